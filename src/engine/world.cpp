@@ -1,0 +1,528 @@
+#include "engine/world.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace valkor {
+
+namespace {
+thread_local World* g_current = nullptr;
+constexpr int kMaxCascade = 64;  // rounds of start/destroy work that spawn more of the same
+}  // namespace
+
+WorldScope::WorldScope(World& w) : previous_(g_current) { g_current = &w; }
+WorldScope::~WorldScope() { g_current = previous_; }
+
+World* World::current() { return g_current; }
+
+World::World(WorldConfig config)
+    : name_(std::move(config.name)),
+      clock_(config.clock ? std::move(config.clock) : std::make_unique<ManualClock>()),
+      random_(config.seed) {}
+
+World::~World() {
+  WorldScope scope(*this);
+  destroyAll();
+  scheduler_.clear();
+  systems_.clear();
+  states_.clear();
+}
+
+void World::destroyAll() {
+  for (int round = 0; round < kMaxCascade && !objects_.empty(); ++round) {
+    std::vector<SceneObject*> roots;
+    for (auto& o : objects_)
+      if (!o->parent_ && !o->destroying_) roots.push_back(o.get());
+    if (roots.empty()) break;
+    for (auto* r : roots) destroyNow(r);
+    std::erase_if(objects_, [&](auto& o) {
+      if (!o->destroying_) return false;
+      graveyard_.push_back(std::move(o));
+      return true;
+    });
+    std::erase_if(components_, [](Component* c) { return c->dead_; });
+    graveyard_.clear();
+    componentGraveyard_.clear();
+  }
+  templates_.clear();
+}
+
+// ---- objects ----
+
+SceneObject* World::newObject(std::string name, SceneObject* parent, bool asTemplate) {
+  auto o = std::unique_ptr<SceneObject>(new SceneObject(*this));
+  SceneObject* raw = o.get();
+  raw->name = std::move(name);
+  raw->template_ = asTemplate;
+  raw->table_ = &handles_;
+  raw->handle_ = handles_.add(raw);
+  if (asTemplate)
+    templates_.push_back(std::move(o));
+  else
+    objects_.push_back(std::move(o));
+  if (parent) {
+    raw->parent_ = parent;
+    parent->children_.push_back(raw);
+  }
+  return raw;
+}
+
+SceneObject* World::createObject(std::string name, SceneObject* parent) {
+  return newObject(std::move(name), parent, parent && parent->isTemplate());
+}
+
+SceneObject* World::createTemplate(std::string name) { return newObject(std::move(name), nullptr, true); }
+
+SceneObject* World::findTemplate(std::string_view name) const {
+  for (auto& t : templates_)
+    if (!t->parent_ && t->name == name) return t.get();
+  return nullptr;
+}
+
+void World::attach(SceneObject& o, std::unique_ptr<Component> c, HandleId reserved) {
+  Component* raw = c.get();
+  raw->object_ = &o;
+  raw->table_ = &handles_;
+  if (reserved.index != 0) {
+    raw->handle_ = reserved;
+    handles_.bind(reserved, raw);
+  } else {
+    raw->handle_ = handles_.add(raw);
+  }
+  o.components_.push_back(std::move(c));
+  if (o.isTemplate()) return;
+  components_.push_back(raw);
+  if (batchDepth_ > 0)
+    pendingCreate_.push_back(raw->handle_);
+  else
+    activate(raw);
+}
+
+void World::activate(Component* c) {
+  if (c->dead_ || !c->object_->activeInHierarchy()) return;
+  if (!c->created_) {
+    c->created_ = true;
+    c->onCreate();
+    if (c->dead_) return;
+  }
+  if (c->enabled_ && !c->enabledCalled_ && c->object_->activeInHierarchy()) {
+    c->enabledCalled_ = true;
+    c->onEnable();
+    queueStart(c);
+  }
+}
+
+void World::deactivate(Component* c) {
+  if (c->enabledCalled_) {
+    c->enabledCalled_ = false;
+    c->onDisable();
+  }
+}
+
+void World::queueStart(Component* c) {
+  if (c->started_ || c->startQueued_) return;
+  c->startQueued_ = true;
+  pendingStart_.push_back(c->handle_);
+}
+
+void World::onActiveChanged(SceneObject& o, bool wasActive) {
+  bool now = o.activeInHierarchy();
+  if (now == wasActive) return;
+  // Pre-order over the subtree; a child that is inactive by itself does not change.
+  std::vector<SceneObject*> stack{&o};
+  std::vector<SceneObject*> order;
+  while (!stack.empty()) {
+    SceneObject* cur = stack.back();
+    stack.pop_back();
+    if (cur != &o && !cur->active_) continue;
+    order.push_back(cur);
+    for (auto it = cur->children_.rbegin(); it != cur->children_.rend(); ++it) stack.push_back(*it);
+  }
+  for (SceneObject* cur : order) {
+    size_t n = cur->components_.size();
+    for (size_t i = 0; i < n && i < cur->components_.size(); ++i) {
+      Component* c = cur->components_[i].get();
+      if (c->dead_) continue;
+      if (now) {
+        activate(c);
+      } else {
+        deactivate(c);
+        scheduler_.stopAll(c->handle_);
+      }
+    }
+  }
+}
+
+World::Batch::Batch(World& w) : w_(w) { ++w_.batchDepth_; }
+World::Batch::~Batch() {
+  if (--w_.batchDepth_ == 0) w_.endBatch();
+}
+
+void World::endBatch() {
+  WorldScope scope(*this);
+  auto pending = std::move(pendingCreate_);
+  pendingCreate_.clear();
+  for (HandleId id : pending)
+    if (auto* c = static_cast<Component*>(handles_.resolve(id))) activate(c);
+}
+
+SceneObject* World::instantiate(const SceneObject& proto, SceneObject* parent) {
+  return instantiate(proto, proto.transform.localPosition, proto.transform.localRotation, parent);
+}
+
+SceneObject* World::instantiate(const SceneObject& proto, vec3 position, quat rotation,
+                                SceneObject* parent) {
+  WorldScope scope(*this);
+  Batch batch(*this);
+
+  // Pass 1: the object tree, and a slot for every component, so that Refs between any two
+  // members of the tree can be redirected before a single component is copied.
+  std::unordered_map<HandleId, HandleId, HandleIdHash> remap;
+  std::vector<std::pair<const SceneObject*, SceneObject*>> pairs;
+  std::vector<std::pair<const SceneObject*, SceneObject*>> stack{{&proto, nullptr}};
+  SceneObject* root = nullptr;
+  while (!stack.empty()) {
+    auto [src, dstParent] = stack.back();
+    stack.pop_back();
+    SceneObject* dst = newObject(src->name, dstParent ? dstParent : nullptr, false);
+    if (!dstParent) root = dst;
+    dst->tag = src->tag;
+    dst->layer = src->layer;
+    dst->active_ = src->active_;
+    dst->transform.localPosition = src->transform.localPosition;
+    dst->transform.localRotation = src->transform.localRotation;
+    dst->transform.localScale = src->transform.localScale;
+    remap[src->handle_] = dst->handle_;
+    pairs.emplace_back(src, dst);
+    for (auto it = src->children_.rbegin(); it != src->children_.rend(); ++it)
+      stack.emplace_back(*it, dst);
+  }
+  std::vector<HandleId> reserved;
+  for (auto& [src, dst] : pairs)
+    for (auto& c : src->components_) {
+      HandleId id = handles_.reserve();
+      remap[c->handle_] = id;
+      reserved.push_back(id);
+    }
+
+  root->templateName_ = proto.isTemplate() ? proto.name : proto.templateName_;
+  if (parent) {
+    root->parent_ = parent;
+    parent->children_.push_back(root);
+  }
+  root->transform.localPosition = position;
+  root->transform.localRotation = rotation;
+
+  // Pass 2: copy the components with the redirection active.
+  size_t next = 0;
+  {
+    RefRemapScope scopeRemap(&remap);
+    for (auto& [src, dst] : pairs)
+      for (auto& c : src->components_) {
+        auto copy = c->clone();
+        attach(*dst, std::move(copy), reserved[next++]);
+      }
+  }
+  return root;
+}
+
+void World::destroy(SceneObject* o, double delay) {
+  if (!o || o->isTemplate() || o->destroying_) return;
+  if (delay > 0) {
+    delayedDestroys_.push_back({o->handle_, time_.time + delay});
+    return;
+  }
+  destroyQueue_.push_back(o->handle_);
+}
+
+void World::destroy(Component* c, double delay) {
+  if (!c || c->object_->isTemplate() || c->destroying_) return;
+  if (delay > 0) {
+    delayedDestroys_.push_back({c->handle_, time_.time + delay});
+    return;
+  }
+  c->destroying_ = true;
+  destroyQueue_.push_back(c->handle_);
+}
+
+void World::dontDestroyOnLoad(SceneObject* o) {
+  if (o) o->root()->persistent_ = true;
+}
+
+void World::destroyNow(SceneObject* o) {
+  if (o->destroying_) return;
+  std::vector<SceneObject*> order;
+  std::vector<SceneObject*> stack{o};
+  while (!stack.empty()) {
+    SceneObject* cur = stack.back();
+    stack.pop_back();
+    cur->destroying_ = true;
+    order.push_back(cur);
+    for (auto it = cur->children_.rbegin(); it != cur->children_.rend(); ++it) stack.push_back(*it);
+  }
+  for (SceneObject* cur : order)
+    for (auto& c : cur->components_)
+      if (!c->dead_) deactivate(c.get());
+  for (SceneObject* cur : order)
+    for (auto& c : cur->components_)
+      if (!c->dead_ && c->created_) c->onDestroy();
+  for (SceneObject* cur : order) {
+    for (auto& c : cur->components_) {
+      if (c->dead_) continue;
+      c->dead_ = true;
+      scheduler_.forget(c->handle_);
+      handles_.remove(c->handle_);
+    }
+    handles_.remove(cur->handle_);
+  }
+  if (o->parent_ && !o->parent_->destroying_) std::erase(o->parent_->children_, o);
+  sweepNeedsCompaction_ = true;
+}
+
+void World::destroyComponentNow(Component* c) {
+  if (c->dead_) return;
+  deactivate(c);
+  if (c->created_) c->onDestroy();
+  c->dead_ = true;
+  scheduler_.forget(c->handle_);
+  handles_.remove(c->handle_);
+  auto& list = c->object_->components_;
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it->get() == c) {
+      componentGraveyard_.push_back(std::move(*it));
+      list.erase(it);
+      break;
+    }
+  sweepNeedsCompaction_ = true;
+}
+
+// ---- finding ----
+
+SceneObject* World::find(std::string_view name) const {
+  for (auto& o : objects_)
+    if (o->name == name && !o->destroying_ && o->activeInHierarchy()) return o.get();
+  return nullptr;
+}
+
+SceneObject* World::findWithTag(std::string_view tag) const {
+  for (auto& o : objects_)
+    if (o->tag == tag && !o->destroying_ && o->activeInHierarchy()) return o.get();
+  return nullptr;
+}
+
+std::vector<SceneObject*> World::findObjectsWithTag(std::string_view tag) const {
+  std::vector<SceneObject*> out;
+  for (auto& o : objects_)
+    if (o->tag == tag && !o->destroying_ && o->activeInHierarchy()) out.push_back(o.get());
+  return out;
+}
+
+// ---- scenes ----
+
+void World::registerScene(std::string name, SceneBuilder builder) {
+  for (auto& s : scenes_)
+    if (s.name == name) {
+      s.builder = std::move(builder);
+      return;
+    }
+  scenes_.push_back({std::move(name), std::move(builder)});
+}
+
+bool World::hasScene(std::string_view name) const {
+  return std::any_of(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.name == name; });
+}
+
+void World::loadScene(std::string name) {
+  requestedScene_ = std::move(name);
+  sceneRequested_ = true;
+}
+
+std::shared_ptr<SceneLoad> World::loadSceneAsync(std::string name) {
+  auto op = std::make_shared<SceneLoad>();
+  op->sceneName = std::move(name);
+  asyncLoads_.push_back(op);
+  return op;
+}
+
+int World::subscribeSceneLoaded(std::function<void(const std::string&)> fn) {
+  sceneSubs_.push_back({nextSceneSub_, std::move(fn)});
+  return nextSceneSub_++;
+}
+
+void World::unsubscribeSceneLoaded(int id) {
+  std::erase_if(sceneSubs_, [id](auto& s) { return s.id == id; });
+}
+
+void World::loadSceneNow(const std::string& name) {
+  auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.name == name; });
+  if (it == scenes_.end()) {
+    log_.error("scene \"" + name + "\" is not registered; the current scene stays");
+    return;
+  }
+  SceneBuilder builder = it->builder;
+  for (auto& s : systems_) s->onSceneUnloading();
+  std::vector<SceneObject*> doomed;
+  for (auto& o : objects_)
+    if (!o->parent_ && !o->persistent_ && !o->destroying_) doomed.push_back(o.get());
+  for (auto* o : doomed) destroyNow(o);
+  delayedDestroys_.clear();
+  activeScene_ = name;
+  sceneStart_ = time_.time;
+  time_.timeSinceLevelLoad = 0;
+  {
+    Batch batch(*this);
+    builder(*this);
+  }
+  auto subs = sceneSubs_;
+  for (auto& s : subs) s.fn(name);
+}
+
+// ---- frame ----
+
+void World::post(std::function<void()> fn) { inbox_.push_back(std::move(fn)); }
+
+void World::postMessage(std::string objectName, std::string operation, MessageArg arg) {
+  post([this, objectName = std::move(objectName), operation = std::move(operation),
+        arg = std::move(arg)] {
+    SceneObject* o = find(objectName);
+    if (!o) {
+      log_.warning("message " + operation + " for a missing object \"" + objectName + "\"");
+      return;
+    }
+    o->sendMessage(operation, arg);
+  });
+}
+
+void World::quit() {
+  WorldScope scope(*this);
+  if (quitDone_) return;
+  quitDone_ = true;
+  app_.quitRequested = true;
+  for (size_t i = 0; i < components_.size(); ++i)
+    if (!components_[i]->dead_ && components_[i]->created_) components_[i]->onApplicationQuit();
+}
+
+template <class Fn>
+void World::forEachLive(Fn&& fn) {
+  // Components added during the pass wait for the next frame (they have not started yet).
+  size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c->dead_ || !c->started_ || !c->enabledCalled_ || c->object_->destroying_) continue;
+    fn(c);
+  }
+}
+
+void World::runStarts() {
+  for (int round = 0; round < kMaxCascade && !pendingStart_.empty(); ++round) {
+    auto pending = std::move(pendingStart_);
+    pendingStart_.clear();
+    for (HandleId id : pending) {
+      auto* c = static_cast<Component*>(handles_.resolve(id));
+      if (!c) continue;
+      c->startQueued_ = false;
+      if (c->started_ || !c->enabledCalled_ || c->object_->destroying_) continue;
+      c->started_ = true;
+      c->onStart();
+    }
+  }
+}
+
+void World::runFixedSteps() {
+  fixedAccumulator_ += time_.deltaTime;
+  double fixed = time_.fixedDeltaTime > 0 ? time_.fixedDeltaTime : 0.02;
+  while (fixedAccumulator_ + 1e-9 >= fixed) {
+    fixedAccumulator_ -= fixed;
+    forEachLive([](Component* c) { c->onPhysicsStep(); });
+    for (auto& s : systems_) s->onPhysicsStep(fixed);
+  }
+}
+
+void World::sweep() {
+  for (size_t i = 0; i < delayedDestroys_.size();) {
+    if (delayedDestroys_[i].due <= time_.time) {
+      destroyQueue_.push_back(delayedDestroys_[i].id);
+      delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<long>(i));
+    } else {
+      ++i;
+    }
+  }
+  for (int round = 0; round < kMaxCascade && !destroyQueue_.empty(); ++round) {
+    auto queue = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (HandleId id : queue) {
+      Object* target = handles_.resolve(id);
+      if (!target) continue;
+      if (auto* o = dynamic_cast<SceneObject*>(target))
+        destroyNow(o);
+      else if (auto* c = dynamic_cast<Component*>(target))
+        destroyComponentNow(c);
+    }
+  }
+  if (sceneRequested_) {
+    sceneRequested_ = false;
+    loadSceneNow(requestedScene_);
+  }
+  if (sweepNeedsCompaction_) {
+    sweepNeedsCompaction_ = false;
+    std::erase_if(components_, [](Component* c) { return c->dead_; });
+    std::erase_if(objects_, [&](auto& o) {
+      if (!o->destroying_) return false;
+      graveyard_.push_back(std::move(o));
+      return true;
+    });
+    graveyard_.clear();
+    componentGraveyard_.clear();
+  }
+}
+
+void World::step() {
+  WorldScope scope(*this);
+
+  double real = std::max(0.0, clock_->nextFrameSeconds());
+  time_.realtimeSinceStartup += real;
+  double dt = std::min(real, time_.maximumDeltaTime);
+  time_.unscaledDeltaTime = dt;
+  time_.unscaledTime += dt;
+  time_.deltaTime = dt * std::max(0.0, time_.timeScale);
+  time_.time += time_.deltaTime;
+  time_.timeSinceLevelLoad = time_.time - sceneStart_;
+  ++time_.frameCount;
+
+  for (auto& s : systems_) s->onInbox();
+  if (!asyncLoads_.empty()) {
+    auto loads = std::move(asyncLoads_);
+    asyncLoads_.clear();
+    for (auto& op : loads) {
+      if (hasScene(op->sceneName)) {
+        loadSceneNow(op->sceneName);
+      } else {
+        log_.error("scene \"" + op->sceneName + "\" is not registered; the current scene stays");
+        op->failed = true;
+      }
+      op->isDone = true;
+      op->progress = 1;
+      for (auto& fn : op->completed) fn(*op);
+    }
+  }
+  if (!inbox_.empty()) {
+    auto work = std::move(inbox_);
+    inbox_.clear();
+    for (auto& fn : work) fn();
+  }
+
+  runStarts();
+  runFixedSteps();
+  for (auto& s : systems_) s->onPointerEvents();
+  forEachLive([](Component* c) { c->onFrame(); });
+  scheduler_.runTimers();
+  scheduler_.runRoutines();
+  for (auto& s : systems_) s->onTweens();
+  forEachLive([](Component* c) { c->onLateFrame(); });
+  forEachLive([](Component* c) { c->onInterface(); });
+  scheduler_.runEndOfFrame();
+  sweep();
+  for (auto& s : systems_) s->onEndOfFrame();
+}
+
+}  // namespace valkor

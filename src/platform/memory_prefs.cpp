@@ -1,0 +1,43 @@
+#include "platform/prefs.h"
+
+namespace valkor {
+
+int32_t MemoryPrefs::getInt(std::string_view key, int32_t def) {
+  auto it = values_.find(key);
+  return it != values_.end() && it->second.isInt ? it->second.intValue : def;
+}
+
+void MemoryPrefs::setInt(std::string_view key, int32_t value) {
+  Entry e;
+  e.key = std::string(key);
+  e.isInt = true;
+  e.intValue = value;
+  values_[e.key] = e;
+}
+
+std::string MemoryPrefs::getString(std::string_view key, std::string_view def) {
+  auto it = values_.find(key);
+  return it != values_.end() && !it->second.isInt ? it->second.stringValue : std::string(def);
+}
+
+void MemoryPrefs::setString(std::string_view key, std::string_view value) {
+  Entry e;
+  e.key = std::string(key);
+  e.stringValue = std::string(value);
+  values_[e.key] = e;
+}
+
+bool MemoryPrefs::hasKey(std::string_view key) { return values_.find(key) != values_.end(); }
+
+void MemoryPrefs::deleteKey(std::string_view key) {
+  auto it = values_.find(key);
+  if (it != values_.end()) values_.erase(it);
+}
+
+std::vector<Prefs::Entry> MemoryPrefs::entries() {
+  std::vector<Entry> out;
+  for (auto& [k, v] : values_) out.push_back(v);
+  return out;
+}
+
+}  // namespace valkor
