@@ -109,7 +109,7 @@ class Component : public Object {
 
 #define VALKOR_COMPONENT(Self, Base)                                                   \
  public:                                                                               \
-  using Super = Base;                                                                  \
+  using Super [[maybe_unused]] = Base;                                                \
   std::unique_ptr<::valkor::Component> clone() const override {                       \
     return std::make_unique<Self>(*this);                                              \
   }                                                                                    \
@@ -123,7 +123,7 @@ class Component : public Object {
 // For a base class that is never instantiated itself but has operations of its own.
 #define VALKOR_ABSTRACT_COMPONENT(Self, Base)                                          \
  public:                                                                               \
-  using Super = Base;                                                                  \
+  using Super [[maybe_unused]] = Base;                                                \
   const ::valkor::OpsTable* opsTable() const override {                               \
     return ::valkor::opsTableOf<Self>(Base::opsTable());                               \
   }                                                                                    \
