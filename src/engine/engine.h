@@ -12,4 +12,5 @@
 #include "engine/scene_object.h"
 #include "engine/scheduler.h"
 #include "engine/time.h"
+#include "engine/tween.h"
 #include "engine/world.h"

@@ -1,0 +1,214 @@
+#include "content/content.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "core/valkor.h"
+#include "engine/ui_text.h"
+#include "framework/character_system.h"
+#include "hud/player_hud_canvas.h"
+#include "match/battle_royale_game_play.h"
+#include "match/centre_of_battle.h"
+#include "match/game_manager.h"
+#include "match/valkor_manager.h"
+#include "network/game_network.h"
+#include "sdk/call_ads_mgr.h"
+#include "sdk/unity_call_sdk.h"
+
+namespace valkor::content {
+
+using nlohmann::json;
+
+namespace {
+
+bool readJson(const std::string& path, json& out, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot open " + path;
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  out = json::parse(ss.str(), nullptr, false);
+  if (out.is_discarded()) {
+    error = path + " is not valid JSON";
+    return false;
+  }
+  return true;
+}
+
+bool readVec3(const json& j, vec3& v) {
+  if (!j.is_array() || j.size() != 3) return false;
+  for (auto& e : j)
+    if (!e.is_number()) return false;
+  v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+  return true;
+}
+
+// Reads the whole file through `parse`; any type error becomes a message naming the file.
+template <class Fn>
+bool parseFile(const std::string& path, std::string& error, Fn&& parse) {
+  json j;
+  if (!readJson(path, j, error)) return false;
+  try {
+    std::string why = parse(j);
+    if (!why.empty()) {
+      error = path + ": " + why;
+      return false;
+    }
+  } catch (const json::exception& e) {
+    error = path + ": " + e.what();
+    return false;
+  }
+  return true;
+}
+
+const char* const kPresetKeys[6] = {"classic.easy", "classic.ordinary", "classic.difficult",
+                                    "rozi.easy",    "rozi.ordinary",    "rozi.difficult"};
+
+}  // namespace
+
+std::string presetKey(ModelState m) {
+  int i = static_cast<int>(m);
+  return i >= 0 && i < 6 ? kPresetKeys[i] : "classic.easy";
+}
+
+std::string controllerTemplate(ModelState m) { return "BattleRoyaleGamePlay." + presetKey(m); }
+
+bool load(const std::string& dataDir, ContentData& out, std::string& error) {
+  ContentData d;
+  bool ok = parseFile(dataDir + "/map.json", error, [&](const json& j) -> std::string {
+    d.map.name = j.at("name").get<std::string>();
+    d.map.halfSize = j.at("halfSize").get<float>();
+    if (!(d.map.halfSize > 0)) return "halfSize must be positive";
+    if (!readVec3(j.at("centreOfBattle"), d.map.centreOfBattle)) return "centreOfBattle is not [x, y, z]";
+    for (auto& p : j.at("playerSpawns")) {
+      vec3 v;
+      if (!readVec3(p, v)) return "a player spawn is not [x, y, z]";
+      d.map.playerSpawns.push_back(v);
+    }
+    if (d.map.playerSpawns.empty()) return "no player spawns";
+    return {};
+  });
+  ok = ok && parseFile(dataDir + "/zones.json", error, [&](const json& j) -> std::string {
+    const json& presets = j.at("presets");
+    for (const char* key : kPresetKeys) {
+      if (!presets.contains(key)) return fmt::format("preset {} is missing", key);
+      std::vector<DeadArea> phases;
+      for (auto& p : presets.at(key)) {
+        DeadArea a;
+        a.Time = p.at("Time").get<float>();
+        a.EscapeTime = p.at("EscapeTime").get<float>();
+        a.Radius = p.at("Radius").get<float>();
+        int dmg = p.at("Damage").get<int>();
+        if (dmg < 0 || dmg > 255) return fmt::format("{}: Damage {} is not a byte", key, dmg);
+        a.Damage = static_cast<uint8_t>(dmg);
+        a.AirDrop = p.at("AirDrop").get<bool>();
+        if (a.Time < 0 || a.EscapeTime < 0 || a.Radius < 0) return fmt::format("{}: negative phase value", key);
+        phases.push_back(a);
+      }
+      if (phases.size() < 2) return fmt::format("{}: a zone needs at least two phases", key);
+      for (size_t i = 1; i < phases.size(); ++i)
+        if (phases[i].Radius > phases[i - 1].Radius) return fmt::format("{}: phase {} grows the zone", key, i);
+      d.zones.push_back(std::move(phases));
+    }
+    return {};
+  });
+  ok = ok && parseFile(dataDir + "/hud.json", error, [&](const json& j) -> std::string {
+    for (auto& p : j.at("panels")) d.hud.panels.push_back({p.at("name").get<std::string>(), p.at("LockMouse").get<bool>()});
+    for (auto& t : j.at("texts")) d.hud.texts.push_back(t.get<std::string>());
+    for (auto& o : j.at("objects")) d.hud.objects.emplace_back(o.at("name").get<std::string>(), o.at("active").get<bool>());
+    return {};
+  });
+  if (ok) out = std::move(d);
+  return ok;
+}
+
+namespace {
+
+void buildHud(World& w, const HudData& data) {
+  SceneObject* root = w.createObject("HUD");
+  auto* hud = root->addComponent<PlayerHUDCanvas>();
+  for (auto& p : data.panels) {
+    SceneObject* o = w.createObject(p.name, root);
+    o->setActive(false);
+    auto* panel = o->addComponent<PanelInstance>();
+    panel->LockMouse = p.lockMouse;
+    panel->isClosed = true;
+    hud->Pages.push_back(panel);
+    if (p.name == "Map") hud->Map = o;
+  }
+  std::pair<const char*, Ref<Text> PlayerHUDCanvas::*> textFields[] = {
+      {"AliveText", &PlayerHUDCanvas::AliveText}, {"CountdownText", &PlayerHUDCanvas::CountdownText},
+      {"BroadcastText", &PlayerHUDCanvas::BroadcastText}, {"infoText", &PlayerHUDCanvas::infoText},
+      {"AmmoText", &PlayerHUDCanvas::AmmoText}, {"textFPS", &PlayerHUDCanvas::textFPS}};
+  for (auto& name : data.texts)
+    for (auto& [field, member] : textFields)
+      if (name == field) hud->*member = w.createObject(name, root)->addComponent<Text>();
+  std::pair<const char*, Ref<SceneObject> PlayerHUDCanvas::*> objectFields[] = {
+      {"Canvas", &PlayerHUDCanvas::Canvas}, {"MiniMap", &PlayerHUDCanvas::MiniMap},
+      {"MobileController", &PlayerHUDCanvas::MobileController}, {"packageBtn", &PlayerHUDCanvas::packageBtn},
+      {"MoveBtn", &PlayerHUDCanvas::MoveBtn}, {"allButtons", &PlayerHUDCanvas::allButtons},
+      {"fireBtn", &PlayerHUDCanvas::fireBtn}, {"outPlanebtn", &PlayerHUDCanvas::outPlanebtn},
+      {"allButtonsTip", &PlayerHUDCanvas::allButtonsTip}, {"outPlaneTip", &PlayerHUDCanvas::outPlaneTip},
+      {"moveTip", &PlayerHUDCanvas::moveTip}, {"playerHud", &PlayerHUDCanvas::playerHud},
+      {"luckgift", &PlayerHUDCanvas::luckgift}, {"weaponAD", &PlayerHUDCanvas::weaponAD},
+      {"gifttip", &PlayerHUDCanvas::gifttip}, {"bulletPanel", &PlayerHUDCanvas::bulletPanel}};
+  for (auto& [name, active] : data.objects)
+    for (auto& [field, member] : objectFields)
+      if (name == field) {
+        SceneObject* o = w.createObject(name, root);
+        o->setActive(active);
+        hud->*member = o;
+      }
+}
+
+}  // namespace
+
+void install(World& w, const ContentData& data) {
+  WorldScope scope(w);
+
+  SceneObject* player = w.createTemplate(kPlayerTemplate);
+  player->tag = "Player";
+  player->addComponent<NetIdentity>();
+  player->addComponent<CharacterSystem>();
+
+  for (int m = 0; m < 6; ++m) {
+    SceneObject* c = w.createTemplate(controllerTemplate(static_cast<ModelState>(m)));
+    c->addComponent<NetIdentity>();
+    auto* br = c->addComponent<BattleRoyaleGamePlay>();
+    br->DeadAreas = data.zones[static_cast<size_t>(m)];
+  }
+
+  w.registerScene(kLobbyScene, [](World& world) { world.createObject("ValkorManager")->addComponent<ValkorManager>(); });
+
+  MapData map = data.map;
+  HudData hud = data.hud;
+  w.registerScene(kBattleScene, [map, hud](World& world) {
+    world.createObject("ValkorManager")->addComponent<ValkorManager>();
+    buildHud(world, hud);
+    SceneObject* centre = world.createObject("CentreOfBattle");
+    centre->transform.localPosition = map.centreOfBattle;
+    centre->addComponent<CentreOfBattle>();
+    for (size_t i = 0; i < map.playerSpawns.size(); ++i) {
+      SceneObject* s = world.createObject(fmt::format("PlayerSpawn{}", i));
+      s->tag = "Respawn";
+      s->transform.localPosition = map.playerSpawns[i];
+    }
+  });
+}
+
+void createServices(World& w) {
+  WorldScope scope(w);
+  auto batch = w.batch();
+  w.createObject("GameManager")->addComponent<GameManager>();
+  auto* net = w.createObject("GameNetwork")->addComponent<GameNetwork>();
+  net->PlayerPrefab = w.findTemplate(kPlayerTemplate);
+  w.createObject("UnityCallSDK")->addComponent<UnityCallSDK>();
+  w.createObject("CallAdsMgr")->addComponent<CallAdsMgr>();
+}
+
+}  // namespace valkor::content

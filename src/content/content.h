@@ -1,0 +1,57 @@
+#pragma once
+// Builds the game's templates and scenes from the files in data/. Every file is checked as it is
+// read; a missing or malformed file is a clear error and nothing is installed.
+
+#include <string>
+#include <vector>
+
+#include "core/enums.h"
+#include "engine/engine.h"
+#include "match/dead_area.h"
+
+namespace valkor {
+
+struct MapData {
+  std::string name;
+  float halfSize = 500;
+  vec3 centreOfBattle{};
+  std::vector<vec3> playerSpawns;
+};
+
+struct PanelData {
+  std::string name;
+  bool lockMouse = false;
+};
+
+struct HudData {
+  std::vector<PanelData> panels;
+  std::vector<std::string> texts;
+  std::vector<std::pair<std::string, bool>> objects;
+};
+
+struct ContentData {
+  MapData map;
+  std::vector<std::vector<DeadArea>> zones;  // by ModelState value 0..5
+  HudData hud;
+};
+
+namespace content {
+
+constexpr const char* kLobbyScene = "lobby";
+constexpr const char* kBattleScene = "battle";
+constexpr const char* kPlayerTemplate = "PlayerCharacter";
+
+// "classic.easy" ... "rozi.difficult": the key of a mode-and-difficulty preset in the data files.
+std::string presetKey(ModelState m);
+// The match controller template of a preset.
+std::string controllerTemplate(ModelState m);
+
+// Reads and checks every file; false with `error` set when anything is wrong.
+bool load(const std::string& dataDir, ContentData& out, std::string& error);
+// Registers the templates and scenes of `data` in the world.
+void install(World& w, const ContentData& data);
+// The objects that live for the whole run (settings, network service, SDK bridge, ad queue).
+void createServices(World& w);
+
+}  // namespace content
+}  // namespace valkor

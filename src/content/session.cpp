@@ -1,0 +1,71 @@
+#include "content/session.h"
+
+#include "core/valkor.h"
+#include "match/game_manager.h"
+#include "match/headless_player.h"
+#include "match/network_gameplay_manager.h"
+#include "network/game_network.h"
+#include "platform/services.h"
+
+namespace valkor {
+
+Session::Session(const ContentData& content, SessionOptions options) : options_(std::move(options)) {
+  WorldConfig cfg;
+  if (options_.realtime)
+    cfg.clock = std::make_unique<SteadyClock>();
+  else
+    cfg.clock = std::make_unique<ManualClock>(1.0 / 60.0);
+  cfg.seed = options_.seed;
+  cfg.name = options_.name;
+  world_ = std::make_unique<World>(std::move(cfg));
+  WorldScope scope(*world_);
+  Platform& p = platform(*world_);
+  if (options_.prefs) p.prefs = options_.prefs;
+  if (options_.plugin) p.plugin = options_.plugin;
+  p.plugin->attach(*world_);
+  content::install(*world_, content);
+  content::createServices(*world_);
+  if (options_.headlessPlayer) world_->createObject("HeadlessPlayer")->addComponent<HeadlessPlayer>();
+  if (GameManager* gm = world_->findObjectOfType<GameManager>()) {
+    gm->modelstate = options_.mode;
+    gm->BotMax = options_.players - 1;
+    gm->BotNumber = options_.players - 1;
+  }
+  Valkor::of(*world_).gameManager = world_->findObjectOfType<GameManager>();
+  Valkor::of(*world_).gameNetwork = world_->findObjectOfType<GameNetwork>();
+}
+
+Session::~Session() = default;
+
+bool Session::host(std::unique_ptr<Transport> listener, bool lobbyFirst) {
+  WorldScope scope(*world_);
+  GameNetwork* net = world_->findObjectOfType<GameNetwork>();
+  if (!net) return false;
+  net->NetworkGamePlay = world_->findTemplate(content::controllerTemplate(options_.mode));
+  return net->HostGame(lobbyFirst ? content::kLobbyScene : content::kBattleScene, std::move(listener));
+}
+
+void Session::startBattle() {
+  WorldScope scope(*world_);
+  NetworkManager::of(*world_).serverChangeScene(content::kBattleScene);
+}
+
+bool Session::join(std::unique_ptr<Transport> toServer) {
+  WorldScope scope(*world_);
+  GameNetwork* net = world_->findObjectOfType<GameNetwork>();
+  return net && net->JoinGame(std::move(toServer));
+}
+
+NetworkGameplayManager* Session::controller() { return Valkor::of(*world_).NetworkGameplay.get(); }
+
+bool Session::matchOver() {
+  NetworkGameplayManager* c = controller();
+  return c && c->EndgameRanked != 0;
+}
+
+bool Session::won() {
+  NetworkGameplayManager* c = controller();
+  return c && c->EndgameRanked == 1;
+}
+
+}  // namespace valkor

@@ -1,0 +1,26 @@
+#include "match/game_manager.h"
+
+#include "core/valkor.h"
+#include "hud/player_hud_canvas.h"
+#include "network/game_network.h"
+#include "platform/services.h"
+
+namespace valkor {
+
+void GameManager::onCreate() { world().dontDestroyOnLoad(&object()); }
+
+void GameManager::onStart() { UserName = platform(world()).prefs->getString("user_name"); }
+
+void GameManager::UpdateProfile() { platform(world()).prefs->setString("user_name", UserName); }
+
+void GameManager::RestartGame() {}
+
+void GameManager::QuitGame() {
+  Valkor& v = Valkor::get();
+  if (GameNetwork* net = v.gameNetwork.get()) net->Disconnect();
+  if (PlayerHUDCanvas* hud = v.Hud.get()) hud->ClosePanelByName("Lose");
+}
+
+void GameManager::StartLoadLevel(const std::string& level) { loadingScene = world().loadSceneAsync(level); }
+
+}  // namespace valkor

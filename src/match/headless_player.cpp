@@ -1,0 +1,22 @@
+#include "match/headless_player.h"
+
+#include "core/valkor.h"
+#include "hud/player_hud_canvas.h"
+
+namespace valkor {
+
+void HeadlessPlayer::onFrame() {
+  PlayerHUDCanvas* hud = Valkor::get().Hud.get();
+  double now = world().time().realtimeSinceStartup;
+  if (!hud || !hud->showgift) {
+    offerSeen_ = -1;
+    return;
+  }
+  if (offerSeen_ < 0) offerSeen_ = now;
+  if (now - offerSeen_ >= reactionSeconds) {
+    hud->HideADWeapon();
+    offerSeen_ = -1;
+  }
+}
+
+}  // namespace valkor

@@ -1,0 +1,218 @@
+#pragma once
+// The networking layer of one world: server, client or host (a server with its own local client in
+// the same world), spawning and destroying networked objects on every client, synchronised state,
+// calls, and the player object of each connection.
+//
+// Server frame: poll -> game frame -> spawns -> updates of dirty, due components -> destroys ->
+// transport flush. Identity is bound to a connection at the handshake; ids come from the
+// connection, never from a message's arguments. Object ids start at 1 and are never reused in a
+// session; the host's own connection is id 0.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "net/net_component.h"
+#include "net/transport.h"
+
+namespace valkor {
+
+constexpr uint32_t kProtocolVersion = 1;
+constexpr size_t kMaxUserIdBytes = 64;
+constexpr size_t kMaxUserNameBytes = 64;
+
+enum class NetMsg : uint8_t {
+  Hello = 1,
+  Welcome,
+  Reject,
+  Scene,
+  Ready,
+  Spawn,
+  Destroy,
+  Owner,
+  Update,
+  Command,
+  Call,
+  Target,
+  Ping,
+  Pong,
+  Bye,
+};
+
+// The networked identity of an object: its id and, per peer, who owns it.
+class NetIdentity final : public Component {
+  VALKOR_COMPONENT(NetIdentity, Component)
+
+ public:
+  uint32_t netId = 0;            // 0 until spawned
+  int ownerConnection = -1;      // server side: the owning connection id, -1 none
+  bool hasAuthority = false;     // this peer owns the object
+  bool isLocalPlayer = false;    // this peer's player object
+  bool spawnedByServer = false;  // client side: created by a spawn message
+
+  void onDestroy() override;
+
+  // The networked components of the object, in component order (their index is their wire id).
+  std::vector<NetComponent*> netComponents() const;
+};
+
+struct NetConnection {
+  int connectionId = -1;
+  PeerId peer = 0;
+  bool isLocal = false;
+  bool ready = false;      // loaded the server's scene; receives spawns and updates
+  bool greeted = false;    // completed the handshake
+  std::string userId;
+  std::string userName;
+  Ref<SceneObject> playerObject;
+  // Misbehaviour score: +1 per dropped message, -1 per second; disconnect above the limit.
+  double violationScore = 0;
+  double lastViolationDecay = 0;
+  struct Bucket {
+    double tokens = 0;
+    double last = -1;
+  } buckets[3];
+};
+
+struct NetStats {
+  uint64_t spawnsSent = 0;
+  uint64_t updatesSent = 0;
+  uint64_t callsSent = 0;
+  uint64_t commandsAccepted = 0;
+  uint64_t dropped = 0;  // every refused message, whatever the reason
+  uint64_t droppedMalformed = 0;
+  uint64_t droppedUnauthorized = 0;
+  uint64_t droppedUnknown = 0;
+  uint64_t droppedRate = 0;
+  uint64_t disconnectsForViolations = 0;
+};
+
+class NetworkManager final : public WorldSystem {
+ public:
+  explicit NetworkManager(World& world);
+  ~NetworkManager() override;
+
+  // The world's manager, created on first use.
+  static NetworkManager& of(World& world);
+  static NetworkManager* find(World& world);
+
+  // Roles. A host is a server plus a local client (connection 0) in this world; `scene` is loaded
+  // at once on every side.
+  bool startHost(std::unique_ptr<Transport> listener, const std::string& scene,
+                 const std::string& userId, const std::string& userName);
+  bool startServer(std::unique_ptr<Transport> listener, const std::string& scene);
+  bool startClient(std::unique_ptr<Transport> toServer, const std::string& userId,
+                   const std::string& userName);
+  void stop();
+
+  bool isServer() const { return server_; }
+  bool isClient() const { return client_; }
+  bool isHost() const { return server_ && client_; }
+  bool active() const { return server_ || client_; }
+  // Client side: the handshake completed.
+  bool connected() const { return client_ && (server_ || welcomed_); }
+  int localConnectionId() const { return localConnectionId_; }
+
+  // Server: changes the scene on every side; clients are ready again once they loaded it.
+  void serverChangeScene(const std::string& scene);
+
+  // Server: spawning. The object must carry a NetIdentity and come from a template (clients build
+  // their copy from the same template). The spawn message is built when flushed, so set-up done in
+  // the same frame rides in the initial state.
+  bool spawn(SceneObject* object, NetConnection* owner = nullptr);
+  // Server: the connection's player object; replaces (and disowns) the previous one.
+  bool addPlayerForConnection(NetConnection& conn, SceneObject* object);
+  bool replacePlayerForConnection(NetConnection& conn, SceneObject* object);
+  void setOwner(SceneObject* object, NetConnection* owner);
+
+  NetConnection* connection(int connectionId);
+  NetConnection* localConnection() { return connection(0); }
+  std::vector<NetConnection*> connections();
+  SceneObject* spawnedObject(uint32_t netId) const;
+  void disconnect(int connectionId, const std::string& reason);
+
+  // Hooks for the game's network service.
+  std::function<void(const std::string& scene)> onServerSceneChanged;
+  std::function<void(NetConnection&)> onServerAddPlayer;
+  std::function<void(NetConnection&)> onServerConnect;
+  std::function<void(NetConnection&)> onServerDisconnect;
+  std::function<void()> onClientConnect;
+  std::function<void(const std::string& reason)> onClientDisconnect;
+  std::function<void(const std::string& scene)> onClientSceneChanged;
+
+  const NetStats& stats() const { return stats_; }
+  TransportStats transportStats() const;
+  Transport* transport() { return transport_.get(); }
+  NetConnection* currentSender() const { return currentSender_; }
+
+  // Message handling, exposed for the fuzz target and tests: as if `bytes` arrived from `peer`.
+  void handleServerMessage(PeerId peer, Channel channel, std::span<const uint8_t> bytes);
+  void handleClientMessage(std::span<const uint8_t> bytes);
+
+  // Violations above this score disconnect the connection.
+  double violationLimit = 20;
+
+  // WorldSystem
+  void onInbox() override;
+  void onEndOfFrame() override;
+
+  // Used by NetComponent.
+  void invoke(NetComponent& c, CallKind kind, NetConnection* to, CallKey key,
+              const std::function<void()>& local, const std::function<void(NetWriter&)>& encode);
+  void forgetIdentity(NetIdentity& id);
+
+ private:
+  struct Spawned {
+    Ref<SceneObject> object;
+    Ref<NetIdentity> identity;
+    bool announced = false;  // the spawn message went out to the ready clients
+  };
+
+  void reset();
+  void onSceneLoaded(const std::string& scene);
+  void pollTransport();
+  void flushSpawns();
+  void flushUpdates();
+  void flushDestroys();
+  void announce(uint32_t netId);
+  void sendSpawn(NetConnection& conn, Spawned& s);
+  void sendOwner(NetConnection& conn, NetIdentity& id);
+  void startLocalHooks(NetIdentity& id, bool fresh);
+  void sendTo(NetConnection& conn, Channel ch, const NetWriter& w);
+  void sendToReady(Channel ch, const NetWriter& w);
+  void sendToServer(Channel ch, const NetWriter& w);
+  bool violation(NetConnection& conn, uint64_t NetStats::*counter, const std::string& why);
+  bool takeToken(NetConnection& conn, RateClass rate);
+  void readyConnection(NetConnection& conn);
+  NetConnection* byPeer(PeerId peer);
+  void clientSpawn(NetReader& r);
+  void clientUpdate(NetReader& r);
+  void clientCall(NetReader& r, CallKind kind);
+  void clientWelcome(NetReader& r);
+
+  World& world_;
+  std::unique_ptr<Transport> transport_;
+  bool server_ = false;
+  bool client_ = false;
+  bool welcomed_ = false;
+  PeerId serverPeer_ = 0;
+  int localConnectionId_ = -1;
+  std::string userId_, userName_;
+  std::string serverScene_;
+  std::map<int, NetConnection> connections_;
+  int nextConnectionId_ = 1;
+  uint32_t nextNetId_ = 1;
+  std::map<uint32_t, Spawned> spawned_;
+  std::vector<uint32_t> pendingDestroys_;
+  NetConnection* currentSender_ = nullptr;
+  NetStats stats_;
+  int sceneSub_ = 0;
+  bool clientAwaitingScene_ = false;
+};
+
+}  // namespace valkor
