@@ -1,1 +1,31 @@
-int main() { return 0; }
+// valkor: the command a user runs. `valkor match` plays a headless battle-royale match as host and
+// prints its timeline; `valkor join` watches a hosted match as a client.
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Valkor — the game logic of a battle-royale shooter, run headless.\n"
+               "Every match is a networked game in which this process is the host."};
+  app.require_subcommand(1);
+  app.set_version_flag("--version", std::string(VALKOR_VERSION));
+
+  int exitCode = 0;
+  valkor::addMatchCommand(app, exitCode);
+  valkor::addJoinCommand(app, exitCode);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  return exitCode;
+}

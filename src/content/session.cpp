@@ -1,6 +1,7 @@
 #include "content/session.h"
 
 #include "core/valkor.h"
+#include "hud/player_hud_canvas.h"
 #include "match/game_manager.h"
 #include "match/headless_player.h"
 #include "match/network_gameplay_manager.h"
@@ -65,7 +66,8 @@ bool Session::matchOver() {
 
 bool Session::won() {
   NetworkGameplayManager* c = controller();
-  return c && c->EndgameRanked == 1;
+  PlayerHUDCanvas* hud = Valkor::of(*world_).Hud.get();
+  return c && c->EndgameRanked == 1 && hud && hud->IsPanelOpened("Win");
 }
 
 }  // namespace valkor

@@ -139,7 +139,8 @@ void BattleRoyaleGamePlay::gathering() {
     hud->BroadcastingText("Gather the gear as soon as possible. We still have time to go", 0.5f);
   }
   if (!isServer()) return;
-  double sceneTime = world().time().timeSinceLevelLoad;
+  // In single precision like timeTmp, so that the first frame reads exactly CountdownToPlane.
+  float sceneTime = static_cast<float>(world().time().timeSinceLevelLoad);
   CountdownToPlaneSync = static_cast<int>(std::trunc(timeTmp + CountdownToPlane - sceneTime));
   if (sceneTime > timeTmp + CountdownToPlane) {
     if (hud) {

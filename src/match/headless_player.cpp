@@ -5,6 +5,8 @@
 
 namespace valkor {
 
+void HeadlessPlayer::onCreate() { world().dontDestroyOnLoad(&object()); }
+
 void HeadlessPlayer::onFrame() {
   PlayerHUDCanvas* hud = Valkor::get().Hud.get();
   double now = world().time().realtimeSinceStartup;

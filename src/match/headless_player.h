@@ -13,6 +13,7 @@ class HeadlessPlayer : public Component {
   // Real seconds the player takes to close an offer that paused the match.
   float reactionSeconds = 1.0f;
 
+  void onCreate() override;
   void onFrame() override;
 
  private:

@@ -125,6 +125,7 @@ bool NetworkManager::startClient(std::unique_ptr<Transport> toServer, const std:
   stop();
   transport_ = std::move(toServer);
   client_ = true;
+  disconnectReason_.clear();
   userId_ = userId.substr(0, kMaxUserIdBytes);
   userName_ = userName.substr(0, kMaxUserNameBytes);
   return true;
@@ -557,6 +558,7 @@ void NetworkManager::pollTransport() {
           std::string why = welcomed_ ? "connection to the server lost" : "could not reach the server";
           world_.log().warning(why);
           reset();
+          disconnectReason_ = why;
           if (onClientDisconnect) onClientDisconnect(why);
           return;
         }
@@ -764,6 +766,7 @@ void NetworkManager::handleClientMessage(std::span<const uint8_t> bytes) {
       std::string why = r.readString();
       world_.log().error("the server refused the connection: " + why);
       reset();
+      disconnectReason_ = "refused: " + why;
       if (onClientDisconnect) onClientDisconnect(why);
       return;
     }
@@ -810,6 +813,7 @@ void NetworkManager::handleClientMessage(std::span<const uint8_t> bytes) {
       std::string why = r.readString();
       world_.log().info("the server closed the connection: " + why);
       reset();
+      disconnectReason_ = why;
       if (onClientDisconnect) onClientDisconnect(why);
       return;
     }

@@ -117,6 +117,8 @@ class NetworkManager final : public WorldSystem {
   // Client side: the handshake completed.
   bool connected() const { return client_ && (server_ || welcomed_); }
   int localConnectionId() const { return localConnectionId_; }
+  // Client side: why the last connection ended (empty while none has ended).
+  const std::string& disconnectReason() const { return disconnectReason_; }
 
   // Server: changes the scene on every side; clients are ready again once they loaded it.
   void serverChangeScene(const std::string& scene);
@@ -213,6 +215,7 @@ class NetworkManager final : public WorldSystem {
   NetStats stats_;
   int sceneSub_ = 0;
   bool clientAwaitingScene_ = false;
+  std::string disconnectReason_;
 };
 
 }  // namespace valkor

@@ -1,0 +1,99 @@
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "commands.h"
+#include "content/session.h"
+#include "match/network_gameplay_manager.h"
+#include "net/enet_transport.h"
+#include "net/network_manager.h"
+#include "recording_plugin.h"
+#include "run_loop.h"
+#include "timeline_printer.h"
+
+namespace valkor {
+
+namespace {
+
+struct JoinArgs {
+  std::string address;
+  double connectSeconds = 10;
+  double maxSeconds = 3600;
+  bool verbose = false;
+  std::string dataDir;
+};
+
+int runJoin(const JoinArgs& a) {
+  auto address = Address::parse(a.address);
+  if (!address) {
+    std::fprintf(stderr, "valkor join: wants HOST:PORT, got \"%s\"\n", a.address.c_str());
+    return 2;
+  }
+  ContentData data;
+  std::string error;
+  if (!content::load(a.dataDir, data, error)) {
+    std::fprintf(stderr, "valkor join: %s\n", error.c_str());
+    return 2;
+  }
+  auto transport = enetConnect(*address, error);
+  if (!transport) {
+    std::fprintf(stderr, "valkor join: cannot connect to %s: %s\n", a.address.c_str(), error.c_str());
+    return 1;
+  }
+
+  SessionOptions so;
+  so.realtime = true;
+  so.name = "client";
+  so.plugin = std::make_shared<RecordingPlugin>(std::make_shared<NullPlugin>());
+  Session session(data, so);
+  World& w = session.world();
+  TimelinePrinter printer(w, stdout, a.verbose);
+  RunLoop loop(w, true);
+  session.join(std::move(transport));
+  NetworkManager& net = NetworkManager::of(w);
+
+  bool wasConnected = false;
+  while (w.time().realtimeSinceStartup < a.maxSeconds) {
+    loop.frame();
+    if (net.connected()) wasConnected = true;
+    if (!net.active()) break;
+    if (!wasConnected && w.time().realtimeSinceStartup > a.connectSeconds) {
+      std::fprintf(stderr, "valkor join: no answer from %s within %.0f s\n", a.address.c_str(), a.connectSeconds);
+      return 1;
+    }
+  }
+  if (!wasConnected) {
+    std::fprintf(stderr, "valkor join: %s: %s\n", a.address.c_str(),
+                 net.disconnectReason().empty() ? "no connection" : net.disconnectReason().c_str());
+    return 1;
+  }
+  printer.summary("ended: " + (net.disconnectReason().empty() ? std::string("time limit") : net.disconnectReason()));
+  NetworkGameplayManager* c = session.controller();
+  if (!session.matchOver())
+    printer.summary("result: none");
+  else if (session.won())
+    printer.summary("result: win rank 1");
+  else
+    printer.summary(fmt::format("result: lose rank {}", c ? c->EndgameRanked : 0));
+  printer.summary("digest: " + printer.digest());
+  net.stop();
+  return 0;
+}
+
+}  // namespace
+
+void addJoinCommand(CLI::App& app, int& exitCode) {
+  auto args = std::make_shared<JoinArgs>();
+  args->dataDir = defaultDataDir();
+  CLI::App* cmd = app.add_subcommand("join", "Join a hosted match as a client and print the timeline as this copy sees it");
+  cmd->add_option("address", args->address, "the host's HOST:PORT")->required();
+  cmd->add_option("--connect-seconds", args->connectSeconds, "give up when the host does not answer within this time")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  cmd->add_option("--max-seconds", args->maxSeconds, "leave after this many seconds")->check(CLI::PositiveNumber)->capture_default_str();
+  cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
+  cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();
+  cmd->callback([args, &exitCode] { exitCode = runJoin(*args); });
+}
+
+}  // namespace valkor

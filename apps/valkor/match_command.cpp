@@ -1,0 +1,164 @@
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "commands.h"
+#include "content/session.h"
+#include "core/valkor.h"
+#include "hud/player_hud_canvas.h"
+#include "match/network_gameplay_manager.h"
+#include "net/enet_transport.h"
+#include "net/memory_transport.h"
+#include "net/network_manager.h"
+#include "recording_plugin.h"
+#include "run_loop.h"
+#include "timeline_printer.h"
+
+namespace valkor {
+
+std::string defaultDataDir() {
+  if (const char* env = std::getenv("VALKOR_DATA"); env && *env) return env;
+  return VALKOR_DATA_DIR;
+}
+
+namespace {
+
+struct MatchArgs {
+  std::string mode = "classic";
+  std::string difficulty = "easy";
+  int players = 20;
+  uint64_t seed = 1;
+  double maxSeconds = 1800;
+  std::string listen;
+  int waitClients = 1;
+  double waitSeconds = 5;
+  bool realtime = false;
+  bool verbose = false;
+  std::string dataDir;
+};
+
+int runMatch(const MatchArgs& a) {
+  auto mode = modelStateFrom(a.mode, a.difficulty);
+  if (!mode) {
+    std::fprintf(stderr, "valkor match: unknown mode or difficulty\n");
+    return 2;
+  }
+  ContentData data;
+  std::string error;
+  if (!content::load(a.dataDir, data, error)) {
+    std::fprintf(stderr, "valkor match: %s\n", error.c_str());
+    return 2;
+  }
+
+  std::unique_ptr<Transport> listener;
+  std::optional<Address> listenAt;
+  if (!a.listen.empty()) {
+    listenAt = Address::parse(a.listen);
+    if (!listenAt) {
+      std::fprintf(stderr, "valkor match: --listen wants HOST:PORT, got \"%s\"\n", a.listen.c_str());
+      return 2;
+    }
+    listener = enetListen(*listenAt, 32, error);
+    if (!listener) {
+      std::fprintf(stderr, "valkor match: cannot listen on %s: %s\n", a.listen.c_str(), error.c_str());
+      return 1;
+    }
+  }
+  MemoryNetwork memory(a.seed);
+  if (!listener) listener = memory.listen("local");
+
+  SessionOptions so;
+  so.mode = *mode;
+  so.players = a.players;
+  so.seed = a.seed;
+  so.realtime = a.realtime || listenAt.has_value();
+  so.plugin = std::make_shared<RecordingPlugin>(std::make_shared<NullPlugin>());
+  Session session(data, so);
+  World& w = session.world();
+  TimelinePrinter printer(w, stdout, a.verbose);
+  RunLoop loop(w, so.realtime);
+
+  if (listenAt) {
+    std::printf("listening %s\n", listener->localAddress().toString().c_str());
+    std::fflush(stdout);
+  }
+  if (!session.host(std::move(listener), listenAt.has_value())) {
+    std::fprintf(stderr, "valkor match: cannot start the host\n");
+    return 1;
+  }
+  if (listenAt) {
+    // The lobby: clients join before the battle scene loads, so they see it from its start.
+    NetworkManager& net = NetworkManager::of(w);
+    auto readyClients = [&] {
+      int n = 0;
+      for (NetConnection* c : net.connections())
+        if (!c->isLocal && c->ready) ++n;
+      return n;
+    };
+    double until = w.time().realtimeSinceStartup + a.waitSeconds;
+    while (readyClients() < a.waitClients && w.time().realtimeSinceStartup < until) loop.frame();
+    printer.summary(fmt::format("clients: {}", readyClients()));
+    session.startBattle();
+  }
+
+  auto wallStart = std::chrono::steady_clock::now();
+  double startGame = w.time().time;
+  uint64_t startFrames = w.time().frameCount;
+  // Pauses (offers, the end screens) stop game time, so real time bounds the loop as well.
+  double realLimit = w.time().realtimeSinceStartup + a.maxSeconds * 2 + 300;
+  while (!session.matchOver() && w.time().timeSinceLevelLoad < a.maxSeconds &&
+         w.time().realtimeSinceStartup < realLimit)
+    loop.frame();
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+
+  NetworkGameplayManager* c = session.controller();
+  if (!session.matchOver())
+    printer.summary("result: none");
+  else if (session.won())
+    printer.summary("result: win rank 1");
+  else
+    printer.summary(fmt::format("result: lose rank {}", c ? c->EndgameRanked : 0));
+  double simulated = w.time().time - startGame;
+  printer.summary(fmt::format("simulated: {:.2f} game seconds, {} frames", simulated, w.time().frameCount - startFrames));
+  if (!so.realtime && wall > 0)
+    printer.summary(fmt::format("speed: {:.0f}x real time ({:.3f} s)", simulated / wall, wall));
+  printer.summary("digest: " + printer.digest());
+  // Tell remote clients the match is over before the process goes.
+  NetworkManager::of(w).stop();
+  return 0;
+}
+
+}  // namespace
+
+void addMatchCommand(CLI::App& app, int& exitCode) {
+  auto args = std::make_shared<MatchArgs>();
+  args->dataDir = defaultDataDir();
+  CLI::App* cmd = app.add_subcommand("match", "Play a headless battle-royale match as host and print its timeline");
+  cmd->add_option("--mode", args->mode, "classic or rozi")->check(CLI::IsMember({"classic", "rozi"}))->capture_default_str();
+  cmd->add_option("--difficulty", args->difficulty, "easy, ordinary or difficult")
+      ->check(CLI::IsMember({"easy", "ordinary", "difficult"}))
+      ->capture_default_str();
+  cmd->add_option("--players", args->players, "characters in the match: 20, 40 or 60")
+      ->check(CLI::IsMember({20, 40, 60}))
+      ->capture_default_str();
+  cmd->add_option("--seed", args->seed, "seed of the match; the same seed plays the same match")->capture_default_str();
+  cmd->add_option("--max-seconds", args->maxSeconds, "stop after this many game seconds")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  cmd->add_option("--listen", args->listen, "host for remote clients on HOST:PORT (port 0: any); implies --realtime");
+  cmd->add_option("--wait-clients", args->waitClients, "with --listen: clients to wait for before the battle")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  cmd->add_option("--wait-seconds", args->waitSeconds, "with --listen: longest wait for them, in seconds")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  cmd->add_flag("--realtime", args->realtime, "pace the match at 60 frames per second instead of as fast as possible");
+  cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
+  cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();
+  cmd->callback([args, &exitCode] { exitCode = runMatch(*args); });
+}
+
+}  // namespace valkor

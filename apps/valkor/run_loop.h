@@ -1,0 +1,33 @@
+#pragma once
+// Steps a world one frame at a time: as fast as possible, or paced at 60 frames per second of
+// wall-clock time.
+
+#include <chrono>
+#include <thread>
+
+#include "engine/world.h"
+
+namespace valkor {
+
+class RunLoop {
+ public:
+  RunLoop(World& w, bool paced) : world_(w), paced_(paced), next_(std::chrono::steady_clock::now()) {}
+
+  void frame() {
+    world_.step();
+    if (!paced_) return;
+    next_ += std::chrono::microseconds(16667);
+    auto now = std::chrono::steady_clock::now();
+    if (next_ > now)
+      std::this_thread::sleep_until(next_);
+    else if (now - next_ > std::chrono::milliseconds(250))
+      next_ = now;  // fell far behind (a stall); do not race to catch up
+  }
+
+ private:
+  World& world_;
+  bool paced_;
+  std::chrono::steady_clock::time_point next_;
+};
+
+}  // namespace valkor

@@ -1,0 +1,42 @@
+#include "timeline_printer.h"
+
+#include <fmt/format.h>
+
+#include "core/timeline.h"
+
+namespace valkor {
+
+TimelinePrinter::TimelinePrinter(World& world, std::FILE* out, bool verbose) : world_(world), out_(out) {
+  timelineSub_ = Timeline::of(world).subscribe([this](std::string_view kind, std::string_view text) { line(kind, text); });
+  if (verbose)
+    logSub_ = world.log().subscribe([this](LogLevel level, std::string_view text) {
+      line("log", level == LogLevel::Info ? std::string(text) : fmt::format("{}: {}", toString(level), text));
+    });
+}
+
+TimelinePrinter::~TimelinePrinter() {
+  Timeline::of(world_).unsubscribe(timelineSub_);
+  if (logSub_) world_.log().unsubscribe(logSub_);
+}
+
+void TimelinePrinter::line(std::string_view kind, std::string_view text) {
+  std::string s = fmt::format("[{:7.2f}] {} {}", world_.time().timeSinceLevelLoad, kind, text);
+  for (unsigned char c : s) {
+    hash_ ^= c;
+    hash_ *= 1099511628211ULL;
+  }
+  hash_ ^= '\n';
+  hash_ *= 1099511628211ULL;
+  ++lines_;
+  std::fputs(s.c_str(), out_);
+  std::fputc('\n', out_);
+}
+
+void TimelinePrinter::summary(const std::string& text) {
+  std::fputs(text.c_str(), out_);
+  std::fputc('\n', out_);
+}
+
+std::string TimelinePrinter::digest() const { return fmt::format("{:016x}", hash_); }
+
+}  // namespace valkor

@@ -1,0 +1,34 @@
+#pragma once
+// Prints the timeline, one event a line stamped with the scene's game time, and keeps a digest of
+// every line so that two runs can be compared by one number.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "engine/engine.h"
+
+namespace valkor {
+
+class TimelinePrinter {
+ public:
+  TimelinePrinter(World& world, std::FILE* out, bool verbose);
+  ~TimelinePrinter();
+
+  void line(std::string_view kind, std::string_view text);
+  // A summary line: printed without a stamp, not part of the digest.
+  void summary(const std::string& text);
+  std::string digest() const;
+  uint64_t lines() const { return lines_; }
+
+ private:
+  World& world_;
+  std::FILE* out_;
+  int timelineSub_ = 0;
+  int logSub_ = 0;
+  uint64_t hash_ = 1469598103934665603ULL;  // FNV-1a 64
+  uint64_t lines_ = 0;
+};
+
+}  // namespace valkor

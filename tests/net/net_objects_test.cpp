@@ -1,0 +1,333 @@
+// A host and clients as several worlds over one in-memory network, stepped in turn.
+
+#include <gtest/gtest.h>
+
+#include "net/memory_transport.h"
+#include "net/network_manager.h"
+#include "support/test_world.h"
+
+namespace valkor {
+namespace {
+
+class Door : public NetComponent {
+  VALKOR_NET_COMPONENT(Door, NetComponent)
+
+ public:
+  Synced<int> Count{this, 0, 0};
+  Synced<std::string> Label{this, 1, std::string("door"), &Door::OnLabel};
+  int labelHooks = 0;
+  int pushes = 0, admin = 0;
+  std::vector<int> rpcs;
+  std::vector<std::string> targets;
+  bool startedLocalPlayer = false;
+  int lastPusher = -2;
+
+  void OnLabel(std::string) { ++labelHooks; }
+  void CmdPush(int by) {
+    pushes += by;
+    lastPusher = commandSender() ? commandSender()->connectionId : -1;
+  }
+  void CmdAdmin() { ++admin; }
+  void RpcAll(int v) { rpcs.push_back(v); }
+  void TargetOne(std::string s) { targets.push_back(std::move(s)); }
+  void onStartLocalPlayer() override { startedLocalPlayer = true; }
+
+  static void describeNet(NetOps<Door>& n) {
+    n.sync(&Door::Count);
+    n.sync(&Door::Label);
+    n.command("CmdPush", &Door::CmdPush);
+    n.command("CmdAdmin", &Door::CmdAdmin, CallPolicy::ServerOnly());
+    n.clientRpc("RpcAll", &Door::RpcAll);
+    n.targetRpc("TargetOne", &Door::TargetOne);
+  }
+};
+
+// A derived level with a value of its own, and a level in between that declares none.
+class Plain : public Door {
+  VALKOR_NET_COMPONENT(Plain, Door)
+};
+class Vault : public Plain {
+  VALKOR_NET_COMPONENT(Vault, Plain)
+
+ public:
+  Synced<float> Gold{this, 2, 0.f};
+  static void describeNet(NetOps<Vault>& n) { n.sync(&Vault::Gold); }
+};
+
+void defineContent(World& w) {
+  w.registerScene("arena", [](World&) {});
+  SceneObject* t = w.createTemplate("Door");
+  t->addComponent<NetIdentity>();
+  t->addComponent<Door>();
+}
+
+struct Peers {
+  MemoryNetwork network{7};
+  test::TestWorld host{1, "host"};
+  std::vector<std::unique_ptr<test::TestWorld>> clients;
+
+  explicit Peers(int nClients, bool dedicated = false) {
+    defineContent(host.world());
+    auto& hn = NetworkManager::of(host.world());
+    if (dedicated)
+      EXPECT_TRUE(hn.startServer(network.listen("arena"), "arena"));
+    else
+      EXPECT_TRUE(hn.startHost(network.listen("arena"), "arena", "host-id", "Host"));
+    for (int i = 0; i < nClients; ++i) {
+      clients.push_back(std::make_unique<test::TestWorld>(100 + i, "client" + std::to_string(i)));
+      defineContent(clients.back()->world());
+      EXPECT_TRUE(NetworkManager::of(clients.back()->world())
+                      .startClient(network.connect("arena"), "id" + std::to_string(i), "P" + std::to_string(i)));
+    }
+    step(10);
+  }
+  void step(int frames) {
+    for (int f = 0; f < frames; ++f) {
+      { WorldScope s(host.world()); host.world().step(); }
+      for (auto& c : clients) {
+        WorldScope s(c->world());
+        c->world().step();
+      }
+    }
+  }
+  NetworkManager& net(World& w) { return NetworkManager::of(w); }
+  NetConnection* remote(int i) {
+    for (NetConnection* c : net(host.world()).connections())
+      if (c->userId == "id" + std::to_string(i)) return c;
+    return nullptr;
+  }
+  Door* spawnDoor(NetConnection* owner = nullptr) {
+    WorldScope s(host.world());
+    SceneObject* o = host->instantiate(*host->findTemplate("Door"));
+    auto* d = o->getComponent<Door>();
+    d->Label = "front";  // set in the spawning frame: rides in the initial state
+    EXPECT_TRUE(net(host.world()).spawn(o, owner));
+    return d;
+  }
+  Door* copyOn(int client, uint32_t netId) {
+    SceneObject* o = net(clients[client]->world()).spawnedObject(netId);
+    return o ? o->getComponent<Door>() : nullptr;
+  }
+};
+
+TEST(NetObjects, HostAndTwoClientsSeeTheSameSynchronisedState) {
+  Peers p(2);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(p.net(p.clients[i]->world()).connected());
+    EXPECT_EQ(p.clients[i]->world().activeScene(), "arena");
+  }
+  Door* d = p.spawnDoor();
+  uint32_t id = d->netId();
+  EXPECT_EQ(id, 1u) << "object ids start at 1";
+  p.step(3);
+  for (int i = 0; i < 2; ++i) {
+    Door* c = p.copyOn(i, id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Label.get(), "front");
+    EXPECT_EQ(c->labelHooks, 0) << "the initial state does not run hooks";
+  }
+  {
+    WorldScope s(p.host.world());
+    d->Count = 5;
+    d->Label = "back";
+  }
+  EXPECT_EQ(d->labelHooks, 2) << "the host's own copy runs the hook when set";
+  p.step(12);
+  for (int i = 0; i < 2; ++i) {
+    Door* c = p.copyOn(i, id);
+    EXPECT_EQ(c->Count.get(), 5);
+    EXPECT_EQ(c->Label.get(), "back");
+    EXPECT_EQ(c->labelHooks, 1);
+  }
+  {
+    WorldScope s(p.host.world());
+    p.host->destroy(&d->object());
+  }
+  p.step(3);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(p.net(p.clients[i]->world()).spawnedObject(id), nullptr);
+}
+
+TEST(NetObjects, ObjectsSpawnedBeforeAClientJoinsReachItWhenReady) {
+  Peers p(0);
+  Door* d = p.spawnDoor();
+  {
+    WorldScope s(p.host.world());
+    d->Count = 9;
+  }
+  p.step(2);
+  p.clients.push_back(std::make_unique<test::TestWorld>(200, "late"));
+  defineContent(p.clients[0]->world());
+  p.net(p.clients[0]->world()).startClient(p.network.connect("arena"), "late", "Late");
+  p.step(10);
+  Door* c = p.copyOn(0, d->netId());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Count.get(), 9);
+}
+
+TEST(NetObjects, StateGoesOutAtMostOncePerSendInterval) {
+  Peers p(1);
+  Door* d = p.spawnDoor();
+  d->sendInterval = 1.f;
+  p.step(2);
+  Door* c = p.copyOn(0, d->netId());
+  ASSERT_NE(c, nullptr);
+  std::vector<int> seen;
+  for (int f = 0; f < 180; ++f) {
+    {
+      WorldScope s(p.host.world());
+      d->Count = f + 1;
+    }
+    p.step(1);
+    if (seen.empty() || seen.back() != c->Count.get()) seen.push_back(c->Count.get());
+  }
+  // Three seconds of changes every frame arrive as about three updates, never more than four.
+  EXPECT_GE(seen.size(), 3u);
+  EXPECT_LE(seen.size(), 4u);
+}
+
+TEST(NetObjects, TargetedCallReachesOnlyItsConnectionAndClientCallsReachAll) {
+  Peers p(2);
+  Door* d = p.spawnDoor();
+  p.step(2);
+  {
+    WorldScope s(p.host.world());
+    d->target(p.remote(1), &Door::TargetOne, std::string("for you"));
+    d->rpc(&Door::RpcAll, 42);
+    d->target(p.net(p.host.world()).localConnection(), &Door::TargetOne, std::string("host"));
+  }
+  EXPECT_EQ(d->rpcs, std::vector<int>{42}) << "the host's copy runs the client call at once";
+  EXPECT_EQ(d->targets, std::vector<std::string>{"host"});
+  p.step(3);
+  EXPECT_TRUE(p.copyOn(0, d->netId())->targets.empty());
+  EXPECT_EQ(p.copyOn(1, d->netId())->targets, std::vector<std::string>{"for you"});
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(p.copyOn(i, d->netId())->rpcs, std::vector<int>{42});
+}
+
+TEST(NetObjects, CallsOnAFreshObjectFollowItsSpawn) {
+  Peers p(1);
+  Door* d = p.spawnDoor();
+  {
+    WorldScope s(p.host.world());
+    d->rpc(&Door::RpcAll, 7);  // same frame as the spawn
+  }
+  p.step(3);
+  Door* c = p.copyOn(0, d->netId());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->rpcs, std::vector<int>{7});
+}
+
+TEST(NetObjects, CommandsOnlyFromTheOwnerAndNeverServerOnlyOnes) {
+  Peers p(2);
+  Door* d = p.spawnDoor(p.remote(0));
+  {
+    WorldScope s(p.host.world());
+    p.net(p.host.world()).addPlayerForConnection(*p.remote(0), &d->object());
+  }
+  p.step(3);
+  Door* mine = p.copyOn(0, d->netId());
+  Door* theirs = p.copyOn(1, d->netId());
+  ASSERT_TRUE(mine && theirs);
+  EXPECT_TRUE(mine->hasAuthority());
+  EXPECT_TRUE(mine->isLocalPlayer());
+  EXPECT_TRUE(mine->startedLocalPlayer);
+  EXPECT_FALSE(theirs->hasAuthority());
+
+  {
+    WorldScope s(p.clients[0]->world());
+    mine->command(&Door::CmdPush, 3);
+    mine->command(&Door::CmdAdmin);  // refused before it leaves the client
+  }
+  {
+    WorldScope s(p.clients[1]->world());
+    theirs->command(&Door::CmdPush, 100);  // no authority: refused on the client
+  }
+  EXPECT_TRUE(p.clients[1]->logged("Trying to send command for object without authority."));
+  p.step(3);
+  EXPECT_EQ(d->pushes, 3);
+  EXPECT_EQ(d->lastPusher, p.remote(0)->connectionId) << "the sender comes from the connection";
+  EXPECT_EQ(d->admin, 0);
+
+  // A forged command from the other client straight onto the wire.
+  auto& hn = p.net(p.host.world());
+  uint64_t before = hn.stats().droppedUnauthorized;
+  NetWriter w;
+  w.writeU8(static_cast<uint8_t>(NetMsg::Command));
+  w.writePacked(d->netId());
+  w.writePacked(0);
+  w.writePacked(0);  // CmdPush
+  w.writePackedSigned(1000);
+  {
+    WorldScope s(p.host.world());
+    hn.handleServerMessage(p.remote(1)->peer, Channel::Reliable, w.data());
+  }
+  EXPECT_EQ(d->pushes, 3);
+  EXPECT_EQ(hn.stats().droppedUnauthorized, before + 1);
+
+  // The owner's own command with a trailing byte does not decode exactly: dropped.
+  NetWriter bad = w;
+  bad.writeU8(0);
+  uint64_t malformed = hn.stats().droppedMalformed;
+  {
+    WorldScope s(p.host.world());
+    hn.handleServerMessage(p.remote(0)->peer, Channel::Reliable, bad.data());
+  }
+  EXPECT_EQ(d->pushes, 3);
+  EXPECT_EQ(hn.stats().droppedMalformed, malformed + 1);
+}
+
+TEST(NetObjects, RepeatedViolationsDisconnect) {
+  Peers p(1);
+  auto& hn = p.net(p.host.world());
+  PeerId peer = p.remote(0)->peer;
+  const uint8_t junk[] = {0xEE, 1, 2, 3};
+  {
+    WorldScope s(p.host.world());
+    for (int i = 0; i < 100 && p.remote(0); ++i) hn.handleServerMessage(peer, Channel::Reliable, junk);
+  }
+  EXPECT_EQ(p.remote(0), nullptr);
+  EXPECT_EQ(hn.stats().disconnectsForViolations, 1u);
+  p.step(5);
+  EXPECT_FALSE(p.net(p.clients[0]->world()).active());
+}
+
+TEST(NetObjects, CommandsRunAtOnceWhereTheServerIsActiveAlsoWithoutALocalClient) {
+  Peers p(0, /*dedicated=*/true);
+  Door* d = p.spawnDoor();
+  WorldScope s(p.host.world());
+  d->command(&Door::CmdAdmin);
+  d->command(&Door::CmdPush, 2);
+  EXPECT_EQ(d->admin, 1);
+  EXPECT_EQ(d->pushes, 2);
+  EXPECT_EQ(d->lastPusher, -1) << "a local call has no remote sender";
+}
+
+TEST(NetObjects, ClientCallOnAPureClientIsRefusedWithTheStandardError) {
+  Peers p(1);
+  Door* d = p.spawnDoor();
+  p.step(3);
+  Door* c = p.copyOn(0, d->netId());
+  WorldScope s(p.clients[0]->world());
+  c->rpc(&Door::RpcAll, 1);
+  EXPECT_TRUE(p.clients[0]->logged("RPC Function RpcAll called on client."));
+  EXPECT_TRUE(c->rpcs.empty());
+}
+
+TEST(NetObjects, DeltaWritesOneMaskPerLevelThatDeclaresValues) {
+  test::TestWorld tw;
+  SceneObject* o = tw->createObject("v");
+  auto* v = o->addComponent<Vault>();
+  v->setDirtyBit(2);
+  NetWriter w;
+  v->writeDelta(w);
+  // Door's level: mask 04 and none of its values; Plain declares none; Vault's level: mask, Gold.
+  std::vector<uint8_t> expect{0x04, 0x04, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(w.data(), expect);
+  NetWriter full;
+  v->writeFull(full);
+  // Count packed 0, Label "door", Gold 0.0f.
+  std::vector<uint8_t> expectFull{0x00, 0x04, 'd', 'o', 'o', 'r', 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(full.data(), expectFull);
+}
+
+}  // namespace
+}  // namespace valkor

@@ -1,0 +1,71 @@
+#include "support/game_fixture.h"
+
+#include <algorithm>
+
+#include "core/timeline.h"
+
+namespace valkor::test {
+
+ContentData smallContent() {
+  ContentData d;
+  d.map.name = "test";
+  d.map.halfSize = 100;
+  d.map.centreOfBattle = {10, 0, 20};
+  d.map.playerSpawns = {{1, 0, 2}};
+  for (int m = 0; m < 6; ++m) {
+    DeadArea a0;
+    a0.Time = 30;
+    a0.EscapeTime = 10;
+    a0.Radius = 80;
+    DeadArea a1;
+    a1.Time = 20;
+    a1.EscapeTime = 10;
+    a1.Radius = 40;
+    a1.Damage = 5;
+    d.zones.push_back({a0, a1});
+  }
+  for (const char* p : {"InGameMenu", "Map", "Inventory", "InventoryTrade", "Scoreboard", "Win", "Lose"})
+    d.hud.panels.push_back({p, false});
+  d.hud.texts = {"AliveText", "CountdownText", "BroadcastText", "infoText", "AmmoText", "textFPS"};
+  for (const char* o : {"Canvas", "MiniMap", "packageBtn", "MoveBtn", "allButtons", "fireBtn", "outPlanebtn",
+                        "allButtonsTip", "luckgift", "weaponAD", "gifttip", "bulletPanel"})
+    d.hud.objects.emplace_back(o, true);
+  return d;
+}
+
+HostedMatch::HostedMatch(SessionOptions options, ContentData content) : network_(options.seed) {
+  plugin_ = std::make_shared<FakePlugin>();
+  options.plugin = plugin_;
+  session_ = std::make_unique<Session>(content, options);
+  WorldScope scope(session_->world());
+  Timeline::of(session_->world()).subscribe([this](std::string_view kind, std::string_view text) {
+    lines_.push_back(std::string(kind) + " " + std::string(text));
+  });
+  session_->host(network_.listen("match"));
+}
+
+HostedMatch::~HostedMatch() = default;
+
+void HostedMatch::stepFrames(int n) {
+  WorldScope scope(world());
+  world().stepFrames(n);
+}
+
+void HostedMatch::stepSeconds(double s) {
+  WorldScope scope(world());
+  double end = world().time().realtimeSinceStartup + s - 1e-9;
+  for (int guard = 0; guard < 10'000'000 && world().time().realtimeSinceStartup < end; ++guard) world().step();
+}
+
+int HostedMatch::count(const std::string& line) const {
+  return static_cast<int>(std::count(lines_.begin(), lines_.end(), line));
+}
+
+std::vector<std::string> HostedMatch::linesOf(const std::string& kind) const {
+  std::vector<std::string> out;
+  for (auto& l : lines_)
+    if (l.rfind(kind + " ", 0) == 0) out.push_back(l.substr(kind.size() + 1));
+  return out;
+}
+
+}  // namespace valkor::test

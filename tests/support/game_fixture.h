@@ -1,0 +1,42 @@
+#pragma once
+// Fixtures for game tests: small content built in code (tests never read data/), and a hosted
+// match over the in-memory network with a fake plug-in and an in-memory profile.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/session.h"
+#include "net/memory_transport.h"
+#include "support/fake_plugin.h"
+
+namespace valkor::test {
+
+// One spawn point, the centre at (10, 0, 20), two zone phases per preset, the usual panels.
+ContentData smallContent();
+
+class HostedMatch {
+ public:
+  explicit HostedMatch(SessionOptions options = {}, ContentData content = smallContent());
+  ~HostedMatch();
+
+  World& world() { return session_->world(); }
+  Session& session() { return *session_; }
+  FakePlugin& plugin() { return *plugin_; }
+  MemoryNetwork& network() { return network_; }
+
+  void stepFrames(int n);
+  void stepSeconds(double s);
+  // Timeline lines "kind text" seen so far.
+  const std::vector<std::string>& timeline() const { return lines_; }
+  int count(const std::string& line) const;
+  std::vector<std::string> linesOf(const std::string& kind) const;
+
+ private:
+  MemoryNetwork network_;
+  std::shared_ptr<FakePlugin> plugin_;
+  std::unique_ptr<Session> session_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace valkor::test
