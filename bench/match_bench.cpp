@@ -1,0 +1,75 @@
+// Speed of the match: one host frame with 60 characters, and the controller's state on the wire.
+
+#include <benchmark/benchmark.h>
+
+#include "content/content.h"
+#include "content/session.h"
+#include "framework/character_system.h"
+#include "match/battle_royale_game_play.h"
+#include "net/memory_transport.h"
+#include "net/network_manager.h"
+
+namespace valkor {
+namespace {
+
+ContentData benchContent() {
+  ContentData d;
+  d.map.name = "bench";
+  d.map.halfSize = 500;
+  for (int i = 0; i < 4; ++i) d.map.playerSpawns.push_back({float(i * 10), 0, 0});
+  for (int m = 0; m < 6; ++m) {
+    DeadArea a;
+    a.Time = 1e6f;
+    a.EscapeTime = 10;
+    a.Radius = 400;
+    d.zones.push_back({a, a});
+  }
+  d.hud.panels = {{"InGameMenu", false}, {"Map", false}, {"Win", false}, {"Lose", false}};
+  d.hud.texts = {"AliveText", "CountdownText", "BroadcastText", "infoText"};
+  return d;
+}
+
+void BM_HostFrame60Characters(benchmark::State& state) {
+  MemoryNetwork network(1);
+  SessionOptions o;
+  o.players = 60;
+  Session s(benchContent(), o);
+  s.host(network.listen("bench"));
+  World& w = s.world();
+  WorldScope scope(w);
+  w.stepFrames(3);
+  const SceneObject* templ = w.findTemplate("PlayerCharacter");
+  for (int i = 0; i < 59; ++i) {
+    SceneObject* c = w.instantiate(*templ, {float(i), 0, float(i % 7)}, quat::identity());
+    NetworkManager::of(w).spawn(c);
+  }
+  w.stepFrames(2);
+  for (auto _ : state) w.step();
+  state.counters["characters"] = double(w.findObjectsWithTag("Player").size());
+  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HostFrame60Characters);
+
+void BM_ControllerFullStateWriteRead(benchmark::State& state) {
+  World w;
+  WorldScope scope(w);
+  auto* a = w.createObject("a")->addComponent<BattleRoyaleGamePlay>();
+  auto* b = w.createObject("b")->addComponent<BattleRoyaleGamePlay>();
+  a->PlayersAlive = 37;
+  a->PlayersAliveMax = 60;
+  a->CentreArea = vec3{12.5f, 0, -40};
+  a->Radius = 250;
+  NetWriter wr;
+  for (auto _ : state) {
+    wr.clear();
+    a->writeFull(wr);
+    NetReader r(wr.data());
+    b->readFull(r);
+    benchmark::DoNotOptimize(r.finishedCleanly());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations() * wr.size()));
+}
+BENCHMARK(BM_ControllerFullStateWriteRead);
+
+}  // namespace
+}  // namespace valkor
