@@ -1,0 +1,33 @@
+#pragma once
+// Runs the program as a child process for end-to-end tests: its standard output is read through a
+// pipe, every wait is bounded, and only this child is ever signalled, by its process id.
+
+#include <string>
+#include <vector>
+
+namespace valkor::test {
+
+class ChildProcess {
+ public:
+  explicit ChildProcess(std::vector<std::string> argv);
+  ~ChildProcess();  // kills the child if it still runs
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Reads output until `text` appears or `seconds` pass; true when it appeared.
+  bool waitFor(const std::string& text, double seconds);
+  // Waits for the child to exit (reading its output); the exit code, or -1 after `seconds`.
+  int wait(double seconds);
+  const std::string& output() const { return out_; }
+  int pid() const { return pid_; }
+
+ private:
+  bool readSome(double seconds);
+  int pid_ = -1;
+  int fd_ = -1;
+  int status_ = -1;
+  bool exited_ = false;
+  std::string out_;
+};
+
+}  // namespace valkor::test
