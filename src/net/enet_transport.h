@@ -1,6 +1,11 @@
 #pragma once
-// Real connections over UDP with libenet: channel 0 reliable, channel 1 unreliable sequenced,
-// a lowered maximum packet size on the server, 64-bit byte counters.
+// Real connections over UDP with libenet: channel 0 reliable, channel 1 unreliable sequenced, a
+// maximum packet size lowered to kMaxMessageSize on both sides, 64-bit byte counters.
+//
+// Peer ids are this side's own, increasing from 1 and never reused by one transport. A peer that
+// acknowledges nothing for about 10 s (checked as ENet retransmits, so up to about 16 s), a server
+// that never answers included, is reported Disconnected. Destroying a transport waits at most
+// 0.2 s for its reliable messages to be acknowledged, then tells every peer it is leaving.
 
 #include <memory>
 #include <string>
@@ -9,10 +14,13 @@
 
 namespace valkor {
 
-// A server bound to `address` (port 0: any free port; localAddress() tells which).
-// Null with `error` set when the address cannot be bound.
+// A server bound to `address` (port 0: any free port; localAddress() tells which; host empty or
+// "0.0.0.0": every interface). Null with `error` set when the address cannot be resolved or
+// bound, or maxPeers is not between 1 and 4095.
 std::unique_ptr<Transport> enetListen(const Address& address, size_t maxPeers, std::string& error);
-// A client connecting to `address`; it reports Connected (peer = the server) or Disconnected.
+// A client connecting to `address`; it reports Connected (peer kServerPeerId) or Disconnected.
+// Null with `error` set when the host cannot be resolved (a name is looked up now, blocking) or
+// the port is 0.
 std::unique_ptr<Transport> enetConnect(const Address& address, std::string& error);
 
 }  // namespace valkor

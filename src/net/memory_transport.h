@@ -2,6 +2,16 @@
 // An in-process network for tests and single-player: deterministic for a seed, with simulated
 // latency, jitter and loss (loss applies to the unreliable channel only; the reliable channel
 // arrives complete and in order, late by the simulated delay). Opens no socket.
+//
+// Time is each endpoint's own (setTime). A message sent while the receiver's clock reads t is
+// handed out by the receiver's poll() once its clock reaches t + latency + jitter (jitter uniform
+// in [0, jitter), drawn from a generator seeded per link direction); a reliable message never
+// before the previous one on its link. Connected events come first on a new link, at once.
+// Disconnected follows the departing side's reliable messages, whether it called disconnect() or
+// was destroyed. Server peer ids start at 1 and are never reused within one network. Endpoints
+// keep working after the MemoryNetwork object is gone; only new connections need it. There is no
+// framing, so wire bytes equal user bytes; a message lost to simulated loss counts as sent and
+// dropped on the sender, a late unreliable one as dropped on the receiver.
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +23,7 @@ namespace valkor {
 
 struct LinkConditions {
   double latency = 0;  // seconds, one way
-  double jitter = 0;   // seconds, uniform in [0, jitter] added to each message
+  double jitter = 0;   // seconds, uniform in [0, jitter) added to each message
   double loss = 0;     // 0..1, unreliable channel only
 };
 

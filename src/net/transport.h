@@ -4,16 +4,26 @@
 // Everything runs on the caller's thread: poll() hands out what arrived, send() queues, flush()
 // pushes the queue out.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace valkor {
 
 using PeerId = uint32_t;
+
+// A client transport's one peer, the server. Peer ids a server hands out start at 1 and are never
+// reused by that server (0 is never a peer).
+inline constexpr PeerId kServerPeerId = 1;
+
+// The largest message either transport carries. The receiving side refuses bigger packets before
+// buffering them, so a hostile peer cannot make it hold more than this per message.
+inline constexpr size_t kMaxMessageSize = 256 * 1024;
 
 enum class Channel : uint8_t { Reliable = 0, Unreliable = 1 };
 
@@ -36,6 +46,8 @@ struct TransportStats {
 };
 
 // "host:port"; host may be a name or a dotted address, port 0 asks for any free port.
+// parse() gives nothing for anything else (empty host, missing or non-numeric port, port above
+// 65535, spaces or other characters that cannot be part of a host name).
 struct Address {
   std::string host = "127.0.0.1";
   uint16_t port = 0;
@@ -50,7 +62,10 @@ class Transport {
   virtual void setTime(double /*realSeconds*/) {}
   // The next event, or nothing when none is waiting.
   virtual std::optional<TransportEvent> poll() = 0;
+  // Unknown peers and messages above maxMessageSize() are dropped and counted.
   virtual void send(PeerId peer, Channel channel, std::span<const uint8_t> bytes) = 0;
+  // Ends the connection. Reliable messages already sent still reach the peer, then the peer
+  // receives Disconnected; this side reports nothing more about that peer.
   virtual void disconnect(PeerId peer) = 0;
   virtual void flush() = 0;
   virtual TransportStats stats() const = 0;

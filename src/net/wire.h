@@ -2,11 +2,11 @@
 // Wire primitives. int32: 4 bytes little-endian. packed: unsigned LEB128 over 32 bits (1-5 bytes,
 // minimal on write). Signed values sent packed travel as static_cast<uint32_t> (-1 is
 // FF FF FF FF 0F). float: IEEE binary32 little-endian. vec3: x y z floats; quat: x y z w floats.
-// bool: one byte 0 or 1. string: packed byte length, then UTF-8 bytes, capped.
+// bool: one byte 0 or 1. string: packed byte length, then well-formed UTF-8 bytes, capped.
 //
 // The reader never throws: any malformed input sets a sticky failure flag, after which every read
-// returns a zero value. A message is accepted only when it decoded cleanly and was consumed
-// exactly (finishedCleanly()).
+// returns a zero value, and a failed read leaves position() where that read started. A message
+// is accepted only when it decoded cleanly and was consumed exactly (finishedCleanly()).
 
 #include <cstddef>
 #include <cstdint>
@@ -27,11 +27,13 @@ class NetWriter {
   void writeInt32(int32_t v);
   void writePacked(uint32_t v);
   void writePackedSigned(int32_t v) { writePacked(static_cast<uint32_t>(v)); }
+  void writePackedByte(uint8_t v) { writePacked(v); }
   void writeFloat(float v);
   void writeVec3(vec3 v);
   void writeQuat(quat q);
   void writeBool(bool v);
-  // Longer strings are cut at `cap` bytes on a UTF-8 character boundary.
+  // Longer strings are cut at `cap` bytes on a UTF-8 character boundary. Bytes that are not part
+  // of a well-formed UTF-8 sequence are written as '?', so whatever is written reads back.
   void writeString(std::string_view s, size_t cap = kDefaultStringCap);
   void writeBytes(std::span<const uint8_t> bytes);
 
@@ -61,7 +63,8 @@ class NetReader {
   quat readQuat();
   // Only 0 and 1 are booleans.
   bool readBool();
-  // Fails when the length exceeds `cap` or the remaining bytes.
+  // Fails when the length exceeds `cap` or the remaining bytes (checked before anything is
+  // allocated), or when the bytes are not well-formed UTF-8.
   std::string readString(size_t cap = kDefaultStringCap);
   // A view of the next n bytes (empty and failed when fewer remain).
   std::span<const uint8_t> readBytes(size_t n);
