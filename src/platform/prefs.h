@@ -1,15 +1,21 @@
 #pragma once
 // The preference store: 32-bit integers and strings by case-sensitive key. A read of a missing
-// key, or of a value of the other type, yields the reader's default. Writes are durable when the
-// call returns.
+// key, or of a value of the other type (or of any value the store cannot read as that type),
+// yields the reader's default. Writes are durable when the call returns. No operation throws.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/log.h"
+
 namespace valkor {
+
+// Where a store reports its errors (a world's log, stderr, a test's capture).
+using LogSink = std::function<void(LogLevel, std::string_view)>;
 
 class Prefs {
  public:
@@ -21,12 +27,15 @@ class Prefs {
   virtual bool hasKey(std::string_view key) = 0;
   virtual void deleteKey(std::string_view key) = 0;
 
-  // For tools (`valkor profile list`): every key with its value as text and its type.
+  // For tools (`valkor profile list`): every key with its value as text and its type, by key.
   struct Entry {
     std::string key;
     bool isInt = false;
     int32_t intValue = 0;
     std::string stringValue;
+    // False for a stored value the game cannot read (a float, bytes, an integer beyond 32 bits):
+    // every read of it gives the default. stringValue then describes it.
+    bool readable = true;
   };
   virtual std::vector<Entry> entries() = 0;
   virtual void deleteAll() = 0;

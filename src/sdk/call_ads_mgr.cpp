@@ -10,7 +10,10 @@ struct CallAdsMgrShared {
 };
 }  // namespace
 
-CallAdsMgr* CallAdsMgr::Instance() { return World::current()->state<CallAdsMgrShared>().instance.get(); }
+CallAdsMgr* CallAdsMgr::Instance() {
+  World* w = World::current();
+  return w ? w->state<CallAdsMgrShared>().instance.get() : nullptr;
+}
 
 void CallAdsMgr::onCreate() {
   auto& s = world().state<CallAdsMgrShared>();
@@ -20,10 +23,7 @@ void CallAdsMgr::onCreate() {
   }
 }
 
-void CallAdsMgr::CallAds(const std::string& id) {
-  if (UnityCallSDK::isReady(UnityCallSDK::U3dCallSDKReturnString(id, {})))
-    UnityCallSDK::U3dCallSDK(id, {});
-}
+void CallAdsMgr::CallAds(const std::string& id) { UnityCallSDK::ShowGeneralInterstitial(id); }
 
 void CallAdsMgr::onFrame() {
   double now = world().time().realtimeSinceStartup;
@@ -35,7 +35,8 @@ void CallAdsMgr::onFrame() {
     delayTime = now;
     return;
   }
-  if (now - delayTime >= currentAdsInfo.delayTime) {
+  // Written so that a delay that is not a number serves at once instead of blocking the queue.
+  if (!(now - delayTime < currentAdsInfo.delayTime)) {
     hasCurrent = false;
     CallAds(currentAdsInfo.id);
   }

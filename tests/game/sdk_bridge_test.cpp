@@ -228,6 +228,7 @@ TEST(SdkBridge, Handshake801RunsOnRealTimeWhileTheGameIsPausedAndOnlyOnce) {
   b.fake->ready("155", "1,45");
   b.fake->ready("600", "9488");
   b.tw->time().timeScale = 0;
+  const double gameTime = b.tw->time().time;
   b.fake->sdkCall("801");
   b.fake->sdkCall("801");
   b.tw.stepFrames(1);
@@ -256,7 +257,7 @@ TEST(SdkBridge, Handshake801RunsOnRealTimeWhileTheGameIsPausedAndOnlyOnce) {
   EXPECT_EQ(b.tw->activeScene(), "mainmenu");
   EXPECT_NE(b.tw->find("MenuMarker"), nullptr);
   EXPECT_NE(UnityCallSDK::Instance(), nullptr) << "the bridge survives the scene change";
-  EXPECT_EQ(b.tw->time().time, 0.0);
+  EXPECT_EQ(b.tw->time().time, gameTime) << "the game stayed paused";
 
   auto ids = b.fake->sentIds();
   EXPECT_EQ(std::count(ids.begin(), ids.end(), "904"), 1);
@@ -300,7 +301,9 @@ TEST(SdkBridge, TheIconRefreshPeriodOfTheStartUpAnswer) {
     b.fake->ready("155", c.answer);
     b.deliver("SDKCallU3D", "801");
     EXPECT_EQ(b.sdk->adiconbool, c.on);
-    if (c.on) EXPECT_EQ(b.sdk->adicontimer, c.period);
+    if (c.on) {
+      EXPECT_EQ(b.sdk->adicontimer, c.period);
+    }
     EXPECT_TRUE(UnityCallSDK::shared().alreadyLoad);
   }
 }
@@ -569,7 +572,7 @@ TEST(SdkBridge, BannerTimerQueriesUntilAnswerThenEveryPeriod) {
     b.fake->clearCalls();
     double answered = b.now();
     b.stepUntil(answered + 9.9);
-    EXPECT_TRUE(b.fake->callsTo("getAndRe").size() <= 1u);
+    EXPECT_TRUE(b.fake->callsTo("getAndRe").empty());
     b.stepUntil(answered + 10.1);
     EXPECT_EQ(b.fake->callsTo("getAndRe").size(), 1u) << "the next refresh after the period";
   }
@@ -594,8 +597,8 @@ TEST(SdkBridge, OneBridgePerWorldNamedForItsMessagesAndKeptAcrossScenes) {
   b.tw->loadScene("level");
   b.tw.stepFrames(1);
   EXPECT_EQ(UnityCallSDK::Instance(), b.sdk);
-  b.deliver("GetCompanyName", "Quillmoor Games");
-  EXPECT_EQ(b.sdk->companyName, "Quillmoor Games");
+  b.deliver("GetCompanyName", "Example Studio");
+  EXPECT_EQ(b.sdk->companyName, "Example Studio");
 }
 
 }  // namespace
