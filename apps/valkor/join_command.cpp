@@ -7,7 +7,7 @@
 #include "match/network_gameplay_manager.h"
 #include "net/enet_transport.h"
 #include "net/network_manager.h"
-#include "recording_plugin.h"
+#include "platform_options.h"
 #include "run_loop.h"
 #include "timeline_printer.h"
 
@@ -21,6 +21,7 @@ struct JoinArgs {
   double maxSeconds = 3600;
   bool verbose = false;
   std::string dataDir;
+  PlatformOptions platform;
 };
 
 int runJoin(const JoinArgs& a) {
@@ -44,10 +45,16 @@ int runJoin(const JoinArgs& a) {
   SessionOptions so;
   so.realtime = true;
   so.name = "client";
-  so.plugin = std::make_shared<RecordingPlugin>(std::make_shared<NullPlugin>());
+  std::shared_ptr<DesktopPlugin> plugin;
+  if (!a.platform.open(a.dataDir, so.prefs, plugin, error)) {
+    std::fprintf(stderr, "valkor %s: %s\n", "join", error.c_str());
+    return 2;
+  }
+  so.plugin = plugin;
   Session session(data, so);
   World& w = session.world();
   TimelinePrinter printer(w, stdout, a.verbose);
+  observeOnTimeline(*plugin, w);
   RunLoop loop(w, true);
   session.join(std::move(transport));
   NetworkManager& net = NetworkManager::of(w);
@@ -92,6 +99,7 @@ void addJoinCommand(CLI::App& app, int& exitCode) {
       ->capture_default_str();
   cmd->add_option("--max-seconds", args->maxSeconds, "leave after this many seconds")->check(CLI::PositiveNumber)->capture_default_str();
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
+  args->platform.add(*cmd, false, "none");
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();
   cmd->callback([args, &exitCode] { exitCode = runJoin(*args); });
 }

@@ -13,8 +13,10 @@
 #include "net/enet_transport.h"
 #include "net/memory_transport.h"
 #include "net/network_manager.h"
-#include "recording_plugin.h"
+#include "platform_options.h"
 #include "run_loop.h"
+#include "scenario.h"
+#include "framework/players_manager.h"
 #include "timeline_printer.h"
 
 namespace valkor {
@@ -38,6 +40,8 @@ struct MatchArgs {
   bool realtime = false;
   bool verbose = false;
   std::string dataDir;
+  PlatformOptions platform;
+  std::string scenario;
 };
 
 int runMatch(const MatchArgs& a) {
@@ -50,6 +54,11 @@ int runMatch(const MatchArgs& a) {
   std::string error;
   if (!content::load(a.dataDir, data, error)) {
     std::fprintf(stderr, "valkor match: %s\n", error.c_str());
+    return 2;
+  }
+  std::vector<ScenarioEvent> scenario;
+  if (!a.scenario.empty() && !loadScenario(a.scenario, scenario, error)) {
+    std::fprintf(stderr, "valkor match: scenario %s\n", error.c_str());
     return 2;
   }
 
@@ -75,11 +84,23 @@ int runMatch(const MatchArgs& a) {
   so.players = a.players;
   so.seed = a.seed;
   so.realtime = a.realtime || listenAt.has_value();
-  so.plugin = std::make_shared<RecordingPlugin>(std::make_shared<NullPlugin>());
+  std::shared_ptr<DesktopPlugin> plugin;
+  if (!a.platform.open(a.dataDir, so.prefs, plugin, error)) {
+    std::fprintf(stderr, "valkor %s: %s\n", "match", error.c_str());
+    return 2;
+  }
+  so.plugin = plugin;
   Session session(data, so);
   World& w = session.world();
   TimelinePrinter printer(w, stdout, a.verbose);
+  observeOnTimeline(*plugin, w);
   RunLoop loop(w, so.realtime);
+  if (!scenario.empty()) {
+    WorldScope scope(w);
+    auto* player = w.createObject("Scenario")->addComponent<ScenarioPlayer>();
+    player->events = std::move(scenario);
+    player->scene = content::kBattleScene;
+  }
 
   if (listenAt) {
     std::printf("listening %s\n", listener->localAddress().toString().c_str());
@@ -125,6 +146,7 @@ int runMatch(const MatchArgs& a) {
   printer.summary(fmt::format("simulated: {:.2f} game seconds, {} frames", simulated, w.time().frameCount - startFrames));
   if (!so.realtime && wall > 0)
     printer.summary(fmt::format("speed: {:.0f}x real time ({:.3f} s)", simulated / wall, wall));
+  if (c && c->playersManager) printer.summary("players: " + c->playersManager->PlayersData.get());
   printer.summary("digest: " + printer.digest());
   // Tell remote clients the match is over before the process goes.
   NetworkManager::of(w).stop();
@@ -157,6 +179,10 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
       ->capture_default_str();
   cmd->add_flag("--realtime", args->realtime, "pace the match at 60 frames per second instead of as fast as possible");
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
+  cmd->add_option("--scenario", args->scenario,
+                  "scripted events, one a line: \"<seconds> damage <character> <amount> <attacker id>\" or \"<seconds> spawn <name>\"")
+      ->check(CLI::ExistingFile);
+  args->platform.add(*cmd, true, "none");
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();
   cmd->callback([args, &exitCode] { exitCode = runMatch(*args); });
 }

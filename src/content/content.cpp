@@ -8,7 +8,16 @@
 
 #include "core/valkor.h"
 #include "engine/ui_text.h"
-#include "framework/character_system.h"
+#include "engine/animator.h"
+#include "engine/audio_source.h"
+#include "framework/character_manager.h"
+#include "framework/player_save.h"
+#include "framework/players_manager.h"
+#include "framework/score_manager.h"
+#include "network/player_connector.h"
+#include "network/player_manager.h"
+#include "network/player_spawner.h"
+#include "player/human_character.h"
 #include "hud/player_hud_canvas.h"
 #include "match/battle_royale_game_play.h"
 #include "match/centre_of_battle.h"
@@ -171,16 +180,28 @@ void buildHud(World& w, const HudData& data) {
 void install(World& w, const ContentData& data) {
   WorldScope scope(w);
 
+  SceneObject* body = w.createTemplate("PlayerDeadBody");
+  body->tag = "Finish";
+
   SceneObject* player = w.createTemplate(kPlayerTemplate);
   player->tag = "Player";
   player->addComponent<NetIdentity>();
-  player->addComponent<CharacterSystem>();
+  player->addComponent<Animator>();
+  player->addComponent<AudioSource>();
+  auto* human = player->addComponent<HumanCharacter>();
+  human->DeadReplacement = body;
+
+  SceneObject* connector = w.createTemplate(kConnectorTemplate);
+  connector->addComponent<NetIdentity>();
+  connector->addComponent<PlayerConnector>();
 
   for (int m = 0; m < 6; ++m) {
     SceneObject* c = w.createTemplate(controllerTemplate(static_cast<ModelState>(m)));
     c->addComponent<NetIdentity>();
     auto* br = c->addComponent<BattleRoyaleGamePlay>();
     br->DeadAreas = data.zones[static_cast<size_t>(m)];
+    c->addComponent<PlayersManager>();
+    c->addComponent<ScoreManager>();
   }
 
   w.registerScene(kLobbyScene, [](World& world) { world.createObject("ValkorManager")->addComponent<ValkorManager>(); });
@@ -189,14 +210,16 @@ void install(World& w, const ContentData& data) {
   HudData hud = data.hud;
   w.registerScene(kBattleScene, [map, hud](World& world) {
     world.createObject("ValkorManager")->addComponent<ValkorManager>();
+    world.createObject("PlayerManager")->addComponent<PlayerManager>();
     buildHud(world, hud);
     SceneObject* centre = world.createObject("CentreOfBattle");
     centre->transform.localPosition = map.centreOfBattle;
     centre->addComponent<CentreOfBattle>();
     for (size_t i = 0; i < map.playerSpawns.size(); ++i) {
-      SceneObject* s = world.createObject(fmt::format("PlayerSpawn{}", i));
-      s->tag = "Respawn";
-      s->transform.localPosition = map.playerSpawns[i];
+      SceneObject* s = world.createObject(fmt::format("PlayerSpawner{}", i));
+      auto* spawner = s->addComponent<PlayerSpawner>();
+      spawner->Index = static_cast<int>(i);
+      spawner->vector3s = {map.playerSpawns[i]};
     }
   });
 }
@@ -204,11 +227,19 @@ void install(World& w, const ContentData& data) {
 void createServices(World& w) {
   WorldScope scope(w);
   auto batch = w.batch();
-  w.createObject("GameManager")->addComponent<GameManager>();
-  auto* net = w.createObject("GameNetwork")->addComponent<GameNetwork>();
-  net->PlayerPrefab = w.findTemplate(kPlayerTemplate);
-  w.createObject("UnityCallSDK")->addComponent<UnityCallSDK>();
-  w.createObject("CallAdsMgr")->addComponent<CallAdsMgr>();
+  auto service = [&w](const char* name) {
+    SceneObject* o = w.createObject(name);
+    w.dontDestroyOnLoad(o);
+    return o;
+  };
+  service("GameManager")->addComponent<GameManager>();
+  auto* net = service("GameNetwork")->addComponent<GameNetwork>();
+  net->PlayerConnectorTemplate = w.findTemplate(kConnectorTemplate);
+  auto* roster = service("CharacterManager")->addComponent<CharacterManager>();
+  roster->CharacterPresets.push_back({w.findTemplate(kPlayerTemplate), "", "Player", ""});
+  service("PlayerSave")->addComponent<PlayerSave>();
+  service("UnityCallSDK")->addComponent<UnityCallSDK>();
+  service("CallAdsMgr")->addComponent<CallAdsMgr>();
 }
 
 }  // namespace valkor::content

@@ -40,6 +40,7 @@ namespace content {
 constexpr const char* kLobbyScene = "lobby";
 constexpr const char* kBattleScene = "battle";
 constexpr const char* kPlayerTemplate = "PlayerCharacter";
+constexpr const char* kConnectorTemplate = "PlayerConnector";
 
 // "classic.easy" ... "rozi.difficult": the key of a mode-and-difficulty preset in the data files.
 std::string presetKey(ModelState m);

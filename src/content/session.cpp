@@ -1,6 +1,8 @@
 #include "content/session.h"
 
 #include "core/valkor.h"
+#include "framework/character_manager.h"
+#include "framework/player_save.h"
 #include "hud/player_hud_canvas.h"
 #include "match/game_manager.h"
 #include "match/headless_player.h"
@@ -32,8 +34,14 @@ Session::Session(const ContentData& content, SessionOptions options) : options_(
     gm->BotMax = options_.players - 1;
     gm->BotNumber = options_.players - 1;
   }
-  Valkor::of(*world_).gameManager = world_->findObjectOfType<GameManager>();
-  Valkor::of(*world_).gameNetwork = world_->findObjectOfType<GameNetwork>();
+  Valkor& v = Valkor::of(*world_);
+  v.gameManager = world_->findObjectOfType<GameManager>();
+  v.gameNetwork = world_->findObjectOfType<GameNetwork>();
+  v.characterManager = world_->findObjectOfType<CharacterManager>();
+  v.playerSave = world_->findObjectOfType<PlayerSave>();
+  // One frame lets the run-long services start: the player's name and id are known before a game
+  // is hosted or joined.
+  world_->step();
 }
 
 Session::~Session() = default;
@@ -43,6 +51,16 @@ bool Session::host(std::unique_ptr<Transport> listener, bool lobbyFirst) {
   GameNetwork* net = world_->findObjectOfType<GameNetwork>();
   if (!net) return false;
   net->NetworkGamePlay = world_->findTemplate(content::controllerTemplate(options_.mode));
+  // The single-player lobby: one entry, the local player.
+  Valkor& v = Valkor::of(*world_);
+  GameManager* gm = v.gameManager.get();
+  CharacterManager* roster = v.characterManager.get();
+  PlayerLobby me;
+  me.CharacterIndex = roster ? roster->CharacterIndex : 0;
+  me.playerName = gm ? gm->UserName : "";
+  me.playerTeam = 0;
+  me.PlayerID = gm ? gm->UserID : "";
+  net->AssignPlayersToSpawn({me});
   return net->HostGame(lobbyFirst ? content::kLobbyScene : content::kBattleScene, std::move(listener));
 }
 

@@ -3,8 +3,11 @@
 #include "core/timeline.h"
 #include "core/valkor.h"
 #include "framework/character_system.h"
+#include "framework/players_manager.h"
+#include "framework/score_manager.h"
 #include "hud/player_hud_canvas.h"
 #include "match/game_manager.h"
+#include "network/player_manager.h"
 
 namespace valkor {
 
@@ -26,6 +29,9 @@ void NetworkGameplayManager::onCreate() {
     gm->IsPlaying = true;
     gm->IsAutoSpawn = AutoSpawn;
   }
+  if (PlayerManager* pm = v.playerManager.get()) pm->ShowDeadUI = ShowDeadUI;
+  if (!playersManager) playersManager = getComponent<PlayersManager>();
+  if (!scoreManager) scoreManager = getComponent<ScoreManager>();
 }
 
 void NetworkGameplayManager::onStart() {
@@ -94,6 +100,9 @@ void NetworkGameplayManager::GameOver(bool isWin) {
   if (isWin) {
     world().time().timeScale = 0;
     if (hud) hud->OpenPanelByName("Win");
+  } else if (PlayerManager* pm = Valkor::get().playerManager.get(); pm && pm->ShowDeadUI) {
+    world().log().info("lose333");
+    if (hud) hud->OpenPanelByName("Lose");
   }
 }
 

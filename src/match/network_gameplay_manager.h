@@ -10,10 +10,15 @@
 
 namespace valkor {
 
+class PlayersManager;
+class ScoreManager;
+
 class NetworkGameplayManager : public NetComponent {
   VALKOR_NET_COMPONENT(NetworkGameplayManager, NetComponent)
 
  public:
+  Ref<PlayersManager> playersManager;
+  Ref<ScoreManager> scoreManager;
   bool MapEnabled = true;
   Synced<GameView> View{this, 0, GameView::FPS};
   Synced<int> PlayersAlive{this, 1, 0};

@@ -1,7 +1,10 @@
 #include "match/valkor_manager.h"
 
 #include "core/valkor.h"
+#include "framework/character_manager.h"
+#include "framework/player_save.h"
 #include "hud/player_hud_canvas.h"
+#include "network/player_manager.h"
 #include "match/game_manager.h"
 #include "network/game_network.h"
 #include "sdk/unity_call_sdk.h"
@@ -13,6 +16,9 @@ void ValkorManager::onCreate() {
   World& w = world();
   v.gameNetwork = w.findObjectOfType<GameNetwork>();
   v.gameManager = w.findObjectOfType<GameManager>();
+  v.characterManager = w.findObjectOfType<CharacterManager>();
+  v.playerManager = w.findObjectOfType<PlayerManager>();
+  v.playerSave = w.findObjectOfType<PlayerSave>();
   v.Hud = w.findObjectOfType<PlayerHUDCanvas>();
   v.GameKeyVersion = w.app().version;
   v.IsMobile = IsMobile;

@@ -131,6 +131,12 @@ struct CallPolicy {
     p.requireOwner = false;
     return p;
   }
+  // Requests a client makes a handful of times in a session.
+  static CallPolicy Rare() {
+    CallPolicy p;
+    p.rate = RateClass::Rare;
+    return p;
+  }
   static CallPolicy Unreliable(RateClass r = RateClass::Frequent) {
     CallPolicy p;
     p.channel = Channel::Unreliable;
@@ -337,6 +343,16 @@ class NetComponent : public Component {
 
 #define VALKOR_NET_COMPONENT(Self, Base)                                               \
   VALKOR_COMPONENT(Self, Base)                                                         \
+ public:                                                                               \
+  const ::valkor::NetTable* netTable() const override {                               \
+    return ::valkor::netTableOf<Self>(Base::netTable());                               \
+  }                                                                                    \
+                                                                                       \
+ private:
+
+// For a networked base class that is never instantiated itself.
+#define VALKOR_ABSTRACT_NET_COMPONENT(Self, Base)                                      \
+  VALKOR_ABSTRACT_COMPONENT(Self, Base)                                                \
  public:                                                                               \
   const ::valkor::NetTable* netTable() const override {                               \
     return ::valkor::netTableOf<Self>(Base::netTable());                               \

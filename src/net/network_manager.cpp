@@ -590,13 +590,14 @@ bool NetworkManager::takeToken(NetConnection& conn, RateClass rate) {
   return true;
 }
 
-bool NetworkManager::violation(NetConnection& conn, uint64_t NetStats::*counter, const std::string& why) {
+bool NetworkManager::violation(NetConnection& conn, uint64_t NetStats::*counter, const std::string& why,
+                               double weight) {
   ++stats_.dropped;
   ++(stats_.*counter);
   double now = world_.time().realtimeSinceStartup;
   conn.violationScore = std::max(0.0, conn.violationScore - (now - conn.lastViolationDecay));
   conn.lastViolationDecay = now;
-  conn.violationScore += 1;
+  conn.violationScore += weight;
   world_.log().warning(fmt::format("dropped a message from connection {}: {}", conn.connectionId, why));
   if (conn.violationScore > violationLimit) {
     ++stats_.disconnectsForViolations;
@@ -687,7 +688,9 @@ void NetworkManager::handleServerMessage(PeerId peer, Channel channel, std::span
       }
       auto it = spawned_.find(netId);
       if (it == spawned_.end() || !it->second.identity) {
-        violation(*conn, &NetStats::droppedUnknown, fmt::format("command for unknown object {}", netId));
+        // Usually a race (the object was destroyed while the command was on its way), so it weighs
+        // little towards a disconnect.
+        violation(*conn, &NetStats::droppedUnknown, fmt::format("command for unknown object {}", netId), 0.25);
         return;
       }
       NetIdentity* id = it->second.identity.get();

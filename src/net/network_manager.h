@@ -188,7 +188,7 @@ class NetworkManager final : public WorldSystem {
   void sendTo(NetConnection& conn, Channel ch, const NetWriter& w);
   void sendToReady(Channel ch, const NetWriter& w);
   void sendToServer(Channel ch, const NetWriter& w);
-  bool violation(NetConnection& conn, uint64_t NetStats::*counter, const std::string& why);
+  bool violation(NetConnection& conn, uint64_t NetStats::*counter, const std::string& why, double weight = 1);
   bool takeToken(NetConnection& conn, RateClass rate);
   void readyConnection(NetConnection& conn);
   NetConnection* byPeer(PeerId peer);

@@ -1,9 +1,14 @@
 #include "network/game_network.h"
 
+#include <fmt/format.h>
+
 #include "core/valkor.h"
 #include "framework/character_system.h"
+#include "framework/players_manager.h"
 #include "match/game_manager.h"
 #include "match/network_gameplay_manager.h"
+#include "network/player_connector.h"
+#include "network/player_manager.h"
 
 namespace valkor {
 
@@ -12,20 +17,20 @@ void GameNetwork::onCreate() {
   NetworkManager& n = net();
   n.onServerSceneChanged = [this](const std::string& s) { OnServerSceneChanged(s); };
   n.onServerAddPlayer = [this](NetConnection& c) { OnServerAddPlayer(c); };
+  n.onServerDisconnect = [this](NetConnection& c) { OnServerDisconnect(c); };
 }
 
 void GameNetwork::onDestroy() {
   if (NetworkManager* n = NetworkManager::find(world())) {
     n->onServerSceneChanged = nullptr;
     n->onServerAddPlayer = nullptr;
+    n->onServerDisconnect = nullptr;
   }
 }
 
 bool GameNetwork::HostGame(const std::string& scene, std::unique_ptr<Transport> listener) {
   GameManager* gm = Valkor::get().gameManager.get();
-  std::string id = gm ? gm->UserID : std::string();
-  std::string name = gm ? gm->UserName : std::string();
-  return net().startHost(std::move(listener), scene, id, name);
+  return net().startHost(std::move(listener), scene, gm ? gm->UserID : "", gm ? gm->UserName : "");
 }
 
 bool GameNetwork::StartServer(const std::string& scene, std::unique_ptr<Transport> listener) {
@@ -40,6 +45,12 @@ bool GameNetwork::JoinGame(std::unique_ptr<Transport> toServer) {
 
 void GameNetwork::Disconnect() { net().stop(); }
 
+void GameNetwork::AssignPlayersToSpawn(const std::vector<PlayerLobby>& players) {
+  playerWaitingSpawn.clear();
+  for (const PlayerLobby& p : players)
+    if (!p.PlayerID.empty()) playerWaitingSpawn.push_back({p.PlayerID, p.playerName, p.CharacterIndex, p.playerTeam, ""});
+}
+
 SceneObject* GameNetwork::RequestSpawnObject(const SceneObject* templ, vec3 position, quat rotation) {
   NetworkManager& n = net();
   if (!templ || !n.isServer()) return nullptr;
@@ -51,28 +62,85 @@ SceneObject* GameNetwork::RequestSpawnObject(const SceneObject* templ, vec3 posi
   return o;
 }
 
+namespace {
+// The spawned step: every copy places the character where it now stands.
+void announceSpawned(SceneObject& o) {
+  if (auto* c = o.getComponent<CharacterSystem>()) c->command(&CharacterSystem::CmdOnSpawned, o.transform.position());
+}
+}  // namespace
+
+void GameNetwork::RequestSpawnPlayerObject(vec3, int connectid, const std::string& userid, const std::string& username,
+                                           int characterindex, const std::string& characterkey, uint8_t team,
+                                           int spawnpoint) {
+  SceneObject* o = PlayerManager::InstantiatePlayer(connectid, userid, username, characterkey, characterindex, team,
+                                                    spawnpoint);
+  if (!o) return;
+  net().spawn(o);
+  if (auto* c = o->getComponent<CharacterSystem>()) c->command(&CharacterSystem::CmdGetAuthorized, connectid);
+  announceSpawned(*o);
+}
+
+void GameNetwork::RequestSpawnPlayer(vec3, int connectid, const std::string& userid, const std::string& username,
+                                     int characterindex, const std::string& characterkey, uint8_t team,
+                                     int spawnpoint, NetConnection& connection) {
+  SceneObject* o = PlayerManager::InstantiatePlayer(connectid, userid, username, characterkey, characterindex, team,
+                                                    spawnpoint);
+  if (!o) return;
+  if (auto* c = o->getComponent<CharacterSystem>()) c->command(&CharacterSystem::CmdGetAuthorized, connectid);
+  net().replacePlayerForConnection(connection, o);
+  announceSpawned(*o);
+  world().log().info(fmt::format("Spawn player Net ID{} info {} key {}", connectid, characterindex, characterkey));
+}
+
+SceneObject* GameNetwork::RequestAuthorizedCharacter(const std::string& userID, int connectID,
+                                                     NetConnection& connection) {
+  for (CharacterSystem* c : world().findObjectsOfType<CharacterSystem>()) {
+    if (c->UserID->empty() || c->UserID.get() != userID) continue;
+    // A character another live connection already plays is not handed over.
+    NetConnection* owner = c->connectionToClient();
+    if (owner && owner != &connection) continue;
+    c->command(&CharacterSystem::CmdGetAuthorized, connectID);
+    net().replacePlayerForConnection(connection, &c->object());
+    world().log().info("Player Authorized " + std::to_string(connectID));
+    return &c->object();
+  }
+  return nullptr;
+}
+
 void GameNetwork::OnServerSceneChanged(const std::string& scene) {
   if (scene == LobbyScene) return;
   if (NetworkGamePlay && !Valkor::get().NetworkGameplay) {
     world().log().info("Setup gameplay :: " + NetworkGamePlay->name);
     RequestSpawnObject(NetworkGamePlay.get(), vec3::zero(), quat::identity());
   }
+  world().log().info(fmt::format("Server scene loaded, spawn all players object *{}", playerWaitingSpawn.size()));
+  world().log().info(fmt::format("spawn all players object count = {}", playerWaitingSpawn.size()));
+  GameManager* gm = Valkor::get().gameManager.get();
+  if (gm && gm->IsAutoSpawn)
+    for (const PlayerSpawnInfo& p : playerWaitingSpawn)
+      RequestSpawnPlayerObject(vec3::zero(), 0, p.UserID, p.PlayerName, p.CharacterIndex, p.CharacterKey, p.PlayerTeam, 0);
 }
 
 void GameNetwork::OnServerAddPlayer(NetConnection& conn) {
-  if (world().activeScene() == LobbyScene) return;
-  // The host's own player is placed directly at the first spawn point; remote clients watch.
-  if (!conn.isLocal || !PlayerPrefab) return;
-  vec3 at = vec3::zero();
-  if (SceneObject* spawn = world().findWithTag("Respawn")) at = spawn->transform.position();
-  SceneObject* o = world().instantiate(*PlayerPrefab, at, quat::identity());
-  if (auto* c = o->getComponent<CharacterSystem>()) {
-    c->NetID = conn.connectionId;
-    c->UserID = conn.userId;
-    c->UserName = conn.userName;
-  }
-  net().spawn(o, &conn);
+  if (world().activeScene() == LobbyScene || !PlayerConnectorTemplate) return;
+  for (PlayerConnector* c : world().findObjectsOfType<PlayerConnector>())
+    if (c->ConnectedID == conn.connectionId) return;
+  world().log().info(fmt::format("add player connector for {}", conn.connectionId));
+  world().log().info(fmt::format("Game Network, add player {}", conn.connectionId));
+  SceneObject* o = world().instantiate(*PlayerConnectorTemplate, vec3::zero(), quat::identity());
+  o->getComponent<PlayerConnector>()->ConnectedID = conn.connectionId;
   net().addPlayerForConnection(conn, o);
+}
+
+void GameNetwork::OnServerDisconnect(NetConnection& conn) {
+  // The player leaves the list; the layer destroys the player object.
+  NetworkGameplayManager* match = Valkor::get().NetworkGameplay.get();
+  PlayersManager* list = match ? match->playersManager.get() : nullptr;
+  for (PlayerConnector* c : world().findObjectsOfType<PlayerConnector>())
+    if (c->ConnectedID == conn.connectionId) {
+      if (list && c->PlayerNetID != -1) list->RemovePlayer(c->PlayerNetID);
+      world().destroy(&c->object());
+    }
 }
 
 }  // namespace valkor

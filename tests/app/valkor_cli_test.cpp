@@ -4,7 +4,10 @@
 
 #include <regex>
 
+#include <fstream>
+
 #include "support/child_process.h"
+#include "support/temp_dir.h"
 
 namespace valkor {
 namespace {
@@ -19,7 +22,7 @@ std::string digestOf(const std::string& out) {
 TEST(ValkorCli, AMatchEndsWithAResultAndTheSameSeedGivesTheSameDigest) {
   std::string digests[2];
   for (auto& d : digests) {
-    test::ChildProcess p({kBin, "match", "--seed", "5", "--max-seconds", "60"});
+    test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "5", "--max-seconds", "60"});
     ASSERT_EQ(p.wait(60), 0) << p.output();
     EXPECT_NE(p.output().find("hud CountdownText \"10\""), std::string::npos);
     EXPECT_NE(p.output().find("match battle start"), std::string::npos);
@@ -41,8 +44,8 @@ TEST(ValkorCli, BadArgumentsAreRefusedWithCodeTwo) {
 }
 
 TEST(ValkorCli, AClientOnTheHostsPortSeesTheCountdown) {
-  test::ChildProcess host({kBin, "match", "--listen", "127.0.0.1:0", "--wait-clients", "1", "--wait-seconds", "20",
-                           "--max-seconds", "60"});
+  test::ChildProcess host({kBin, "match", "--no-profile", "--listen", "127.0.0.1:0", "--wait-clients", "1",
+                           "--wait-seconds", "20", "--max-seconds", "60"});
   ASSERT_TRUE(host.waitFor("\n", 20)) << host.output();
   std::smatch m;
   std::string first = host.output();
@@ -57,6 +60,46 @@ TEST(ValkorCli, AClientOnTheHostsPortSeesTheCountdown) {
   EXPECT_NE(client.output().find("hud CountdownText \"10\""), std::string::npos) << client.output();
   EXPECT_NE(client.output().find("hud CountdownText \"1\""), std::string::npos) << client.output();
   EXPECT_NE(client.output().find("ended: "), std::string::npos) << client.output();
+}
+
+TEST(ValkorCli, AScenarioHitsThePlayerAndAFatalHitEndsTheMatchOnTheLossScreen) {
+  test::TempDir dir;
+  std::string file = (dir.path() / "hits.txt").string();
+  {
+    std::ofstream f(file);
+    // On easy every hit takes at most 4: the 25th hit of the second second is fatal.
+    f << "# a hit after the battle started, then enough to die\n"
+         "0 spawn Dummy\n"
+         "12.0 damage player 30 -1\n";
+    for (int i = 0; i < 25; ++i) f << "13.0 damage player 30 -1\n";
+  }
+  test::ChildProcess p({kBin, "match", "--no-profile", "--scenario", file, "--max-seconds", "60"});
+  ASSERT_EQ(p.wait(60), 0) << p.output();
+  const std::string& out = p.output();
+  EXPECT_NE(out.find("hit player -4 hp 96"), std::string::npos) << out;
+  EXPECT_NE(out.find("panel Lose open"), std::string::npos) << out;
+  EXPECT_NE(out.find("result: lose rank"), std::string::npos) << out;
+  EXPECT_NE(out.find("players: "), std::string::npos) << out;
+
+  std::string bad = (dir.path() / "bad.txt").string();
+  std::ofstream(bad) << "soon damage player 30 -1\n";
+  test::ChildProcess q({kBin, "match", "--no-profile", "--scenario", bad});
+  EXPECT_EQ(q.wait(20), 2);
+  EXPECT_NE(q.output().find("line 1"), std::string::npos) << q.output();
+}
+
+TEST(ValkorCli, TheProfileToolReadsWhatAMatchWrote) {
+  test::TempDir dir;
+  std::string profile = dir.path().string();
+  test::ChildProcess m({kBin, "match", "--profile", profile, "--max-seconds", "30"});
+  ASSERT_EQ(m.wait(60), 0) << m.output();
+  EXPECT_NE(m.output().find("event tutorial_begin"), std::string::npos);
+  test::ChildProcess get({kBin, "profile", "--profile", profile, "get", "FirstPlay"});
+  EXPECT_EQ(get.wait(20), 0);
+  EXPECT_NE(get.output().find("1"), std::string::npos) << get.output();
+  test::ChildProcess again({kBin, "match", "--profile", profile, "--max-seconds", "30"});
+  ASSERT_EQ(again.wait(60), 0);
+  EXPECT_EQ(again.output().find("event tutorial_begin"), std::string::npos) << "the second match skips the tutorial";
 }
 
 }  // namespace

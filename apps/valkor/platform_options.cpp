@@ -1,0 +1,57 @@
+#include "platform_options.h"
+
+#include <cstdio>
+
+#include "core/timeline.h"
+#include "platform/profile.h"
+
+namespace valkor {
+
+void PlatformOptions::add(CLI::App& cmd, bool profileByDefault, const std::string& defaultHandshake) {
+  inMemory = !profileByDefault;
+  handshake = defaultHandshake;
+  cmd.add_option("--profile", profile, "profile directory (default: $XDG_DATA_HOME/valkor or ~/.local/share/valkor)");
+  if (profileByDefault)
+    cmd.add_flag("--no-profile", inMemory, "keep no profile: start fresh and write nothing to disk");
+  cmd.add_option("--analytics", analytics, "append every analytics event to FILE as one JSON line");
+  cmd.add_option("--plugin-config", pluginConfig,
+                 "configuration of the desktop plug-in stand-in (default: plugin_standin.json in --data)")
+      ->check(CLI::ExistingFile);
+  cmd.add_option("--ads-ready", ready, "placements that answer ready: all, none, or ids joined by \",\"");
+  cmd.add_option("--ad-seconds", adSeconds, "real seconds a shown advertisement takes before its reward");
+  cmd.add_option("--handshake", handshake, "start-up handshake the plug-in sends: 801, 802 or none")
+      ->check(CLI::IsMember({"801", "802", "none"}))
+      ->capture_default_str();
+}
+
+bool PlatformOptions::open(const std::string& dataDir, std::shared_ptr<Prefs>& prefs,
+                           std::shared_ptr<DesktopPlugin>& plugin, std::string& error) const {
+  if (!inMemory || !profile.empty()) {
+    auto dir = resolveProfileDir(profile);
+    if (dir.empty()) {
+      error = "no profile directory: set --profile, $XDG_DATA_HOME or $HOME";
+      return false;
+    }
+    prefs = openProfile(dir, [](LogLevel level, std::string_view text) {
+      std::fprintf(stderr, "valkor: profile %s: %.*s\n", toString(level), int(text.size()), text.data());
+    });
+  } else {
+    prefs = std::make_shared<MemoryPrefs>();
+  }
+  DesktopPluginOptions o;
+  if (!ready.empty()) o.ready = ready;
+  if (adSeconds >= 0) o.adSeconds = adSeconds;
+  if (!handshake.empty()) o.handshake = handshake;
+  plugin = makeDesktopPlugin(pluginConfig.empty() ? dataDir + "/plugin_standin.json" : pluginConfig, o, analytics, &error);
+  return plugin != nullptr;
+}
+
+void observeOnTimeline(DesktopPlugin& plugin, World& world) {
+  plugin.setObserver([&world](const PluginEvent& e) {
+    std::string line = timelineText(e);
+    size_t space = line.find(' ');
+    Timeline::of(world).emit(line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));
+  });
+}
+
+}  // namespace valkor

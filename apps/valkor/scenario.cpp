@@ -1,0 +1,135 @@
+#include "scenario.h"
+
+#include <charconv>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "core/timeline.h"
+#include "content/content.h"
+#include "framework/character_system.h"
+#include "network/player_manager.h"
+
+namespace valkor {
+
+namespace {
+
+bool toInt(const std::string& s, int lo, int hi, int& out) {
+  int v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size() || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+struct Action {
+  size_t args;
+  const char* usage;
+  // Checks the arguments when the file is read.
+  std::function<bool(const std::vector<std::string>&)> check;
+};
+
+const std::map<std::string, Action>& actions() {
+  static const std::map<std::string, Action> table = {
+      {"damage",
+       {3, "damage <character> <amount 0-255> <attacker id>", [](const std::vector<std::string>& a) {
+          int v;
+          return toInt(a[1], 0, 255, v) && toInt(a[2], -1, 1 << 30, v);
+        }}},
+      {"spawn", {1, "spawn <name>", [](const std::vector<std::string>& a) { return !a[0].empty() && a[0].size() <= 32; }}},
+  };
+  return table;
+}
+
+CharacterSystem* characterNamed(World& w, const std::string& name) {
+  for (CharacterSystem* c : w.findObjectsOfType<CharacterSystem>())
+    if (c->timelineName() == name) return c;
+  return nullptr;
+}
+
+}  // namespace
+
+bool parseScenario(const std::string& text, std::vector<ScenarioEvent>& out, std::string& error) {
+  std::vector<ScenarioEvent> events;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::string timeWord;
+    if (!(words >> timeWord)) continue;
+    ScenarioEvent e;
+    e.line = number;
+    char* end = nullptr;
+    e.time = std::strtod(timeWord.c_str(), &end);
+    if (end != timeWord.c_str() + timeWord.size() || !(e.time >= 0) || e.time > 1e7) {
+      error = fmt::format("line {}: \"{}\" is not a time in seconds", number, timeWord);
+      return false;
+    }
+    if (!(words >> e.action)) {
+      error = fmt::format("line {}: an action is missing", number);
+      return false;
+    }
+    auto it = actions().find(e.action);
+    if (it == actions().end()) {
+      error = fmt::format("line {}: unknown action \"{}\"", number, e.action);
+      return false;
+    }
+    for (std::string w; words >> w;) e.args.push_back(w);
+    if (e.args.size() != it->second.args || !it->second.check(e.args)) {
+      error = fmt::format("line {}: expected {}", number, it->second.usage);
+      return false;
+    }
+    events.push_back(std::move(e));
+  }
+  std::stable_sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.time < b.time; });
+  out = std::move(events);
+  return true;
+}
+
+bool loadScenario(const std::string& path, std::vector<ScenarioEvent>& out, std::string& error) {
+  std::ifstream f(path);
+  if (!f) {
+    error = "cannot open " + path;
+    return false;
+  }
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return parseScenario(ss.str(), out, error);
+}
+
+void ScenarioPlayer::onCreate() { world().dontDestroyOnLoad(&object()); }
+
+void ScenarioPlayer::onFrame() {
+  if (world().activeScene() != scene) return;
+  double now = world().time().timeSinceLevelLoad;
+  while (next_ < events.size() && events[next_].time <= now) run(events[next_++]);
+}
+
+void ScenarioPlayer::run(const ScenarioEvent& e) {
+  if (e.action == "damage") {
+    CharacterSystem* c = characterNamed(world(), e.args[0]);
+    if (!c) {
+      timeline("scenario", fmt::format("line {}: no character named {}", e.line, quote(e.args[0])));
+      return;
+    }
+    c->ApplyDamage(static_cast<uint8_t>(std::stoi(e.args[1])), vec3::up(), std::stoi(e.args[2]), 0);
+  } else if (e.action == "spawn") {
+    // A character without a player id, standing at a spawn point: something to fight or to be
+    // hurt beside.
+    const SceneObject* templ = world().findTemplate(content::kPlayerTemplate);
+    if (!templ) return;
+    SceneObject* o = world().instantiate(*templ, PlayerManager::FindASpawnPoint(-1), quat::identity());
+    auto* c = o->getComponent<CharacterSystem>();
+    c->UserName = e.args[0];
+    NetworkManager::of(world()).spawn(o);
+    timeline("scenario", "spawned " + quote(e.args[0]));
+  }
+}
+
+}  // namespace valkor

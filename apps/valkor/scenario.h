@@ -1,0 +1,45 @@
+#pragma once
+// Scripted events for a headless match, read from a file: one event a line,
+//
+//   <game seconds> <action> <arguments...>      # comment
+//   0 spawn Dummy                               # a character without a player id, named Dummy
+//   12.0 damage player 30 -1                    # 30 damage to the player's character, attacker -1
+//
+// Times are game seconds of the match scene, like the timeline's stamps. Characters are named as
+// the timeline names them: "player" for the local player's, others by their names.
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace valkor {
+
+struct ScenarioEvent {
+  double time = 0;
+  std::string action;
+  std::vector<std::string> args;
+  int line = 0;
+};
+
+// Reads a scenario; false with `error` naming the line when anything is wrong.
+bool parseScenario(const std::string& text, std::vector<ScenarioEvent>& out, std::string& error);
+bool loadScenario(const std::string& path, std::vector<ScenarioEvent>& out, std::string& error);
+
+// Plays the events on the host at their times.
+class ScenarioPlayer : public Component {
+  VALKOR_COMPONENT(ScenarioPlayer, Component)
+
+ public:
+  std::vector<ScenarioEvent> events;
+  std::string scene;  // events play only while this scene is loaded
+
+  void onCreate() override;
+  void onFrame() override;
+
+ private:
+  size_t next_ = 0;
+  void run(const ScenarioEvent& e);
+};
+
+}  // namespace valkor

@@ -1,0 +1,45 @@
+#include "framework/score_manager.h"
+
+#include <fmt/format.h>
+
+#include "core/timeline.h"
+#include "core/valkor.h"
+#include "framework/players_manager.h"
+#include "match/network_gameplay_manager.h"
+
+namespace valkor {
+
+void ScoreManager::describeNet(NetOps<ScoreManager>& n) {
+  n.command("CmdScoreUpdate", &ScoreManager::CmdScoreUpdate, CallPolicy::ServerOnly());
+  n.clientRpc("RpcScoreReceived", &ScoreManager::RpcScoreReceived);
+}
+
+PlayersManager* ScoreManager::players() const {
+  NetworkGameplayManager* match = Valkor::get().NetworkGameplay.get();
+  return match ? match->playersManager.get() : getComponent<PlayersManager>();
+}
+
+void ScoreManager::UpdateScore(int killer, int victim, int score) {
+  if (isServer()) command(&ScoreManager::CmdScoreUpdate, killer, victim, score);
+}
+
+void ScoreManager::CmdScoreUpdate(int killer, int victim, int score) {
+  PlayersManager* list = players();
+  if (list && victim != -1) list->AddScore(victim, 0, 1);
+  if (list && killer != -1) list->AddScore(killer, score, 0);
+  int s = list ? list->GetPlayerData(killer).Score : 0;
+  rpc(&ScoreManager::RpcScoreReceived, killer, victim, s);
+}
+
+void ScoreManager::RpcScoreReceived(int killer, int victim, int score) {
+  auto nameOf = [&](int id) {
+    PlayersManager* list = players();
+    if (id != -1 && list)
+      for (auto& p : list->PlayerList)
+        if (p.ID == id && !p.Name.empty()) return p.Name;
+    return std::to_string(id);
+  };
+  timeline("kill", fmt::format("{} {} score {}", nameOf(killer), nameOf(victim), score));
+}
+
+}  // namespace valkor
