@@ -1,0 +1,145 @@
+#include "engine/animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/scene_object.h"
+#include "engine/world.h"
+
+namespace valkor {
+
+Animator::Animator(const Animator& o)
+    : Component(o), controller(o.controller), speed(o.speed), logCapacity(o.logCapacity),
+      params_(o.params_), state_(o.state_) {}
+
+const Animator::Param* Animator::find(std::string_view name) const {
+  for (auto& p : params_)
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
+double Animator::now() const {
+  // A template or a component not yet attached has no world time.
+  return handleTable() && !object().isTemplate() ? world().time().time : 0.0;
+}
+
+void Animator::record(AnimatorWrite::Kind kind, std::string_view name, double value) {
+  if (logCapacity == 0) return;
+  if (log_.size() > logCapacity) {  // the capacity was lowered: keep the newest entries
+    auto ordered = writeLog();
+    log_.assign(ordered.end() - static_cast<long>(logCapacity), ordered.end());
+    logHead_ = 0;
+  }
+  if (log_.size() < logCapacity) {
+    log_.push_back({kind, std::string(name), value, now()});
+    return;
+  }
+  // Assigning into the oldest entry reuses its string's storage.
+  AnimatorWrite& w = log_[logHead_];
+  w.kind = kind;
+  w.parameter.assign(name);
+  w.value = value;
+  w.time = now();
+  logHead_ = (logHead_ + 1) % log_.size();
+}
+
+void Animator::write(std::string_view name, AnimatorValueKind kind, double value,
+                     AnimatorWrite::Kind logKind, bool always) {
+  auto* p = const_cast<Param*>(find(name));
+  if (!p) {
+    params_.push_back({std::string(name), kind, value});
+  } else {
+    bool same = p->kind == kind && (p->value == value || (std::isnan(p->value) && std::isnan(value)));
+    p->kind = kind;
+    p->value = value;
+    if (same && !always) return;
+  }
+  record(logKind, name, value);
+}
+
+void Animator::setBool(std::string_view name, bool v) {
+  write(name, AnimatorValueKind::Bool, v ? 1 : 0, AnimatorWrite::Kind::Bool, false);
+}
+void Animator::setInt(std::string_view name, int v) {
+  write(name, AnimatorValueKind::Int, v, AnimatorWrite::Kind::Int, false);
+}
+void Animator::setFloat(std::string_view name, float v) {
+  write(name, AnimatorValueKind::Float, v, AnimatorWrite::Kind::Float, false);
+}
+void Animator::setTrigger(std::string_view name) {
+  write(name, AnimatorValueKind::Trigger, 1, AnimatorWrite::Kind::Trigger, true);
+}
+void Animator::resetTrigger(std::string_view name) {
+  write(name, AnimatorValueKind::Trigger, 0, AnimatorWrite::Kind::ResetTrigger, false);
+}
+
+bool Animator::getBool(std::string_view name) const {
+  const Param* p = find(name);
+  return p && p->value != 0;
+}
+int Animator::getInt(std::string_view name) const {
+  const Param* p = find(name);
+  if (!p || !std::isfinite(p->value)) return 0;
+  return static_cast<int>(std::clamp(p->value, -2147483648.0, 2147483647.0));
+}
+float Animator::getFloat(std::string_view name) const {
+  const Param* p = find(name);
+  return p ? static_cast<float>(p->value) : 0.f;
+}
+bool Animator::getTrigger(std::string_view name) const {
+  const Param* p = find(name);
+  return p && p->kind == AnimatorValueKind::Trigger && p->value != 0;
+}
+
+void Animator::play(std::string_view state) {
+  state_.assign(state);
+  record(AnimatorWrite::Kind::Play, state, 0);
+}
+
+std::vector<AnimatorWrite> Animator::writeLog() const {
+  std::vector<AnimatorWrite> out;
+  out.reserve(log_.size());
+  for (size_t i = 0; i < log_.size(); ++i) out.push_back(log_[(logHead_ + i) % log_.size()]);
+  return out;
+}
+
+const AnimatorWrite* Animator::lastWrite(std::string_view parameter) const {
+  for (size_t i = log_.size(); i-- > 0;) {
+    const AnimatorWrite& w = log_[(logHead_ + i) % log_.size()];
+    if (w.parameter == parameter) return &w;
+  }
+  return nullptr;
+}
+
+void Animator::clearLog() {
+  log_.clear();
+  logHead_ = 0;
+}
+
+void Animator::addEvent(double seconds, std::string name) {
+  if (!std::isfinite(seconds)) return;
+  double due = clock_ + std::max(0.0, seconds);
+  auto at = std::upper_bound(events_.begin(), events_.end(), due,
+                             [](double d, const Event& e) { return d < e.due; });
+  events_.insert(at, {due, nextEvent_++, std::move(name)});
+}
+
+void Animator::onFrame() {
+  double rate = std::isfinite(speed) ? std::max(0.0, double(speed)) : 0.0;
+  clock_ += world().time().deltaTime * rate;
+  // Events added by a handler wait for a later frame even when already due, so a handler that
+  // adds its own event again cannot hold the frame. Handlers may also clear the list.
+  const uint64_t limit = nextEvent_;
+  for (size_t i = 0; i < events_.size() && events_[i].due <= clock_;) {
+    if (events_[i].order >= limit) {
+      ++i;
+      continue;
+    }
+    std::string name = std::move(events_[i].name);
+    events_.erase(events_.begin() + static_cast<long>(i));
+    object().sendMessage(name);
+    i = 0;
+  }
+}
+
+}  // namespace valkor
