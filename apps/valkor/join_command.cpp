@@ -51,6 +51,7 @@ int runJoin(const JoinArgs& a) {
     return 2;
   }
   so.plugin = plugin;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // a watching client prints as it goes
   Session session(data, so);
   World& w = session.world();
   TimelinePrinter printer(w, stdout, a.verbose);

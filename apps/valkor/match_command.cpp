@@ -90,6 +90,8 @@ int runMatch(const MatchArgs& a) {
     return 2;
   }
   so.plugin = plugin;
+  // A paced run is watched as it goes: every line leaves at once.
+  if (so.realtime) std::setvbuf(stdout, nullptr, _IOLBF, 0);
   Session session(data, so);
   World& w = session.world();
   TimelinePrinter printer(w, stdout, a.verbose);

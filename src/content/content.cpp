@@ -9,6 +9,18 @@
 #include "core/valkor.h"
 #include "engine/ui_text.h"
 #include "engine/animator.h"
+#include "engine/physics.h"
+#include "engine/renderer.h"
+#include "framework/character_motor.h"
+#include "framework/enemy_spawner.h"
+#include "match/ai_character_shooter_nav.h"
+#include "match/ai_manager.h"
+#include "match/ai_weapon.h"
+#include "world/airplane.h"
+#include "world/airplane_spawner.h"
+#include "world/character_driver.h"
+#include "world/character_sky_driving.h"
+#include "world/seat.h"
 #include "engine/audio_source.h"
 #include "framework/character_manager.h"
 #include "framework/player_save.h"
@@ -100,6 +112,69 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
       d.map.playerSpawns.push_back(v);
     }
     if (d.map.playerSpawns.empty()) return "no player spawns";
+    d.map.groundHeight = j.value("groundHeight", 0.f);
+    auto area = [](const json& a, AreaData& out) {
+      return readVec3(a.at("position"), out.position) && readVec3(a.at("size"), out.size) && out.size.x > 0 &&
+             out.size.y > 0 && out.size.z > 0;
+    };
+    if (j.contains("airplaneSpawner")) {
+      const json& a = j.at("airplaneSpawner");
+      d.map.hasAirplaneSpawner = true;
+      if (!readVec3(a.at("position"), d.map.airplaneSpawnerPosition) || !readVec3(a.at("offset"), d.map.airplaneSpawnerOffset))
+        return "airplaneSpawner position or offset is not [x, y, z]";
+      d.map.airplaneSpawnerRadius = a.at("radius").get<float>();
+      if (!(d.map.airplaneSpawnerRadius > 0)) return "airplaneSpawner radius must be positive";
+    }
+    if (j.contains("enemySpawner")) {
+      const json& e = j.at("enemySpawner");
+      d.map.hasEnemySpawner = true;
+      if (!area(e, d.map.enemySpawner)) return "enemySpawner needs a position and a positive size";
+      for (auto& a : e.value("areas", json::array())) {
+        AreaData ad;
+        if (!area(a, ad)) return "an enemySpawner area needs a position and a positive size";
+        d.map.enemyAreas.push_back(ad);
+      }
+    }
+    for (auto& o : j.value("obstacles", json::array())) {
+      AreaData ad;
+      if (!area(o, ad)) return "an obstacle needs a position and a positive size";
+      d.map.obstacles.push_back(ad);
+    }
+    return {};
+  });
+  ok = ok && parseFile(dataDir + "/bots.json", error, [&](const json& j) -> std::string {
+    for (auto& b : j.at("bots")) {
+      BotData bot;
+      bot.templateName = b.at("template").get<std::string>();
+      bot.hpMax = b.at("HPmax").get<int>();
+      bot.name = b.value("Name", std::string());
+      bot.fighting = b.value("Fighting", false);
+      if (bot.templateName.empty()) return "a bot without a template name";
+      if (bot.hpMax < 1 || bot.hpMax > 255) return bot.templateName + ": HPmax must be 1..255";
+      // 100 marks the player's character (difficulty cap, Rozi Riverez targets).
+      if (bot.hpMax == 100) return bot.templateName + ": HPmax 100 is the player's";
+      d.bots.push_back(bot);
+    }
+    if (d.bots.empty()) return "no bot templates";
+    return {};
+  });
+  ok = ok && parseFile(dataDir + "/world.json", error, [&](const json& j) -> std::string {
+    const json& p = j.at("plane");
+    d.world.planeSeats = p.at("seats").get<int>();
+    d.world.planeSpeed = p.at("speed").get<float>();
+    d.world.ejectDistance = p.at("ejectDistance").get<float>();
+    d.world.flyDistance = p.at("flyDistance").get<float>();
+    if (d.world.planeSeats < 1 || d.world.planeSeats > 256) return "plane seats must be 1..256";
+    if (!(d.world.planeSpeed > 0) || !(d.world.flyDistance >= d.world.ejectDistance)) return "plane speed or distances are wrong";
+    const json& c = j.at("character");
+    d.world.characterRadius = c.at("radius").get<float>();
+    d.world.characterHeight = c.at("height").get<float>();
+    d.world.terminalFallSpeed = c.at("terminalFallSpeed").get<float>();
+    d.world.timeReleaseParachute = c.at("timeReleaseParachute").get<float>();
+    d.world.upForce = c.at("upForce").get<float>();
+    if (!(d.world.characterRadius > 0) || !(d.world.characterHeight > 0) || !(d.world.terminalFallSpeed > 0))
+      return "character sizes and speeds must be positive";
+    d.world.zoneHeight = j.at("zone").at("height").get<float>();
     return {};
   });
   ok = ok && parseFile(dataDir + "/zones.json", error, [&](const json& j) -> std::string {
@@ -183,13 +258,75 @@ void install(World& w, const ContentData& data) {
   SceneObject* body = w.createTemplate("PlayerDeadBody");
   body->tag = "Finish";
 
+  const WorldData& wd = data.world;
+  // What every character carries besides its character class.
+  auto characterParts = [&](SceneObject* c) {
+    c->tag = "Player";
+    c->addComponent<NetIdentity>();
+    c->addComponent<Animator>();
+    c->addComponent<AudioSource>();
+    auto* cc = c->addComponent<CharacterController>();
+    cc->radius = wd.characterRadius;
+    cc->height = wd.characterHeight;
+    cc->center = {0, wd.characterHeight / 2, 0};
+    auto* motor = c->addComponent<CharacterMotor>();
+    motor->TerminalFallSpeed = wd.terminalFallSpeed;
+    c->addComponent<CharacterDriver>();
+  };
+  auto skyDriving = [&](SceneObject* c) {
+    SceneObject* chute = w.createObject("Parachute", c);
+    chute->setActive(false);
+    chute->addComponent<Renderer>();
+    auto* sky = c->addComponent<CharacterSkyDriving>();
+    sky->Parachute = chute;
+    sky->UpForce = wd.upForce;
+    sky->TimeReleaseParachute = wd.timeReleaseParachute;
+  };
+
   SceneObject* player = w.createTemplate(kPlayerTemplate);
-  player->tag = "Player";
-  player->addComponent<NetIdentity>();
-  player->addComponent<Animator>();
-  player->addComponent<AudioSource>();
+  characterParts(player);
   auto* human = player->addComponent<HumanCharacter>();
   human->DeadReplacement = body;
+  skyDriving(player);
+
+  std::vector<Ref<SceneObject>> botTemplates;
+  for (const BotData& b : data.bots) {
+    SceneObject* t = w.createTemplate(b.templateName);
+    characterParts(t);
+    auto* bot = t->addComponent<PlayerCharacter>();
+    bot->HPmax = static_cast<uint8_t>(b.hpMax);
+    bot->HP = static_cast<uint8_t>(b.hpMax);
+    bot->DeadReplacement = body;
+    skyDriving(t);
+    auto* nav = t->addComponent<AICharacterShooterNav>();
+    nav->Name = b.name;
+    nav->Fighting = b.fighting;
+    t->addComponent<AIWeapon>();
+    botTemplates.emplace_back(t);
+  }
+
+  SceneObject* plane = w.createTemplate(kPlaneTemplate);
+  plane->addComponent<NetIdentity>();
+  plane->addComponent<Renderer>();
+  auto* airplane = plane->addComponent<Airplane>();
+  airplane->Speed = wd.planeSpeed;
+  airplane->EjectDistance = wd.ejectDistance;
+  airplane->FlyDistance = wd.flyDistance;
+  airplane->HPmax = 250;
+  airplane->HP = 250;
+  airplane->DestroyOnDead = false;
+  for (int i = 0; i < wd.planeSeats; ++i) {
+    SceneObject* seat = w.createObject(fmt::format("Seat{}", i), plane);
+    seat->transform.localPosition = {float(i % 4) - 1.5f, 0, float(i / 4) - 8.f};
+    airplane->Seats.push_back(seat->addComponent<Seat>());
+  }
+
+  SceneObject* safe = w.createTemplate("SafeArea");
+  safe->transform.localScale = {1, wd.zoneHeight, 1};
+  safe->addComponent<Renderer>();
+  SceneObject* dead = w.createTemplate("DeadArea");
+  dead->transform.localScale = {1, wd.zoneHeight, 1};
+  dead->addComponent<Renderer>();
 
   SceneObject* connector = w.createTemplate(kConnectorTemplate);
   connector->addComponent<NetIdentity>();
@@ -200,6 +337,9 @@ void install(World& w, const ContentData& data) {
     c->addComponent<NetIdentity>();
     auto* br = c->addComponent<BattleRoyaleGamePlay>();
     br->DeadAreas = data.zones[static_cast<size_t>(m)];
+    br->AirplaneObject = plane;
+    br->SafeArea = safe;
+    br->DeadArea = dead;
     c->addComponent<PlayersManager>();
     c->addComponent<ScoreManager>();
   }
@@ -208,10 +348,41 @@ void install(World& w, const ContentData& data) {
 
   MapData map = data.map;
   HudData hud = data.hud;
-  w.registerScene(kBattleScene, [map, hud](World& world) {
+  w.registerScene(kBattleScene, [map, hud, botTemplates](World& world) {
     world.createObject("ValkorManager")->addComponent<ValkorManager>();
     world.createObject("PlayerManager")->addComponent<PlayerManager>();
+    world.createObject("AIManager")->addComponent<AIManager>();
     buildHud(world, hud);
+    SceneObject* ground = world.createObject("Ground");
+    ground->transform.localPosition = {0, map.groundHeight, 0};
+    ground->addComponent<GroundCollider>();
+    for (size_t i = 0; i < map.obstacles.size(); ++i) {
+      SceneObject* box = world.createObject(fmt::format("Obstacle{}", i));
+      box->transform.localPosition = map.obstacles[i].position;
+      box->transform.localScale = map.obstacles[i].size;
+      box->addComponent<BoxCollider>();
+      box->addComponent<Renderer>();
+    }
+    if (map.hasAirplaneSpawner) {
+      SceneObject* s = world.createObject("AirplaneSpawner");
+      s->transform.localPosition = map.airplaneSpawnerPosition;
+      s->transform.localScale = {map.airplaneSpawnerRadius, 1, map.airplaneSpawnerRadius};
+      s->addComponent<AirplaneSpawner>()->Offset = map.airplaneSpawnerOffset;
+    }
+    if (map.hasEnemySpawner) {
+      SceneObject* s = world.createObject("EnemySpawner");
+      s->transform.localPosition = map.enemySpawner.position;
+      s->transform.localScale = map.enemySpawner.size;
+      auto* spawner = s->addComponent<EnemySpawner>();
+      spawner->Objects = botTemplates;
+      for (size_t i = 0; i < map.enemyAreas.size(); ++i) {
+        SceneObject* a = world.createObject(fmt::format("SubSpawner{}", i), s);
+        a->transform.setPosition(map.enemyAreas[i].position);
+        a->transform.localScale = scale(map.enemyAreas[i].size, vec3{1 / map.enemySpawner.size.x, 1 / map.enemySpawner.size.y,
+                                                                     1 / map.enemySpawner.size.z});
+        a->addComponent<SubSpawner>();
+      }
+    }
     SceneObject* centre = world.createObject("CentreOfBattle");
     centre->transform.localPosition = map.centreOfBattle;
     centre->addComponent<CentreOfBattle>();

@@ -11,11 +11,40 @@
 
 namespace valkor {
 
+struct AreaData {
+  vec3 position{};
+  vec3 size{1, 1, 1};
+};
+
 struct MapData {
   std::string name;
   float halfSize = 500;
+  float groundHeight = 0;
   vec3 centreOfBattle{};
   std::vector<vec3> playerSpawns;
+  bool hasAirplaneSpawner = false;
+  vec3 airplaneSpawnerPosition{};
+  float airplaneSpawnerRadius = 500;
+  vec3 airplaneSpawnerOffset{};
+  bool hasEnemySpawner = false;
+  AreaData enemySpawner;
+  std::vector<AreaData> enemyAreas;
+  std::vector<AreaData> obstacles;
+};
+
+struct BotData {
+  std::string templateName;
+  int hpMax = 120;
+  std::string name;
+  bool fighting = false;
+};
+
+struct WorldData {
+  int planeSeats = 64;
+  float planeSpeed = 20, ejectDistance = 500, flyDistance = 1000;
+  float characterRadius = 0.4f, characterHeight = 2;
+  float terminalFallSpeed = 25, timeReleaseParachute = 5, upForce = 10;
+  float zoneHeight = 50;
 };
 
 struct PanelData {
@@ -31,6 +60,8 @@ struct HudData {
 
 struct ContentData {
   MapData map;
+  std::vector<BotData> bots;
+  WorldData world;
   std::vector<std::vector<DeadArea>> zones;  // by ModelState value 0..5
   HudData hud;
 };
@@ -41,6 +72,7 @@ constexpr const char* kLobbyScene = "lobby";
 constexpr const char* kBattleScene = "battle";
 constexpr const char* kPlayerTemplate = "PlayerCharacter";
 constexpr const char* kConnectorTemplate = "PlayerConnector";
+constexpr const char* kPlaneTemplate = "Airplane";
 
 // "classic.easy" ... "rozi.difficult": the key of a mode-and-difficulty preset in the data files.
 std::string presetKey(ModelState m);

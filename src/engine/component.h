@@ -29,8 +29,32 @@ class World;
 struct Collision;
 class Collider;
 
+// The class of a component and the class it derives from: a type test is a walk up this chain,
+// far cheaper than a dynamic_cast, which the per-frame lookups of a match would spend most of
+// their time in.
+struct ComponentType {
+  const char* name;
+  const ComponentType* base;
+  bool derivesFrom(const ComponentType* t) const {
+    for (const ComponentType* p = this; p; p = p->base)
+      if (p == t) return true;
+    return false;
+  }
+};
+
 class Component : public Object {
  public:
+  static const ComponentType* staticType() {
+    static const ComponentType t{"Component", nullptr};
+    return &t;
+  }
+  virtual const ComponentType* type() const { return staticType(); }
+  // The component as a T, or null (T is Component or a class declared with one of the macros).
+  template <class T>
+  T* as() {
+    return type()->derivesFrom(T::staticType()) ? static_cast<T*>(this) : nullptr;
+  }
+
   ~Component() override = default;
 
   SceneObject& object() const { return *object_; }
@@ -107,7 +131,16 @@ class Component : public Object {
 
 }  // namespace valkor
 
+#define VALKOR_COMPONENT_TYPE(Self, Base)                                              \
+ public:                                                                               \
+  static const ::valkor::ComponentType* staticType() {                                \
+    static const ::valkor::ComponentType t{#Self, Base::staticType()};                \
+    return &t;                                                                         \
+  }                                                                                    \
+  const ::valkor::ComponentType* type() const override { return staticType(); }
+
 #define VALKOR_COMPONENT(Self, Base)                                                   \
+  VALKOR_COMPONENT_TYPE(Self, Base)                                                    \
  public:                                                                               \
   using Super [[maybe_unused]] = Base;                                                \
   std::unique_ptr<::valkor::Component> clone() const override {                       \
@@ -122,6 +155,7 @@ class Component : public Object {
 
 // For a base class that is never instantiated itself but has operations of its own.
 #define VALKOR_ABSTRACT_COMPONENT(Self, Base)                                          \
+  VALKOR_COMPONENT_TYPE(Self, Base)                                                    \
  public:                                                                               \
   using Super [[maybe_unused]] = Base;                                                \
   const ::valkor::OpsTable* opsTable() const override {                               \

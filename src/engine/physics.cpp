@@ -561,23 +561,24 @@ vec3 PhysicsSystem::moveShape(vec3 center, float halfSegment, float radius, vec3
       if (blocked) move = dir * std::max(0.f, best - kGuardGap);
     }
     c += move;
+    // On the last step every pass also keeps what lies within the skin; the pass that finds
+    // nothing left to push out of hands those on as touched.
     const bool last = s + 1 == steps;
-    for (int iter = 0; iter <= kPushIterations; ++iter) {
-      // The pass that finds nothing to push out of also collects what is within the skin.
-      const bool settle = last && iter == kPushIterations;
+    const float margin = last ? p.skin : 0.f;
+    for (int iter = 0;; ++iter) {
+      pending_.clear();
       int deepest = -1;
       geom::Contact worst;
       for (int i : candidates_) {
-        if (!geom::contact(entries_[size_t(i)].shape, c - up, c + up, radius, last ? p.skin : 0, k)) continue;
-        if (k.depth > kPushTolerance && !settle && (deepest < 0 || k.depth > worst.depth)) {
+        if (!geom::contact(entries_[size_t(i)].shape, c - up, c + up, radius, margin, k)) continue;
+        if (last) pending_.push_back({i, k.point, k.normal, k.depth, false});
+        if (k.depth > kPushTolerance && (deepest < 0 || k.depth > worst.depth)) {
           deepest = i;
           worst = k;
         }
       }
-      if (deepest < 0) {
-        if (last)
-          for (int i : candidates_)
-            if (geom::contact(entries_[size_t(i)].shape, c - up, c + up, radius, p.skin, k)) record(i, k, false);
+      if (deepest < 0 || iter == kPushIterations) {
+        for (const MoveContact& m : pending_) record(m.entry, {m.normal, m.point, m.depth}, false);
         break;
       }
       if (worst.normal.y >= p.walkableCos)
@@ -588,17 +589,6 @@ vec3 PhysicsSystem::moveShape(vec3 center, float halfSegment, float radius, vec3
     }
   }
   return c;
-}
-
-PhysicsSystem::MoverShape PhysicsSystem::controllerShape(const CharacterController& cc) const {
-  ColliderShape s = cc.computeShape();
-  MoverShape m;
-  if (s.kind != ColliderShape::Kind::Capsule) return m;
-  m.offset = s.center - cc.transform().position();
-  m.halfSegment = s.halfSegment;
-  m.radius = s.radius;
-  m.collider = const_cast<CharacterController*>(&cc);
-  return m;
 }
 
 namespace {
@@ -622,14 +612,15 @@ bool moverVolume(const ColliderShape& s, float& halfSegment, float& radius) {
 }
 }  // namespace
 
-PhysicsSystem::MoverShape PhysicsSystem::bodyShape(Rigidbody& b) const {
+PhysicsSystem::MoverShape PhysicsSystem::bodyShape(Rigidbody& b) {
   MoverShape m;
   for (auto& comp : b.object().components()) {
     auto* c = dynamic_cast<Collider*>(comp.get());
     if (!c || c->slot_ < 0 || c->isTrigger || dynamic_cast<CharacterController*>(c)) continue;
-    ColliderShape s = c->computeShape();
-    if (!moverVolume(s, m.halfSegment, m.radius)) continue;
-    m.offset = s.center - b.transform().position();
+    refreshEntry(size_t(c->slot_));
+    const Entry& e = entries_[size_t(c->slot_)];
+    if (!moverVolume(e.shape, m.halfSegment, m.radius)) continue;
+    m.offset = e.shape.center - e.position;
     m.collider = c;
     return m;
   }
@@ -638,25 +629,37 @@ PhysicsSystem::MoverShape PhysicsSystem::bodyShape(Rigidbody& b) const {
 
 CollisionFlags PhysicsSystem::moveController(CharacterController& cc, vec3 displacement) {
   ensureSynced();
+  cc.flags_ = CollisionFlags::None;
+  cc.grounded_ = false;
+  cc.velocity_ = {};
+  // A controller that is not enabled on an active object, has no size or has no finite place does
+  // not move.
+  if (cc.slot_ < 0) return cc.flags_;
+  const size_t slot = size_t(cc.slot_);
+  refreshEntry(slot);
+  const ColliderShape shape = entries_[slot].shape;
+  const vec3 pos = entries_[slot].position;
+  if (shape.kind != ColliderShape::Kind::Capsule) return cc.flags_;
   Transform& t = cc.transform();
-  vec3 pos = t.position();
   float dt = static_cast<float>(world_.time().deltaTime);
   if (!geom::finite(displacement)) displacement = {};
-  MoverShape ms = controllerShape(cc);
-  if (!ms.collider || !geom::finite(pos)) {
-    cc.flags_ = CollisionFlags::None;
-    cc.grounded_ = false;
-    cc.velocity_ = {};
-    return cc.flags_;
+  MoverShape ms;
+  ms.offset = shape.center - pos;
+  ms.halfSegment = shape.halfSegment;
+  ms.radius = shape.radius;
+  if (!(cc.slopeLimit == cc.slopeFor_)) {
+    float limit = std::isfinite(cc.slopeLimit) ? std::clamp(cc.slopeLimit, 0.f, 90.f) : 45.f;
+    cc.slopeFor_ = cc.slopeLimit;
+    cc.slopeCos_ = std::max(std::cos(limit * kDeg2Rad), kUprightCos);
   }
-  float limit = std::isfinite(cc.slopeLimit) ? std::clamp(cc.slopeLimit, 0.f, 90.f) : 45.f;
   MoveParams p;
   p.skin = std::isfinite(cc.skinWidth) ? std::clamp(cc.skinWidth, 0.f, ms.radius) : 0.f;
-  p.walkableCos = std::max(std::cos(limit * kDeg2Rad), kUprightCos);
+  p.walkableCos = cc.slopeCos_;
   p.self = &cc.object();
   vec3 c = moveShape(pos + ms.offset, ms.halfSegment, ms.radius, displacement, p);
   vec3 next = c - ms.offset;
   t.setPosition(next);
+  translateEntry(slot, next - pos);
 
   CollisionFlags flags = CollisionFlags::None;
   for (const MoveContact& k : contacts_) {
@@ -710,6 +713,7 @@ void PhysicsSystem::stepBodies(float dt) {
       if (vn < 0) v -= k.normal * vn;
     }
     t.setPosition(c - ms.offset);
+    if (ms.collider) translateEntry(size_t(ms.collider->slot_), c - ms.offset - pos);
     b->velocity = geom::finite(v) ? v : vec3{};
     b->touching_ = !contacts_.empty();
     refreshOwned(b->ownedSlots_);
@@ -730,6 +734,7 @@ void PhysicsSystem::onPhysicsStep(double fixedDelta) {
 void PhysicsSystem::evaluateTriggers() {
   ensureSynced();
   triggerNext_.clear();
+  if (triggerCount_ == 0 && triggerPairs_.empty()) return;
   geom::Contact k;
   for (size_t mi = 0; mi < movers_.size(); ++mi) {
     Mover& m = movers_[mi];

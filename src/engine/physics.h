@@ -258,6 +258,8 @@ class CharacterController : public Collider {
   bool grounded_ = false;
   vec3 velocity_{};
   float fallSpeed_ = 0;
+  float slopeFor_ = -1;  // the slopeLimit slopeCos_ was computed for
+  float slopeCos_ = 1;
   CollisionFlags flags_ = CollisionFlags::None;
   std::vector<int> ownedSlots_;
 };
@@ -379,8 +381,7 @@ class PhysicsSystem final : public WorldSystem {
                   QueryTriggers triggers, RaycastHit& hit);
   bool validRay(vec3 origin, vec3& direction, float& maxDistance) const;
 
-  MoverShape bodyShape(Rigidbody& b) const;
-  MoverShape controllerShape(const CharacterController& c) const;
+  MoverShape bodyShape(Rigidbody& b);
   // Moves a mover's centre by `delta` against the static colliders; returns the new centre and
   // fills contacts_ with every surface touched (within the skin) at the end or pushed against.
   vec3 moveShape(vec3 center, float halfSegment, float radius, vec3 delta, const MoveParams& p);
@@ -405,6 +406,7 @@ class PhysicsSystem final : public WorldSystem {
   // Scratch, reused so that steady frames do not allocate.
   std::vector<int> candidates_;
   std::vector<MoveContact> contacts_;
+  std::vector<MoveContact> pending_;
   std::vector<RaycastHit> hits_;
   std::vector<std::pair<SceneObject*, int>> moverObjects_;
   std::vector<Pair> triggerPairs_, triggerNext_;

@@ -96,14 +96,14 @@ class SceneObject : public Object {
   template <class T>
   T* getComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying()) return t;
+      if (auto* t = c->template as<T>(); t && !c->destroying()) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> getComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying()) out.push_back(t);
+      if (auto* t = c->template as<T>(); t && !c->destroying()) out.push_back(t);
     return out;
   }
   // This object first, then its descendants depth-first. Inactive children are skipped unless asked.

@@ -84,7 +84,7 @@ class World {
   T* findObjectOfType(bool includeInactive = false) const {
     for (Component* c : components_)
       if (!c->dead_ && (includeInactive || c->object_->activeInHierarchy()))
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+        if (auto* t = c->template as<T>()) return t;
     return nullptr;
   }
   template <class T>
@@ -92,7 +92,7 @@ class World {
     std::vector<T*> out;
     for (Component* c : components_)
       if (!c->dead_ && (includeInactive || c->object_->activeInHierarchy()))
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        if (auto* t = c->template as<T>()) out.push_back(t);
     return out;
   }
   size_t objectCount() const { return objects_.size(); }

@@ -41,6 +41,9 @@ class CharacterSystem : public DamageManager {
 
   // True exactly when the settings exist, UserID is the local player's and NetID is not -1.
   bool computeIsMine() const;
+  // This copy moves the character: the player's own device for a human player, the server for
+  // a bot.
+  bool controlledHere() const { return NetID == -1 ? isServer() : IsMine; }
 
   std::string timelineName() const override;
 

@@ -31,15 +31,9 @@ void ScoreManager::CmdScoreUpdate(int killer, int victim, int score) {
   rpc(&ScoreManager::RpcScoreReceived, killer, victim, s);
 }
 
-void ScoreManager::RpcScoreReceived(int killer, int victim, int score) {
-  auto nameOf = [&](int id) {
-    PlayersManager* list = players();
-    if (id != -1 && list)
-      for (auto& p : list->PlayerList)
-        if (p.ID == id && !p.Name.empty()) return p.Name;
-    return std::to_string(id);
-  };
-  timeline("kill", fmt::format("{} {} score {}", nameOf(killer), nameOf(victim), score));
+// The kill announcement; the kill feed that shows it belongs to the HUD.
+void ScoreManager::RpcScoreReceived(int killer, int, int score) {
+  if (killer != -1) timeline("score", fmt::format("{} {}", killer, score));
 }
 
 }  // namespace valkor

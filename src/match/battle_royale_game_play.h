@@ -49,7 +49,19 @@ class BattleRoyaleGamePlay : public NetworkGameplayManager {
   // The factor the "Rozi Riverez" modes multiply phase times by, from the match size.
   static float zoneTimeFactor(int botMax);
 
+  void SpawnPlane(bool drop, vec3 passingTo);
   void getInThePlane();
+  void SpawnAI();
+  void EquipItemAI();
+
+  // Safe zone.
+  // A uniform point of the disk of `radius` around `pos`, in the horizontal plane.
+  vec3 GetArea(vec3 pos, float radius);
+  void CmdStartNewArea(vec3 position, vec3 scale, int index);
+  void RpcStartNewArea(vec3 position, vec3 scale, int index);
+  // Seconds until the current phase starts to close (0 before phase 1 and once closing).
+  float GetTimeToNextArea() const;
+  void damageUpdate();
 
   void onStart() override;
   void onFrame() override;
@@ -57,6 +69,12 @@ class BattleRoyaleGamePlay : public NetworkGameplayManager {
  private:
   void countAlive();
   void gathering();
+  void zoneStep();
+  void zoneVisuals();
+  vec3 circleScale(float radius) const;
+  // Characters alive at the previous count, to see who died since.
+  std::vector<Ref<SceneObject>> aliveBefore_;
+  bool finalClosed_ = false;
 };
 
 }  // namespace valkor

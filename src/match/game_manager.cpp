@@ -2,6 +2,8 @@
 
 #include "core/valkor.h"
 #include "hud/player_hud_canvas.h"
+#include "match/ai_manager.h"
+#include "network/player_manager.h"
 #include "network/game_network.h"
 #include "platform/services.h"
 
@@ -13,11 +15,15 @@ void GameManager::onStart() { UserName = platform(world()).prefs->getString("use
 
 void GameManager::UpdateProfile() { platform(world()).prefs->setString("user_name", UserName); }
 
-void GameManager::RestartGame() {}
+void GameManager::RestartGame() {
+  if (PlayerManager* pm = Valkor::get().playerManager.get()) pm->Reset();
+}
 
 void GameManager::QuitGame() {
   Valkor& v = Valkor::get();
+  if (PlayerManager* pm = v.playerManager.get()) pm->Reset();
   if (GameNetwork* net = v.gameNetwork.get()) net->Disconnect();
+  if (AIManager* ai = v.aiManager.get()) ai->Clear();
   if (PlayerHUDCanvas* hud = v.Hud.get()) hud->ClosePanelByName("Lose");
 }
 

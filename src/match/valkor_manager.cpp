@@ -4,6 +4,7 @@
 #include "framework/character_manager.h"
 #include "framework/player_save.h"
 #include "hud/player_hud_canvas.h"
+#include "match/ai_manager.h"
 #include "network/player_manager.h"
 #include "match/game_manager.h"
 #include "network/game_network.h"
@@ -19,6 +20,7 @@ void ValkorManager::onCreate() {
   v.characterManager = w.findObjectOfType<CharacterManager>();
   v.playerManager = w.findObjectOfType<PlayerManager>();
   v.playerSave = w.findObjectOfType<PlayerSave>();
+  v.aiManager = w.findObjectOfType<AIManager>();
   v.Hud = w.findObjectOfType<PlayerHUDCanvas>();
   v.GameKeyVersion = w.app().version;
   v.IsMobile = IsMobile;

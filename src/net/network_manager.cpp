@@ -789,7 +789,22 @@ void NetworkManager::handleClientMessage(std::span<const uint8_t> bytes) {
       if (!r.finishedCleanly()) break;
       auto it = spawned_.find(netId);
       if (it == spawned_.end()) return;
-      if (SceneObject* o = it->second.object.get()) world_.destroy(o);
+      if (SceneObject* o = it->second.object.get()) {
+        // Networked objects riding inside this one (passengers) live on: the server decides
+        // when they go.
+        std::vector<SceneObject*> riders;
+        std::vector<SceneObject*> stack(o->children().begin(), o->children().end());
+        while (!stack.empty()) {
+          SceneObject* c = stack.back();
+          stack.pop_back();
+          if (c->getComponent<NetIdentity>())
+            riders.push_back(c);
+          else
+            stack.insert(stack.end(), c->children().begin(), c->children().end());
+        }
+        for (SceneObject* r : riders) r->setParent(nullptr, true);
+        world_.destroy(o);
+      }
       spawned_.erase(it);
       return;
     }

@@ -229,8 +229,12 @@ std::string timelineText(const PluginEvent& e) {
     case PluginEvent::Kind::Message:
       return "plugin " + e.function + joinQuoted(e.args.begin(), e.args.end());
     case PluginEvent::Kind::Call:
-      if (e.function == "getGameProgress" && !e.args.empty())
-        return "event" + joinQuoted(e.args.begin(), e.args.end());
+      if (e.function == "getGameProgress" && !e.args.empty()) {
+        // id, parameter, then the values; the "strNull" fillers of unused slots are left out.
+        auto end = e.args.end();
+        while (end - e.args.begin() > 2 && *(end - 1) == "strNull") --end;
+        return "event" + joinQuoted(e.args.begin(), end);
+      }
       return "sdk " + e.function + joinQuoted(e.args.begin(), e.args.end());
     case PluginEvent::Kind::Query: {
       std::string s = "sdk " + e.function + joinQuoted(e.args.begin(), e.args.end());

@@ -82,7 +82,8 @@ struct PluginEvent {
   std::vector<std::string> args;
   std::string answer;  // Query only
 };
-// One line: "event <id> <parameter> <values...>" for analytics events, "sdk <function> <args...>"
+// One line: "event <id> <parameter> <values...>" for analytics events (without the "strNull"
+// fillers of unused value slots), "sdk <function> <args...>"
 // for other calls (queries add "-> <answer>"), "plugin <operation> <argument>" for messages.
 // Empty texts and texts with white space are written as JSON strings.
 std::string timelineText(const PluginEvent& e);

@@ -7,7 +7,9 @@
 #include "core/valkor.h"
 #include "engine/ui_text.h"
 #include "hud/player_hud_canvas.h"
+#include "framework/players_manager.h"
 #include "match/game_manager.h"
+#include "match/network_gameplay_manager.h"
 #include "player/presentation.h"
 #include "sdk/unity_call_sdk.h"
 
@@ -30,6 +32,31 @@ void DamageManager::describeNet(NetOps<DamageManager>& n) {
 void DamageManager::describe(Ops<DamageManager>& ops) { ops.message("OnHit", &DamageManager::DirectDamage); }
 
 std::string DamageManager::timelineName() const { return object().name; }
+
+HitLines& hitLines(World& w) { return w.state<HitLines>(); }
+
+std::string DamageManager::killerName(int id) const {
+  if (id == -1) return "-1";
+  if (NetworkGameplayManager* match = Valkor::get().NetworkGameplay.get())
+    if (PlayersManager* list = match->playersManager.get()) {
+      std::string name = list->GetPlayerData(id).Name;
+      if (!name.empty()) return name;
+    }
+  return std::to_string(id);
+}
+
+namespace {
+void reportHit(const DamageManager& d, int lost, int hp) {
+  HitLines& lines = hitLines(d.world());
+  std::string name = d.timelineName();
+  if (lines.quiet && name != "player" && hp > 0) {
+    ++lines.hits;
+    return;
+  }
+  if (lines.quiet) ++lines.hits;
+  timeline("hit", fmt::format("{} -{} hp {}", name, lost, hp));
+}
+}  // namespace
 
 void DamageManager::onStart() {
   if (NameTag) {
@@ -92,14 +119,14 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
   if (HP == 0) return;
   if (damage < HP) {
     HP = static_cast<uint8_t>(HP - damage);
-    timeline("hit", fmt::format("{} -{} hp {}", timelineName(), damage, HP.get()));
+    reportHit(*this, damage, HP);
     return;
   }
   if (NetID == -1) {
     uint8_t before = HP;
     HP = 0;
     LastHitByID = attackerID;
-    timeline("hit", fmt::format("{} -{} hp 0", timelineName(), before));
+    reportHit(*this, before, 0);
     if (attackerID != -1) UnityCallSDK::U3dCallFireBase("kill_weapon", heldEquipmentName());
     command(&DamageManager::CmdOnDead, LastHitByID.get(), NetID.get(), std::string("Kill"));
     return;
@@ -111,14 +138,14 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
     uint8_t before = HP;
     HP = 0;
     LastHitByID = -1;
-    timeline("hit", fmt::format("{} -{} hp 0", timelineName(), before));
+    reportHit(*this, before, 0);
     command(&DamageManager::CmdOnDead, -1, NetID.get(), std::string("Kill"));
     return;
   }
   // The first death of the match: the character stays as it is, the match pauses on the revive
   // offer.
   LastHitByID = -1;
-  timeline("hit", fmt::format("{} -0 hp {}", timelineName(), HP.get()));
+  reportHit(*this, 0, HP);
   command(&DamageManager::CmdOnDead, -1, NetID.get(), std::string("Kill"));
   if (hud) {
     hud->OpenPanelByName("Lose");
@@ -131,6 +158,7 @@ void DamageManager::CmdOnDead(int killer, int me, std::string killtype) {
 }
 
 void DamageManager::RpcODead(int killer, int me, std::string killtype) {
+  timeline("kill", fmt::format("{} {}", quote(killerName(killer)), quote(timelineName())));
   if (me == -1) {
     OnThisThingDead();
     OnKilled(killer, -1, killtype);

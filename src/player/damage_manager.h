@@ -10,6 +10,14 @@
 
 namespace valkor {
 
+// How hits reach the timeline: one line each, except while `quiet` (the zone's tick), when the
+// hits on characters other than the local player's are only counted.
+struct HitLines {
+  bool quiet = false;
+  int hits = 0;
+};
+HitLines& hitLines(World& w);
+
 class DamageManager : public NetComponent {
   VALKOR_NET_COMPONENT(DamageManager, NetComponent)
 
@@ -61,6 +69,8 @@ class DamageManager : public NetComponent {
 
   // The name the timeline uses for this object: "player" for the local player's character.
   virtual std::string timelineName() const;
+  // A killer's name from the player list, or its id.
+  std::string killerName(int id) const;
 
   void onStart() override;
   void onStartClient() override;

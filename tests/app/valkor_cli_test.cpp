@@ -45,7 +45,7 @@ TEST(ValkorCli, BadArgumentsAreRefusedWithCodeTwo) {
 
 TEST(ValkorCli, AClientOnTheHostsPortSeesTheCountdown) {
   test::ChildProcess host({kBin, "match", "--no-profile", "--listen", "127.0.0.1:0", "--wait-clients", "1",
-                           "--wait-seconds", "20", "--max-seconds", "60"});
+                           "--wait-seconds", "20", "--max-seconds", "14"});
   ASSERT_TRUE(host.waitFor("\n", 20)) << host.output();
   std::smatch m;
   std::string first = host.output();

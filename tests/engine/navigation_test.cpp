@@ -33,9 +33,11 @@ TEST(Navigation, AgentsReachTheirDestinationWithinStoppingDistance) {
     const char* name;
     bool controller;
     float stoppingDistance;
+    bool braking = true;
   };
   for (const Case& c : std::vector<Case>{{"moved directly", false, 0},
                                          {"moved directly, stopping short", false, 1.5f},
+                                         {"moved directly without braking", false, 1.23f, false},
                                          {"through a controller", true, 0},
                                          {"through a controller, stopping short", true, 1.5f}}) {
     test::TestWorld tw;
@@ -48,6 +50,7 @@ TEST(Navigation, AgentsReachTheirDestinationWithinStoppingDistance) {
     auto* agent = o->addComponent<NavAgent>();
     agent->speed = 4;
     agent->stoppingDistance = c.stoppingDistance;
+    agent->autoBraking = c.braking;
     const vec3 goal{6, 0, 8};
     ASSERT_TRUE(agent->setDestination(goal)) << c.name;
     EXPECT_TRUE(agent->hasPath());
@@ -62,13 +65,14 @@ TEST(Navigation, AgentsReachTheirDestinationWithinStoppingDistance) {
       fastest = std::max(fastest, flat(now - before).magnitude() * 60);
       before = now;
       shrinking = shrinking && agent->remainingDistance() <= lastRemaining + 1e-5f;
+      if (i == 0) EXPECT_NEAR(agent->velocity().magnitude(), 8 / 60.f, 1e-4f) << c.name << ": speeds up at 8 m/s²";
       lastRemaining = agent->remainingDistance();
     }
     vec3 end = o->transform.position();
     float left = flat(goal - end).magnitude();
     EXPECT_TRUE(agent->arrived()) << c.name;
     EXPECT_LE(left, c.stoppingDistance + 1e-3f) << c.name;
-    EXPECT_GE(left, c.stoppingDistance - 0.05f) << c.name << ": stops at the distance, not beyond";
+    EXPECT_GE(left, c.stoppingDistance - 5e-3f) << c.name << ": stops at the distance, not beyond";
     EXPECT_LE(fastest, 4.001f) << c.name;
     EXPECT_TRUE(shrinking) << c.name;
     EXPECT_EQ(agent->velocity(), vec3{}) << c.name;

@@ -146,6 +146,13 @@ TEST(Physics, ClosestAndAllHitsWithLayersAndTriggers) {
   EXPECT_EQ(found[0]->object().name, "near");
   EXPECT_EQ(p.overlapSphere({0, 0, 4.6f}, 1.2f, kAllLayers, QueryTriggers::Collide).size(), 2u);
   EXPECT_TRUE(p.overlapSphere({0, 0, 8}, 0.4f).empty());
+
+  // A long low wall the ray meets late does not hide a nearer obstacle further along.
+  place<BoxCollider>(tw, {20, 0.5f, 40}, "slab")->size = {40, 1, 2};
+  place<BoxCollider>(tw, {20, 5, 40}, "post")->size = {1, 2, 2};
+  ASSERT_TRUE(p.raycast({1, 10, 40}, vec3{1, -0.25f, 0}, hit));
+  EXPECT_EQ(hit.object->name, "post");
+  EXPECT_EQ(names(p.raycastAll({1, 10, 40}, vec3{1, -0.25f, 0})), (std::vector<std::string>{"post", "slab"}));
 }
 
 TEST(Physics, OutsideInputGivesNoHit) {
@@ -395,6 +402,19 @@ TEST(Physics, TriggerNoticesEnterStayExitByFrame) {
   tw.stepFrames(2);
   EXPECT_EQ(notices, (std::vector<std::string>{"walker:enter:zone", "zone:enter:walker", "walker:stay:zone",
                                                "zone:stay:walker", "walker:exit:zone", "zone:exit:walker"}));
+
+  // Stepping from one zone straight into the next: the exit comes before the enter.
+  zone->setEnabled(true);
+  auto* next = place<BoxCollider>(tw, {8, 1, 0}, "next");
+  next->isTrigger = true;
+  tw.stepFrames(1);
+  notices.clear();
+  cc->object().transform.setPosition({8, 1, 0});
+  tw.stepFrames(1);
+  EXPECT_EQ(notices, (std::vector<std::string>{"walker:exit:zone", "zone:exit:walker", "walker:enter:next"}));
+  next->setEnabled(false);
+  cc->object().transform.setPosition({5, 1, 0});
+  tw.stepFrames(1);
 
   // A destroyed side ends its pairs silently; a falling body's collider also meets triggers.
   zone->setEnabled(true);

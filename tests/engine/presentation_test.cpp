@@ -183,6 +183,17 @@ TEST(AudioSource, LogsCallsAtTheMasterVolume) {
     EXPECT_FLOAT_EQ(log[i].heard, expected[i].heard) << i;
   }
   EXPECT_NEAR(log[0].time, 3 / 60.0, 1e-9);
+
+  // The log keeps the newest calls only.
+  s->setEnabled(true);
+  audio(tw.world()).masterVolume = 0.5f;
+  s->logCapacity = 2;
+  for (const char* clip : {"a", "b", "c"}) s->playOneShot(clip);
+  log = s->callLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].clip, "b");
+  EXPECT_EQ(log[1].clip, "c");
+  EXPECT_FLOAT_EQ(log[1].heard, 0.4f);
 }
 
 TEST(Renderer, MaterialPropertiesAndSwitchingATreeOff) {

@@ -338,10 +338,8 @@ TEST(PlayerList, KillsAndDeathsReachEveryClient) {
   score->UpdateScore(me, -1, 1);  // the player killed a bot
   EXPECT_EQ(list->GetPlayerData(me).Score, 1);
   EXPECT_EQ(list->GetPlayerData(12345).ID, 0);
-  auto kills = m.linesOf("kill");
-  ASSERT_EQ(kills.size(), 2u);
-  EXPECT_EQ(kills[0].substr(0, 3), "-1 ");
-  EXPECT_NE(kills[0].find("score 0"), std::string::npos);
+  // The announcement carries the killer's score after the kill.
+  EXPECT_EQ(m.linesOf("score"), (std::vector<std::string>{std::to_string(me) + " 1"}));
 }
 
 TEST(CharacterBytes, StreamIsDamageBaseThenCharacterBaseThenReserveWithTheSharedBit) {

@@ -228,7 +228,7 @@ TEST(DesktopPlugin, TheObserverSeesEveryExchangeAsATimelineLine) {
                        "plugin SDKCallU3D 801",
                        R"(sdk U3dCallIOS 126 "{\"width\":3, \"x\":1}" "")",
                        "sdk U3dCallIOSBackString 58 strNull strNull -> 1",
-                       R"(event level_begin "" strNull strNull strNull)",
+                       R"(event level_begin "")",
                        "sdk U3dCallIOSBackAppIdCpId",
                    }));
 }
