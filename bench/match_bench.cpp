@@ -73,3 +73,38 @@ BENCHMARK(BM_ControllerFullStateWriteRead);
 
 }  // namespace
 }  // namespace valkor
+
+namespace valkor {
+namespace {
+
+// A whole 60-character match on the shipped map, from the countdown to the player's end or the
+// last survivor; the counter is game seconds simulated per second of wall time.
+void BM_WholeMatch60Characters(benchmark::State& state) {
+  ContentData data;
+  std::string error;
+  if (!content::load(VALKOR_DATA_DIR, data, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  double simulated = 0;
+  uint64_t frames = 0;
+  for (auto _ : state) {
+    MemoryNetwork network(1);
+    SessionOptions o;
+    o.players = 60;
+    o.seed = 7;
+    Session s(data, o);
+    s.host(network.listen("bench"));
+    World& w = s.world();
+    WorldScope scope(w);
+    while (!s.matchOver() && w.time().timeSinceLevelLoad < 1800 && w.time().realtimeSinceStartup < 4000) w.step();
+    simulated += w.time().time;
+    frames += w.time().frameCount;
+  }
+  state.counters["x_realtime"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+  state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WholeMatch60Characters)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace valkor

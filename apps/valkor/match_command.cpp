@@ -1,12 +1,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "commands.h"
 #include "content/session.h"
+#include "core/timeline.h"
 #include "core/valkor.h"
 #include "hud/player_hud_canvas.h"
 #include "match/network_gameplay_manager.h"
@@ -104,6 +106,23 @@ int runMatch(const MatchArgs& a) {
     player->scene = content::kBattleScene;
   }
 
+  // Placings as the match reports them, for the summary.
+  struct Placing {
+    int rank;
+    std::string name;
+    double time;
+  };
+  std::vector<Placing> placings;
+  std::string winner;
+  Timeline::of(w).subscribe([&](std::string_view kind, std::string_view text) {
+    if (kind != "match") return;
+    std::string t(text);
+    std::smatch m;
+    static const std::regex death("^death (\"(?:[^\"\\\\]|\\\\.)*\") rank ([0-9]+)$");
+    if (std::regex_match(t, m, death)) placings.push_back({std::stoi(m[2]), m[1], w.time().timeSinceLevelLoad});
+    if (t.rfind("battle end winner ", 0) == 0) winner = t.substr(18);
+  });
+
   if (listenAt) {
     std::printf("listening %s\n", listener->localAddress().toString().c_str());
     std::fflush(stdout);
@@ -149,6 +168,8 @@ int runMatch(const MatchArgs& a) {
   if (!so.realtime && wall > 0)
     printer.summary(fmt::format("speed: {:.0f}x real time ({:.3f} s)", simulated / wall, wall));
   if (c && c->playersManager) printer.summary("players: " + c->playersManager->PlayersData.get());
+  for (const Placing& p : placings) printer.summary(fmt::format("placing: {} {} {:.2f}", p.rank, p.name, p.time));
+  if (!winner.empty()) printer.summary("winner: " + winner);
   printer.summary("digest: " + printer.digest());
   // Tell remote clients the match is over before the process goes.
   NetworkManager::of(w).stop();

@@ -94,7 +94,7 @@ ColliderShape BoxCollider::computeShape() const {
   s.center = t.transformPoint(center);
   vec3 e = scale(size, sc) * 0.5f;
   s.halfExtents = {std::fabs(e.x), std::fabs(e.y), std::fabs(e.z)};
-  s.rotation = t.rotation();
+  s.rotation = t.rotation().normalized();  // a rotation set by hand need not be unit length
   s.rotated = std::fabs(s.rotation.x) > 1e-7f || std::fabs(s.rotation.y) > 1e-7f ||
               std::fabs(s.rotation.z) > 1e-7f;
   geom::validate(s);
@@ -179,8 +179,10 @@ void PhysicsSystem::addCollider(Collider* c) {
   entries_.push_back({});
   entries_.back().collider = c;
   entries_.back().object = &c->object();
+  entries_.back().parent = c->object().parent();
   entries_.back().mover = -1;
   structureDirty_ = true;
+  gridDirty_ = true;
 }
 
 void PhysicsSystem::removeCollider(Collider* c) {
@@ -191,7 +193,9 @@ void PhysicsSystem::removeCollider(Collider* c) {
   entries_[size_t(i)].collider->slot_ = i;
   entries_.pop_back();
   c->slot_ = -1;
+  // Slots moved: the grid and the owners' slot lists wait for the next synchronisation.
   structureDirty_ = true;
+  gridDirty_ = true;
 }
 
 void PhysicsSystem::addMover(Rigidbody* b, CharacterController* c) {
@@ -229,6 +233,10 @@ void PhysicsSystem::refreshEntry(size_t i, bool force) {
   vec3 position = t.position(), scale = t.lossyScale(), size = e.collider->sizeKey();
   quat rotation = t.rotation();
   e.layerBit = layerBit(e.object->layer);
+  if (e.object->parent() != e.parent) {
+    e.parent = e.object->parent();
+    structureDirty_ = true;
+  }
   if (e.trigger != e.collider->isTrigger) {
     e.trigger = e.collider->isTrigger;
     triggerCount_ += e.trigger ? 1 : -1;
@@ -355,6 +363,10 @@ void PhysicsSystem::syncTransforms() {
     gridDirty_ = true;
   }
   for (size_t i = 0; i < entries_.size(); ++i) refreshEntry(i);
+  if (structureDirty_) {  // an object got a new parent
+    refreshStructure();
+    gridDirty_ = true;
+  }
   if (gridDirty_) rebuildGrid();
   placementsDirty_ = false;
 }
@@ -376,9 +388,11 @@ bool PhysicsSystem::selectable(const Entry& e, uint32_t layerMask, QueryTriggers
 bool PhysicsSystem::validRay(vec3 origin, vec3& direction, float& maxDistance) const {
   if (!geom::finite(origin) || !geom::finite(direction) || std::isnan(maxDistance) || maxDistance < 0)
     return false;
-  float len = direction.magnitude();
-  if (!(len > 1e-12f) || !std::isfinite(len)) return false;
-  direction = direction / len;
+  // Scaled by its largest component first, so that neither tiny nor huge directions lose their way.
+  float m = std::max({std::fabs(direction.x), std::fabs(direction.y), std::fabs(direction.z)});
+  if (!(m > 0)) return false;
+  direction = direction / m;
+  direction = direction / direction.magnitude();
   return true;
 }
 

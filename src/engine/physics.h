@@ -10,7 +10,9 @@
 // autoSyncTransforms.
 //
 // Registration follows the component lifecycle: a collider, body or controller takes part while it
-// is enabled on an object active in the hierarchy, and templates never take part.
+// is enabled on an object active in the hierarchy, and templates never take part. Which body or
+// controller moves a collider is worked out again whenever one of them is enabled or disabled and
+// when a collider's object gets a new parent.
 //
 // Movers. Rigid bodies and character controllers move; they collide with the static colliders
 // (every non-trigger collider whose object has no body or controller on itself or an ancestor) and
@@ -321,6 +323,7 @@ class PhysicsSystem final : public WorldSystem {
     GridRange cells;
     // What the shape was computed from; an unchanged collider is not computed again.
     bool known = false;
+    SceneObject* parent = nullptr;  // a new parent may bring it under or out of a mover
     vec3 position{}, scale{}, center{}, size{};
     quat rotation{};
   };

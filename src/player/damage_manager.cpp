@@ -158,7 +158,7 @@ void DamageManager::CmdOnDead(int killer, int me, std::string killtype) {
 }
 
 void DamageManager::RpcODead(int killer, int me, std::string killtype) {
-  timeline("kill", fmt::format("{} {}", quote(killerName(killer)), quote(timelineName())));
+  timeline("kill", fmt::format("{} {}", killer == -1 ? std::string("-1") : quote(killerName(killer)), quote(timelineName())));
   if (me == -1) {
     OnThisThingDead();
     OnKilled(killer, -1, killtype);

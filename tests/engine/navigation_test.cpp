@@ -13,8 +13,8 @@ namespace {
 
 vec3 flat(vec3 v) { return {v.x, 0, v.z}; }
 
-// A path around a wall: through one corner.
-class DetourQuery final : public NavMeshQuery {
+// Paths that turn at one corner, and a mesh that ends at x = 100.
+class CornerQuery final : public NavMeshQuery {
  public:
   vec3 corner{};
   bool samplePosition(vec3 p, float, vec3& out) const override {
@@ -65,7 +65,9 @@ TEST(Navigation, AgentsReachTheirDestinationWithinStoppingDistance) {
       fastest = std::max(fastest, flat(now - before).magnitude() * 60);
       before = now;
       shrinking = shrinking && agent->remainingDistance() <= lastRemaining + 1e-5f;
-      if (i == 0) EXPECT_NEAR(agent->velocity().magnitude(), 8 / 60.f, 1e-4f) << c.name << ": speeds up at 8 m/s²";
+      if (i == 0) {
+        EXPECT_NEAR(agent->velocity().magnitude(), 8 / 60.f, 1e-4f) << c.name << ": speeds up at 8 m/s²";
+      }
       lastRemaining = agent->remainingDistance();
     }
     vec3 end = o->transform.position();
@@ -85,7 +87,7 @@ TEST(Navigation, AgentsReachTheirDestinationWithinStoppingDistance) {
 
 TEST(Navigation, TheWorldsQueryMakesThePath) {
   test::TestWorld tw;
-  auto query = std::make_unique<DetourQuery>();
+  auto query = std::make_unique<CornerQuery>();
   query->corner = {0, 0, 5};
   setNavMeshQuery(tw.world(), std::move(query));
   auto* agent = tw->createObject("agent")->addComponent<NavAgent>();

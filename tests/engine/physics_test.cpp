@@ -247,7 +247,7 @@ TEST(Physics, FastBodiesDoNotPassThroughThinWalls) {
       test::TestWorld tw;
       auto* wall = place<BoxCollider>(tw, {0, 0, 10}, "wall");
       wall->size = {10, 10, 0.05f};
-      SceneObject* o = tw->createObject("bullet");
+      SceneObject* o = tw->createObject("shot");
       if (!point) o->addComponent<SphereCollider>()->radius = 0.05f;
       auto* rb = o->addComponent<Rigidbody>();
       rb->useGravity = false;
@@ -363,6 +363,33 @@ TEST(Physics, ControllerStandsOnBoxesAndWalksOffThem) {
   EXPECT_TRUE(cc->isGrounded());
   EXPECT_NEAR(o.transform.position().y, 1, 1e-3f);
   EXPECT_GT(o.transform.position().x, 2.5f);
+}
+
+TEST(Physics, CollidersCarriedByAControllerFollowItAndNeverBlockIt) {
+  test::TestWorld tw;
+  PhysicsSystem& p = physics(tw.world());
+  place<GroundCollider>(tw, {0, 0, 0}, "ground");
+  auto* cc = place<CharacterController>(tw, {0, 1, 0}, "walker");
+  SceneObject* head = tw->createObject("head", &cc->object());
+  head->transform.localPosition = {0, 1.2f, 0};  // overlapping the capsule's top
+  head->addComponent<SphereCollider>()->radius = 0.3f;
+  auto* pack = place<SphereCollider>(tw, {5, 1, 0.3f}, "pack");  // lying in the walker's way
+  tw.stepFrames(1);
+
+  cc->move({2, 0, 0});
+  RaycastHit hit;
+  ASSERT_TRUE(p.raycast({2, 5, 0}, vec3::down(), hit)) << "no frame has passed since the move";
+  EXPECT_EQ(hit.object->name, "head");
+  EXPECT_FLOAT_EQ(hit.point.y, 2.5f);
+  EXPECT_EQ(cc->object().transform.position(), (vec3{2, 1, 0}));
+
+  cc->move({2, 0, 0});
+  EXPECT_LT(cc->object().transform.position().x, 4.1f) << "the pack lies in the way";
+  pack->object().setParent(&cc->object());  // picked up
+  tw.stepFrames(1);
+  vec3 before = cc->object().transform.position();
+  cc->move({3, 0, 0});
+  EXPECT_EQ(cc->object().transform.position(), (before + vec3{3, 0, 0})) << "carried, it no longer blocks";
 }
 
 TEST(Physics, TriggerNoticesEnterStayExitByFrame) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "core/timeline.h"
+#include "framework/character_system.h"
+#include "match/battle_royale_game_play.h"
+#include "net/network_manager.h"
 
 namespace valkor::test {
 
@@ -55,6 +58,32 @@ void HostedMatch::stepSeconds(double s) {
   WorldScope scope(world());
   double end = world().time().realtimeSinceStartup + s - 1e-9;
   for (int guard = 0; guard < 10'000'000 && world().time().realtimeSinceStartup < end; ++guard) world().step();
+}
+
+void HostedMatch::stepGameSeconds(double s) {
+  WorldScope scope(world());
+  double end = world().time().time + s - 1e-9;
+  for (int guard = 0; guard < 10'000'000 && world().time().time < end; ++guard) world().step();
+}
+
+void HostedMatch::startBattle() {
+  WorldScope scope(world());
+  for (int guard = 0; guard < 60 * 60 && !(controller() && controller()->IsBattleStart); ++guard) world().step();
+}
+
+BattleRoyaleGamePlay* HostedMatch::controller() {
+  return dynamic_cast<BattleRoyaleGamePlay*>(session_->controller());
+}
+
+CharacterSystem* HostedMatch::addCharacter(vec3 at, int hpMax, const std::string& name) {
+  WorldScope scope(world());
+  SceneObject* o = world().instantiate(*world().findTemplate(content::kPlayerTemplate), at, quat::identity());
+  auto* c = o->getComponent<CharacterSystem>();
+  c->UserName = name;
+  c->HPmax = static_cast<uint8_t>(hpMax);
+  c->HP = static_cast<uint8_t>(hpMax);
+  NetworkManager::of(world()).spawn(o);
+  return c;
 }
 
 int HostedMatch::count(const std::string& line) const {

@@ -10,6 +10,11 @@
 #include "net/memory_transport.h"
 #include "support/fake_plugin.h"
 
+namespace valkor {
+class CharacterSystem;
+class BattleRoyaleGamePlay;
+}  // namespace valkor
+
 namespace valkor::test {
 
 // One spawn point, the centre at (10, 0, 20), two zone phases per preset, the usual panels.
@@ -26,7 +31,15 @@ class HostedMatch {
   MemoryNetwork& network() { return network_; }
 
   void stepFrames(int n);
+  // Real seconds (the clock that runs while offers pause the match).
   void stepSeconds(double s);
+  // Game seconds: pauses are waited out (the headless player closes offers after a second).
+  void stepGameSeconds(double s);
+  // Steps until the battle has started.
+  void startBattle();
+  // A character without a player id (a bot's body without its controller) on the ground at `at`.
+  CharacterSystem* addCharacter(vec3 at, int hpMax = 150, const std::string& name = "bot");
+  BattleRoyaleGamePlay* controller();
   // Timeline lines "kind text" seen so far.
   const std::vector<std::string>& timeline() const { return lines_; }
   int count(const std::string& line) const;

@@ -1,0 +1,86 @@
+// The shipped content: every file in data/ loads and keeps the invariants the game relies on.
+
+#include <gtest/gtest.h>
+
+#include "content/content.h"
+#include "framework/enemy_spawner.h"
+#include "match/battle_royale_game_play.h"
+#include "network/player_spawner.h"
+#include "platform/desktop_plugin.h"
+#include "player/human_character.h"
+#include "support/test_world.h"
+#include "world/airplane.h"
+#include "world/airplane_spawner.h"
+
+namespace valkor {
+namespace {
+
+const std::string kData = VALKOR_DATA_DIR;
+
+TEST(Content, ShippedFilesLoadAndKeepTheirInvariants) {
+  ContentData d;
+  std::string error;
+  ASSERT_TRUE(content::load(kData, d, error)) << error;
+
+  // Zones: six presets, each shrinking to a last circle smaller than the first.
+  ASSERT_EQ(d.zones.size(), 6u);
+  for (size_t m = 0; m < 6; ++m) {
+    const auto& z = d.zones[m];
+    EXPECT_GE(z.size(), 3u);
+    EXPECT_LT(z.back().Radius, z.front().Radius);
+    EXPECT_EQ(z.front().Damage, 0) << "the flight phase does no damage";
+    // The first circle fits the map.
+    EXPECT_LE(z.front().Radius, d.map.halfSize);
+  }
+  // Room for 60 characters: seats, spawn area, players' spawn points.
+  EXPECT_GE(d.world.planeSeats, 60);
+  ASSERT_TRUE(d.map.hasAirplaneSpawner);
+  ASSERT_TRUE(d.map.hasEnemySpawner);
+  EXPECT_GE(d.map.enemySpawner.size.x * d.map.enemySpawner.size.z, 60 * 100.f);
+  EXPECT_FALSE(d.map.playerSpawns.empty());
+  // The plane crosses the map: it throws everyone out before it leaves.
+  EXPECT_LE(d.world.ejectDistance, d.world.flyDistance);
+  EXPECT_NEAR(d.world.ejectDistance, d.map.airplaneSpawnerRadius, d.map.halfSize);
+  // Only the player's character has HPmax 100.
+  for (const BotData& b : d.bots) EXPECT_NE(b.hpMax, 100) << b.templateName;
+  for (const char* panel : {"InGameMenu", "Map", "Inventory", "Scoreboard", "Win", "Lose"}) {
+    bool found = false;
+    for (auto& p : d.hud.panels) found |= p.name == panel;
+    EXPECT_TRUE(found) << panel;
+  }
+
+  std::string why;
+  EXPECT_TRUE(DesktopPluginConfig::load(kData + "/plugin_standin.json", &why)) << why;
+}
+
+TEST(Content, TheBattleSceneHasWhatTheMatchNeeds) {
+  ContentData d;
+  std::string error;
+  ASSERT_TRUE(content::load(kData, d, error)) << error;
+  test::TestWorld tw;
+  content::install(tw.world(), d);
+  auto* player = tw->findTemplate(content::kPlayerTemplate);
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->getComponent<HumanCharacter>()->HPmax, 100);
+  EXPECT_EQ(player->tag, "Player");
+  auto* plane = tw->findTemplate(content::kPlaneTemplate);
+  ASSERT_NE(plane, nullptr);
+  EXPECT_GE(plane->getComponent<Airplane>()->Seats.size(), 60u);
+  for (int m = 0; m < 6; ++m) {
+    auto* c = tw->findTemplate(content::controllerTemplate(static_cast<ModelState>(m)));
+    ASSERT_NE(c, nullptr);
+    auto* br = c->getComponent<BattleRoyaleGamePlay>();
+    EXPECT_TRUE(br->AirplaneObject && br->SafeArea && br->DeadArea);
+  }
+  tw->loadScene(content::kBattleScene);
+  tw.stepFrames(1);
+  EXPECT_NE(tw->find("CentreOfBattle"), nullptr);
+  EXPECT_NE(tw->findObjectOfType<AirplaneSpawner>(), nullptr);
+  auto* spawner = tw->findObjectOfType<EnemySpawner>();
+  ASSERT_NE(spawner, nullptr);
+  EXPECT_EQ(spawner->Objects.size(), d.bots.size());
+  EXPECT_EQ(tw->findObjectsOfType<PlayerSpawner>().size(), d.map.playerSpawns.size());
+}
+
+}  // namespace
+}  // namespace valkor
