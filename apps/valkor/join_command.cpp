@@ -76,13 +76,7 @@ int runJoin(const JoinArgs& a) {
     return 1;
   }
   printer.summary("ended: " + (net.disconnectReason().empty() ? std::string("time limit") : net.disconnectReason()));
-  NetworkGameplayManager* c = session.controller();
-  if (!session.matchOver())
-    printer.summary("result: none");
-  else if (session.won())
-    printer.summary("result: win rank 1");
-  else
-    printer.summary(fmt::format("result: lose rank {}", c ? c->EndgameRanked : 0));
+  printer.summary(resultLine(session));
   printer.summary("digest: " + printer.digest());
   net.stop();
   return 0;

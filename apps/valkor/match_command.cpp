@@ -157,12 +157,7 @@ int runMatch(const MatchArgs& a) {
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
   NetworkGameplayManager* c = session.controller();
-  if (!session.matchOver())
-    printer.summary("result: none");
-  else if (session.won())
-    printer.summary("result: win rank 1");
-  else
-    printer.summary(fmt::format("result: lose rank {}", c ? c->EndgameRanked : 0));
+  printer.summary(resultLine(session));
   double simulated = w.time().time - startGame;
   printer.summary(fmt::format("simulated: {:.2f} game seconds, {} frames", simulated, w.time().frameCount - startFrames));
   if (!so.realtime && wall > 0)

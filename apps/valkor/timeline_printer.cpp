@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "content/session.h"
 #include "core/timeline.h"
+#include "match/network_gameplay_manager.h"
 
 namespace valkor {
 
@@ -35,6 +37,13 @@ void TimelinePrinter::line(std::string_view kind, std::string_view text) {
 void TimelinePrinter::summary(const std::string& text) {
   std::fputs(text.c_str(), out_);
   std::fputc('\n', out_);
+}
+
+std::string resultLine(Session& session) {
+  if (!session.matchOver()) return "result: none";
+  if (session.won()) return "result: win rank 1";
+  NetworkGameplayManager* c = session.controller();
+  return fmt::format("result: lose rank {}", c ? c->EndgameRanked : 0);
 }
 
 std::string TimelinePrinter::digest() const { return fmt::format("{:016x}", hash_); }

@@ -31,4 +31,9 @@ class TimelinePrinter {
   uint64_t lines_ = 0;
 };
 
+class Session;
+
+// "result: win rank 1", "result: lose rank N" or "result: none", as the local player's match ended.
+std::string resultLine(Session& session);
+
 }  // namespace valkor

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/subscribers.h"
 #include "engine/world.h"
 
 namespace valkor {
@@ -19,17 +20,12 @@ class Timeline {
   static Timeline& of(World& w) { return w.state<Timeline>(); }
 
   // kind: a short word ("hud", "broadcast", "panel", "event", "sdk", ...); text: the rest.
-  void emit(std::string_view kind, std::string_view text);
-  int subscribe(Subscriber s);
-  void unsubscribe(int id);
+  void emit(std::string_view kind, std::string_view text) { subs_.call(kind, text); }
+  int subscribe(Subscriber s) { return subs_.add(std::move(s)); }
+  void unsubscribe(int id) { subs_.remove(id); }
 
  private:
-  struct Sub {
-    int id;
-    Subscriber fn;
-  };
-  std::vector<Sub> subs_;
-  int nextId_ = 1;
+  Subscribers<std::string_view, std::string_view> subs_;
 };
 
 // Shorthand for game code: an event on the current world's timeline.

@@ -13,20 +13,7 @@ const char* toString(LogLevel level) {
 
 void Log::write(LogLevel level, std::string_view text) {
   ++counts_[static_cast<int>(level)];
-  // A subscriber may subscribe or unsubscribe while we deliver; iterate over a snapshot of ids.
-  for (size_t i = 0; i < subscribers_.size(); ++i) {
-    auto fn = subscribers_[i].fn;
-    fn(level, text);
-  }
-}
-
-int Log::subscribe(Subscriber s) {
-  subscribers_.push_back({nextId_, std::move(s)});
-  return nextId_++;
-}
-
-void Log::unsubscribe(int id) {
-  std::erase_if(subscribers_, [id](const Entry& e) { return e.id == id; });
+  subscribers_.call(level, text);
 }
 
 }  // namespace valkor

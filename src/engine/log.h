@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/subscribers.h"
+
 namespace valkor {
 
 enum class LogLevel : uint8_t { Info, Warning, Error };
@@ -24,18 +26,13 @@ class Log {
   void write(LogLevel level, std::string_view text);
 
   // Returns an id for unsubscribe().
-  int subscribe(Subscriber s);
-  void unsubscribe(int id);
+  int subscribe(Subscriber s) { return subscribers_.add(std::move(s)); }
+  void unsubscribe(int id) { subscribers_.remove(id); }
 
   uint64_t count(LogLevel level) const { return counts_[static_cast<int>(level)]; }
 
  private:
-  struct Entry {
-    int id;
-    Subscriber fn;
-  };
-  std::vector<Entry> subscribers_;
-  int nextId_ = 1;
+  Subscribers<LogLevel, std::string_view> subscribers_;
   uint64_t counts_[3] = {0, 0, 0};
 };
 

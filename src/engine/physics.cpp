@@ -67,7 +67,7 @@ void Collider::onDisable() {
 Rigidbody* Collider::attachedRigidbody() const {
   for (SceneObject* o = &object(); o; o = o->parent())
     for (auto& c : o->components())
-      if (auto* b = dynamic_cast<Rigidbody*>(c.get()); b && b->slot_ >= 0) return b;
+      if (auto* b = c->as<Rigidbody>(); b && b->slot_ >= 0) return b;
   return nullptr;
 }
 
@@ -629,8 +629,8 @@ bool moverVolume(const ColliderShape& s, float& halfSegment, float& radius) {
 PhysicsSystem::MoverShape PhysicsSystem::bodyShape(Rigidbody& b) {
   MoverShape m;
   for (auto& comp : b.object().components()) {
-    auto* c = dynamic_cast<Collider*>(comp.get());
-    if (!c || c->slot_ < 0 || c->isTrigger || dynamic_cast<CharacterController*>(c)) continue;
+    auto* c = comp->as<Collider>();
+    if (!c || c->slot_ < 0 || c->isTrigger || c->as<CharacterController>()) continue;
     refreshEntry(size_t(c->slot_));
     const Entry& e = entries_[size_t(c->slot_)];
     if (!moverVolume(e.shape, m.halfSegment, m.radius)) continue;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/subscribers.h"
 
 namespace valkor {
 
@@ -14,14 +15,9 @@ class Text;
 
 // Per-world observers of text changes.
 struct TextChanges {
-  struct Sub {
-    int id;
-    std::function<void(Text&, const std::string& before)> fn;
-  };
-  std::vector<Sub> subs;
-  int nextId = 1;
-  int subscribe(std::function<void(Text&, const std::string&)> fn);
-  void unsubscribe(int id);
+  Subscribers<Text&, const std::string&> subs;  // the text, and its value before the change
+  int subscribe(std::function<void(Text&, const std::string&)> fn) { return subs.add(std::move(fn)); }
+  void unsubscribe(int id) { subs.remove(id); }
 };
 TextChanges& textChanges(World& w);
 

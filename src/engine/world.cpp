@@ -344,14 +344,9 @@ std::shared_ptr<SceneLoad> World::loadSceneAsync(std::string name) {
   return op;
 }
 
-int World::subscribeSceneLoaded(std::function<void(const std::string&)> fn) {
-  sceneSubs_.push_back({nextSceneSub_, std::move(fn)});
-  return nextSceneSub_++;
-}
+int World::subscribeSceneLoaded(std::function<void(const std::string&)> fn) { return sceneSubs_.add(std::move(fn)); }
 
-void World::unsubscribeSceneLoaded(int id) {
-  std::erase_if(sceneSubs_, [id](auto& s) { return s.id == id; });
-}
+void World::unsubscribeSceneLoaded(int id) { sceneSubs_.remove(id); }
 
 void World::loadSceneNow(const std::string& name) {
   auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.name == name; });
@@ -373,8 +368,7 @@ void World::loadSceneNow(const std::string& name) {
     Batch batch(*this);
     builder(*this);
   }
-  auto subs = sceneSubs_;
-  for (auto& s : subs) s.fn(name);
+  sceneSubs_.call(name);
 }
 
 // ---- frame ----

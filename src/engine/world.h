@@ -21,6 +21,7 @@
 #include "engine/random.h"
 #include "engine/scene_object.h"
 #include "engine/scheduler.h"
+#include "engine/subscribers.h"
 #include "engine/time.h"
 
 namespace valkor {
@@ -245,12 +246,7 @@ class World {
   bool sceneRequested_ = false;
   std::vector<std::shared_ptr<SceneLoad>> asyncLoads_;
   double sceneStart_ = 0;
-  struct SceneSub {
-    int id;
-    std::function<void(const std::string&)> fn;
-  };
-  std::vector<SceneSub> sceneSubs_;
-  int nextSceneSub_ = 1;
+  Subscribers<const std::string&> sceneSubs_;
 
   std::vector<std::function<void()>> inbox_;
   double fixedAccumulator_ = 0;

@@ -92,7 +92,9 @@ TEST(Bots, TheSpawnerKeepsNoMoreThanItsMaximumAlive) {
   int spawned = 0;
   for (size_t i = 0; i < br->AIs.size(); ++i) {
     if (br->AIs[i]) ++spawned;
-    if (i >= 30) EXPECT_FALSE(br->AIs[i]) << "the last nine are empty";
+    if (i >= 30) {
+      EXPECT_FALSE(br->AIs[i]) << "the last nine are empty";
+    }
   }
   EXPECT_EQ(spawned, 30);
   EXPECT_EQ(sp->AliveCount(), 39);

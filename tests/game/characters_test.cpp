@@ -392,19 +392,8 @@ TEST(HitZones, DamageIsClampedNotWrappedAndArmourBounded) {
 
 TEST(Characters, ARemoteClientsForgedIdentityClaimsAreRefused) {
   Match host;
-  SessionOptions co;
-  co.name = "client";
-  co.plugin = std::make_shared<test::FakePlugin>();
-  Session client(test::smallContent(), co);
-  client.join(host.network().connect("match"));
-  auto both = [&](int frames) {
-    for (int f = 0; f < frames; ++f) {
-      host.stepFrames(1);
-      WorldScope s(client.world());
-      client.world().step();
-    }
-  };
-  both(20);
+  test::JoinedClient client(host);
+  client.stepBoth(20);
   HumanCharacter* victim = host.player();
   ASSERT_NE(victim, nullptr);
   std::string hostUid = Valkor::of(host.world()).gameManager->UserID;
@@ -429,7 +418,7 @@ TEST(Characters, ARemoteClientsForgedIdentityClaimsAreRefused) {
     ASSERT_NE(copy, nullptr);
     copy->command(&DamageManager::CmdGetAuthorized, 77);
   }
-  both(10);
+  client.stepBoth(10);
   EXPECT_EQ(victim->connectionToClient(), NetworkManager::of(host.world()).localConnection())
       << "the host player's character stays the host's";
   EXPECT_NE(victim->NetID.get(), 77);

@@ -245,22 +245,13 @@ TEST(BattleRoyale, AKilledPlayerLearnsTheRankItReached) {
 
 TEST(BattleRoyale, ClientsFollowTheCountdownAndTheAliveCount) {
   test::HostedMatch host;
-  SessionOptions co;
-  co.name = "client";
-  auto clientPlugin = std::make_shared<test::FakePlugin>();
-  co.plugin = clientPlugin;
-  Session client(test::smallContent(), co);
+  test::JoinedClient client(host);
   std::vector<std::string> clientLines;
   Timeline::of(client.world()).subscribe([&](std::string_view k, std::string_view t) {
     if (k == "hud") clientLines.push_back(std::string(t));
   });
-  client.join(host.network().connect("match"));
-  for (int f = 0; f < 60 * 9; ++f) {
-    host.stepFrames(1);
-    WorldScope s(client.world());
-    client.world().step();
-  }
-  auto* copy = dynamic_cast<BattleRoyaleGamePlay*>(client.controller());
+  client.stepBoth(60 * 9);
+  auto* copy = dynamic_cast<BattleRoyaleGamePlay*>(client.session().controller());
   ASSERT_NE(copy, nullptr);
   EXPECT_FALSE(copy->isServer());
   EXPECT_EQ(copy->PlayersAlive.get(), 1);
@@ -278,34 +269,23 @@ TEST(BattleRoyale, ClientsFollowTheCountdownAndTheAliveCount) {
 
 TEST(BattleRoyale, BroadcastReachesEveryHudAndIsRefusedOnAClient) {
   test::HostedMatch host;
-  SessionOptions co;
-  co.name = "client";
-  co.plugin = std::make_shared<test::FakePlugin>();
-  Session client(test::smallContent(), co);
+  test::JoinedClient client(host);
   std::vector<std::string> clientLog, clientBroadcasts;
   client.world().log().subscribe([&](LogLevel, std::string_view t) { clientLog.emplace_back(t); });
   Timeline::of(client.world()).subscribe([&](std::string_view k, std::string_view t) {
     if (k == "broadcast") clientBroadcasts.emplace_back(t);
   });
-  client.join(host.network().connect("match"));
-  auto both = [&](int frames) {
-    for (int f = 0; f < frames; ++f) {
-      host.stepFrames(1);
-      WorldScope s(client.world());
-      client.world().step();
-    }
-  };
-  both(20);
+  client.stepBoth(20);
   {
     WorldScope s(host.world());
     host.session().controller()->Broadcast("hello", 3);
   }
-  both(5);
+  client.stepBoth(5);
   EXPECT_EQ(host.count("broadcast \"hello\" 3s"), 1);
   EXPECT_EQ(std::count(clientBroadcasts.begin(), clientBroadcasts.end(), "\"hello\" 3s"), 1);
   {
     WorldScope s(client.world());
-    client.controller()->Broadcast("nope", 1);
+    client.session().controller()->Broadcast("nope", 1);
   }
   EXPECT_NE(std::find(clientLog.begin(), clientLog.end(), "RPC Function RpcBroadcastText called on client."),
             clientLog.end());

@@ -60,7 +60,7 @@ TEST(Plane, DropsItsCrateWithinTwentyUnitsHorizontallyAndOnlyThere) {
     a->DropSupply = true;
     a->DropObject = m.world().findTemplate("Crate");
     a->dropPos = c.dropAt;
-    m.stepGameSeconds(12);
+    m.stepGameSeconds(7);  // 140 units: past the drop point, before the battle starts
     EXPECT_EQ(m.countCrates(), c.crates) << c.name;
   }
 }

@@ -129,21 +129,14 @@ TEST(Zone, ANewPhaseOffersTheSupplyPackage) {
 TEST(Zone, ClientsLearnThePhaseByTheCallAndTheStateOnceASecond) {
   const std::vector<DeadArea> phases{phase(1, 1, 80), phase(1, 4, 40), phase(100, 1, 20)};
   ZoneMatch host(phases);
-  SessionOptions co;
-  co.name = "client";
-  co.seed = 9;
-  co.plugin = std::make_shared<test::FakePlugin>();
-  Session client(ZoneMatch::content(phases), co);
-  client.join(host.network().connect("match"));
+  test::JoinedClient client(host, ZoneMatch::content(phases));
   std::vector<float> lerps;
   for (int f = 0; f < 60 * 12; ++f) {
-    host.stepFrames(1);
-    WorldScope s(client.world());
-    client.world().step();
-    auto* c = dynamic_cast<BattleRoyaleGamePlay*>(client.controller());
+    client.stepBoth(1);
+    auto* c = dynamic_cast<BattleRoyaleGamePlay*>(client.session().controller());
     if (c && (lerps.empty() || lerps.back() != c->LerpValue)) lerps.push_back(c->LerpValue);
   }
-  auto* copy = dynamic_cast<BattleRoyaleGamePlay*>(client.controller());
+  auto* copy = dynamic_cast<BattleRoyaleGamePlay*>(client.session().controller());
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->currentArea, 2) << "learnt from the call";
   EXPECT_EQ(copy->CentreArea.get(), host.br().CentreArea.get());

@@ -63,7 +63,9 @@ void HostedMatch::stepSeconds(double s) {
 void HostedMatch::stepGameSeconds(double s) {
   WorldScope scope(world());
   double end = world().time().time + s - 1e-9;
-  for (int guard = 0; guard < 10'000'000 && world().time().time < end; ++guard) world().step();
+  // A match frozen for good (the win screen) would never get there: real time bounds the wait.
+  double realEnd = world().time().realtimeSinceStartup + s + 30;
+  while (world().time().time < end && world().time().realtimeSinceStartup < realEnd) world().step();
 }
 
 void HostedMatch::startBattle() {
@@ -95,6 +97,27 @@ std::vector<std::string> HostedMatch::linesOf(const std::string& kind) const {
   for (auto& l : lines_)
     if (l.rfind(kind + " ", 0) == 0) out.push_back(l.substr(kind.size() + 1));
   return out;
+}
+
+SessionOptions JoinedClient::options(uint64_t seed) {
+  SessionOptions o;
+  o.name = "client";
+  o.seed = seed;
+  o.plugin = std::make_shared<FakePlugin>();
+  return o;
+}
+
+JoinedClient::JoinedClient(HostedMatch& host, ContentData content, uint64_t seed)
+    : host_(host), session_(content, options(seed)) {
+  session_.join(host.network().connect("match"));
+}
+
+void JoinedClient::stepBoth(int frames) {
+  for (int f = 0; f < frames; ++f) {
+    host_.stepFrames(1);
+    WorldScope s(world());
+    world().step();
+  }
 }
 
 }  // namespace valkor::test

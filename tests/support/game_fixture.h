@@ -33,7 +33,8 @@ class HostedMatch {
   void stepFrames(int n);
   // Real seconds (the clock that runs while offers pause the match).
   void stepSeconds(double s);
-  // Game seconds: pauses are waited out (the headless player closes offers after a second).
+  // Game seconds: pauses are waited out (the headless player closes offers after a second), for
+  // at most half a minute of real time beyond `s`.
   void stepGameSeconds(double s);
   // Steps until the battle has started.
   void startBattle();
@@ -50,6 +51,22 @@ class HostedMatch {
   std::shared_ptr<FakePlugin> plugin_;
   std::unique_ptr<Session> session_;
   std::vector<std::string> lines_;
+};
+
+// A client session joined to a hosted match over its in-memory network, with its own seed (and
+// so its own player id) and a fake plug-in.
+class JoinedClient {
+ public:
+  explicit JoinedClient(HostedMatch& host, ContentData content = smallContent(), uint64_t seed = 9);
+  World& world() { return session_.world(); }
+  Session& session() { return session_; }
+  // Steps the host, then the client, frame by frame.
+  void stepBoth(int frames);
+
+ private:
+  static SessionOptions options(uint64_t seed);
+  HostedMatch& host_;
+  Session session_;
 };
 
 }  // namespace valkor::test
