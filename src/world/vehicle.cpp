@@ -16,7 +16,12 @@ void Vehicle::onCreate() {
 }
 
 void Vehicle::onStartClient() {
-  if (!isServer()) applySeats(SeatPassengers);
+  if (!isServer()) seatsPending_ = !applySeats(SeatPassengers);
+}
+
+void Vehicle::onFrame() {
+  if (seatsPending_) seatsPending_ = !applySeats(SeatPassengers);
+  DamageManager::onFrame();
 }
 
 int Vehicle::FindFreeSeat() const {
@@ -69,13 +74,14 @@ void Vehicle::publishSeats() {
 }
 
 void Vehicle::OnSeatPassengers(std::string list) {
-  if (!isServer()) applySeats(list);
+  if (!isServer()) seatsPending_ = !applySeats(list);
 }
 
 // Client side: seat and unseat the local copies of the passengers as the list says.
-void Vehicle::applySeats(const std::string& list) {
+bool Vehicle::applySeats(const std::string& list) {
   NetworkManager* n = net();
-  if (!n) return;
+  if (!n) return true;
+  bool complete = true;
   size_t seat = 0, start = 0;
   for (size_t i = 0; i <= list.size() && seat < Seats.size(); ++i) {
     if (i < list.size() && list[i] != ',') continue;
@@ -85,6 +91,7 @@ void Vehicle::applySeats(const std::string& list) {
     valkor::Seat* s = Seats[seat++].get();
     if (!s) continue;
     SceneObject* o = id ? n->spawnedObject(id) : nullptr;
+    if (id && !o) complete = false;
     CharacterDriver* driver = o ? o->getComponent<CharacterDriver>() : nullptr;
     if (s->passenger && s->passenger.get() != driver) {
       s->passenger->Detach();
@@ -96,6 +103,7 @@ void Vehicle::applySeats(const std::string& list) {
       driver->Attach(*this, *s);
     }
   }
+  return complete;
 }
 
 }  // namespace valkor

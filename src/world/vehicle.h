@@ -34,6 +34,7 @@ class Vehicle : public DamageManager {
 
   void onCreate() override;
   void onStartClient() override;
+  void onFrame() override;
 
  protected:
   // Writes the seat list from the seats (server).
@@ -41,7 +42,9 @@ class Vehicle : public DamageManager {
 
  private:
   void OnSeatPassengers(std::string list);
-  void applySeats(const std::string& list);
+  // False while a listed passenger has not reached this copy yet (it is tried again each frame).
+  bool applySeats(const std::string& list);
+  bool seatsPending_ = false;
 };
 
 }  // namespace valkor

@@ -390,6 +390,25 @@ TEST(HitZones, DamageIsClampedNotWrappedAndArmourBounded) {
         << c.damage << " x " << c.mult;
 }
 
+TEST(Characters, AClientThatLeavesLeavesThePlayerListAndItsPlayerObjectGoes) {
+  Match host;
+  auto client = std::make_unique<test::JoinedClient>(host);
+  client->stepBoth(20);
+  PlayersManager* list = host.controller()->playersManager.get();
+  ASSERT_EQ(list->PlayerList.size(), 2u);
+  NetConnection* remote = nullptr;
+  for (NetConnection* c : NetworkManager::of(host.world()).connections())
+    if (!c->isLocal) remote = c;
+  ASSERT_NE(remote, nullptr);
+  Ref<SceneObject> playerObject = remote->playerObject;
+  ASSERT_TRUE(playerObject);
+  client.reset();  // the client's transport goes: the host sees the connection drop
+  host.stepFrames(5);
+  EXPECT_EQ(list->PlayerList.size(), 1u);
+  EXPECT_FALSE(playerObject);
+  EXPECT_EQ(NetworkManager::of(host.world()).connections().size(), 1u);
+}
+
 TEST(Characters, ARemoteClientsForgedIdentityClaimsAreRefused) {
   Match host;
   test::JoinedClient client(host);

@@ -116,6 +116,30 @@ TEST(Plane, CharactersWithoutAFreeSeatStayOnTheGround) {
   EXPECT_EQ(m.count("plane boarded 3 of 5"), 1);
 }
 
+TEST(Plane, ClientsLearnWhoSitsWhere) {
+  PlaneMatch host;
+  test::JoinedClient client(host, PlaneMatch::content(8));
+  client.stepBoth(20);
+  Airplane* a = host.plane({0, 100, 0}, {100, 0, 0});
+  a->EjectDistance = 60;
+  CharacterSystem* rider = host.addCharacter({0, 0, 0}, 150, "rider");
+  {
+    WorldScope s(host.world());
+    a->SeatPassenger(2, *rider->getComponent<CharacterDriver>(), "rider");
+  }
+  client.stepBoth(20);
+  NetworkManager& cn = NetworkManager::of(client.world());
+  SceneObject* planeCopy = cn.spawnedObject(a->netId());
+  SceneObject* riderCopy = cn.spawnedObject(rider->netId());
+  ASSERT_TRUE(planeCopy && riderCopy);
+  auto* copy = planeCopy->getComponent<Airplane>();
+  EXPECT_EQ(riderCopy->parent(), &copy->Seats[2]->object()) << "seated in the same seat";
+  EXPECT_EQ(riderCopy->getComponent<CharacterDriver>()->CurrentVehicle.get(), copy);
+  client.stepBoth(60 * 3);  // past the eject distance
+  EXPECT_EQ(riderCopy->parent(), nullptr);
+  EXPECT_FALSE(riderCopy->getComponent<CharacterDriver>()->CurrentVehicle);
+}
+
 TEST(Parachute, OpensByItselfAfterFiveSecondsAndLandsNotBeforeTwo) {
   PlaneMatch m;
   Airplane* a = m.plane({0, 400, 0}, {100, 0, 0});
