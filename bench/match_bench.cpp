@@ -12,20 +12,11 @@
 namespace valkor {
 namespace {
 
+// Minimal content whose zone never closes: only the characters' frames are measured.
 ContentData benchContent() {
-  ContentData d;
-  d.map.name = "bench";
-  d.map.halfSize = 500;
-  for (int i = 0; i < 4; ++i) d.map.playerSpawns.push_back({float(i * 10), 0, 0});
-  for (int m = 0; m < 6; ++m) {
-    DeadArea a;
-    a.Time = 1e6f;
-    a.EscapeTime = 10;
-    a.Radius = 400;
-    d.zones.push_back({a, a});
-  }
-  d.hud.panels = {{"InGameMenu", false}, {"Map", false}, {"Win", false}, {"Lose", false}};
-  d.hud.texts = {"AliveText", "CountdownText", "BroadcastText", "infoText"};
+  ContentData d = content::minimal();
+  for (auto& zone : d.zones)
+    for (auto& phase : zone) phase.Time = 1e6f;
   return d;
 }
 

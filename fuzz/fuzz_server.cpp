@@ -14,21 +14,6 @@
 namespace valkor {
 namespace {
 
-ContentData tinyContent() {
-  ContentData d;
-  d.map.name = "fuzz";
-  d.map.playerSpawns = {{0, 0, 0}};
-  for (int m = 0; m < 6; ++m) {
-    DeadArea a;
-    a.Time = 5;
-    a.EscapeTime = 5;
-    a.Radius = 50;
-    d.zones.push_back({a, a});
-  }
-  d.hud.panels = {{"InGameMenu", false}, {"Win", false}, {"Lose", false}};
-  d.hud.texts = {"AliveText", "CountdownText"};
-  return d;
-}
 
 struct Rig {
   MemoryNetwork network{1};
@@ -38,11 +23,11 @@ struct Rig {
   Rig() {
     SessionOptions ho;
     ho.headlessPlayer = false;
-    host = std::make_unique<Session>(tinyContent(), ho);
+    host = std::make_unique<Session>(content::minimal(), ho);
     host->host(network.listen("m"));
     SessionOptions co = ho;
     co.name = "client";
-    client = std::make_unique<Session>(tinyContent(), co);
+    client = std::make_unique<Session>(content::minimal(), co);
     client->join(network.connect("m"));
     for (int i = 0; i < 30; ++i) step();
     for (NetConnection* c : NetworkManager::of(host->world()).connections())

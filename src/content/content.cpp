@@ -252,6 +252,33 @@ void buildHud(World& w, const HudData& data) {
 
 }  // namespace
 
+ContentData minimal() {
+  ContentData d;
+  d.map.name = "test";
+  d.map.halfSize = 100;
+  d.map.centreOfBattle = {10, 0, 20};
+  d.map.playerSpawns = {{1, 0, 2}};
+  for (int m = 0; m < 6; ++m) {
+    DeadArea a0;
+    a0.Time = 30;
+    a0.EscapeTime = 10;
+    a0.Radius = 80;
+    DeadArea a1;
+    a1.Time = 20;
+    a1.EscapeTime = 10;
+    a1.Radius = 40;
+    a1.Damage = 5;
+    d.zones.push_back({a0, a1});
+  }
+  for (const char* p : {"InGameMenu", "Map", "Inventory", "InventoryTrade", "Scoreboard", "Win", "Lose"})
+    d.hud.panels.push_back({p, false});
+  d.hud.texts = {"AliveText", "CountdownText", "BroadcastText", "infoText", "AmmoText", "textFPS"};
+  for (const char* o : {"Canvas", "MiniMap", "packageBtn", "MoveBtn", "allButtons", "fireBtn", "outPlanebtn",
+                        "allButtonsTip", "luckgift", "weaponAD", "gifttip", "bulletPanel"})
+    d.hud.objects.emplace_back(o, true);
+  return d;
+}
+
 void install(World& w, const ContentData& data) {
   WorldScope scope(w);
 

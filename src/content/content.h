@@ -81,6 +81,10 @@ std::string controllerTemplate(ModelState m);
 
 // Reads and checks every file; false with `error` set when anything is wrong.
 bool load(const std::string& dataDir, ContentData& out, std::string& error);
+// Small content built in code, for tests, benchmarks and fuzzing: one spawn point, the centre at
+// (10, 0, 20), two zone phases per preset (30 s + 10 s at radius 80, then 20 s + 10 s at radius 40
+// with damage 5), the usual panels; no plane, no bots.
+ContentData minimal();
 // Registers the templates and scenes of `data` in the world.
 void install(World& w, const ContentData& data);
 // The objects that live for the whole run (settings, network service, SDK bridge, ad queue).

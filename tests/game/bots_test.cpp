@@ -43,7 +43,7 @@ TEST(Names, TwoCharactersOrThreeWithSituNeverTheLastSurname) {
 struct BotMatch : test::HostedMatch {
   explicit BotMatch(SessionOptions o = {}) : test::HostedMatch(o, content()) {}
   static ContentData content() {
-    ContentData d = test::smallContent();
+    ContentData d = content::minimal();
     d.map.hasEnemySpawner = true;
     d.map.enemySpawner = {{0, 0, 0}, {60, 1, 60}};
     d.bots = {{"Bot", 120, "", false}};

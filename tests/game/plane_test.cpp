@@ -24,7 +24,7 @@ struct PlaneMatch : test::HostedMatch {
     stepFrames(2);
   }
   static ContentData content(int seats) {
-    ContentData d = test::smallContent();
+    ContentData d = content::minimal();
     d.world.planeSeats = seats;
     return d;
   }

@@ -26,7 +26,7 @@ struct ZoneMatch : test::HostedMatch {
     other = addCharacter({10, 0, 20}, 250, "other");
   }
   static ContentData content(std::vector<DeadArea> phases) {
-    ContentData d = test::smallContent();
+    ContentData d = content::minimal();
     for (auto& z : d.zones) z = phases;
     return d;
   }

@@ -17,12 +17,9 @@ class BattleRoyaleGamePlay;
 
 namespace valkor::test {
 
-// One spawn point, the centre at (10, 0, 20), two zone phases per preset, the usual panels.
-ContentData smallContent();
-
 class HostedMatch {
  public:
-  explicit HostedMatch(SessionOptions options = {}, ContentData content = smallContent());
+  explicit HostedMatch(SessionOptions options = {}, ContentData content = content::minimal());
   ~HostedMatch();
 
   World& world() { return session_->world(); }
@@ -57,7 +54,7 @@ class HostedMatch {
 // so its own player id) and a fake plug-in.
 class JoinedClient {
  public:
-  explicit JoinedClient(HostedMatch& host, ContentData content = smallContent(), uint64_t seed = 9);
+  explicit JoinedClient(HostedMatch& host, ContentData content = content::minimal(), uint64_t seed = 9);
   World& world() { return session_.world(); }
   Session& session() { return session_; }
   // Steps the host, then the client, frame by frame.
