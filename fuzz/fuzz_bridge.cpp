@@ -1,0 +1,47 @@
+// The SDK bridge's handling of whatever the plug-in sends: every incoming operation, with
+// arbitrary text, delivered between frames like the plug-in's own messages. State queries and
+// image requests are pending, so that answers find callbacks to run.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "content/session.h"
+#include "sdk/unity_call_sdk.h"
+
+namespace valkor {
+namespace {
+
+const char* const kOperations[] = {"SDKCallU3D", "ThreadGetState", "GetImageBytes", "GetCompanyName"};
+
+std::unique_ptr<Session> g_session;
+
+}  // namespace
+}  // namespace valkor
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace valkor;
+  if (!g_session) {
+    SessionOptions o;
+    o.headlessPlayer = false;
+    g_session = std::make_unique<Session>(content::minimal(), o);
+  }
+  World& w = g_session->world();
+  WorldScope scope(w);
+  UnityCallSDK::SendQueryStateID("104", [](const Data&) {});
+  UnityCallSDK::SendGetImageID("140", [](const std::vector<uint8_t>&, const std::string&, const std::string&,
+                                          const std::string&) {});
+  // Input: [operation][length][text]...
+  size_t pos = 0;
+  while (pos + 2 <= size) {
+    const char* op = kOperations[data[pos] % 4];
+    size_t len = std::min<size_t>(data[pos + 1], size - pos - 2);
+    w.postMessage("UnityCallSDK", op, std::string(reinterpret_cast<const char*>(data + pos + 2), len));
+    pos += 2 + len;
+  }
+  w.step();
+  // Time scale changes and scene loads asked for by the messages do not carry over.
+  w.time().timeScale = 1;
+  return 0;
+}
