@@ -457,16 +457,22 @@ void NetworkManager::flushUpdates() {
                                [](auto& kv) { return !kv.second.isLocal && kv.second.ready; });
   double now = world_.time().realtimeSinceStartup;
   NetWriter section;
+  auto isDue = [now](const NetComponent* c) { return c->dirtyBits() && now - c->lastSendTime >= c->sendInterval; };
   for (auto& [netId, s] : spawned_) {
-    if (!s.announced || !s.identity) continue;
-    auto comps = s.identity->netComponents();
+    SceneObject* o = s.object.get();
+    if (!s.announced || !s.identity || !o) continue;
+    // Most objects have nothing due in most frames: look before collecting anything.
     bool due = false;
-    for (NetComponent* c : comps)
-      if (c->dirtyBits() && now - c->lastSendTime >= c->sendInterval) due = true;
+    for (auto& c : o->components())
+      if (auto* nc = c->as<NetComponent>(); nc && isDue(nc)) {
+        due = true;
+        break;
+      }
     if (!due) continue;
+    auto comps = s.identity->netComponents();
     if (!anyRemote) {
       for (NetComponent* c : comps)
-        if (c->dirtyBits() && now - c->lastSendTime >= c->sendInterval) {
+        if (isDue(c)) {
           c->clearDirtyBits();
           c->lastSendTime = now;
         }
@@ -478,7 +484,7 @@ void NetworkManager::flushUpdates() {
     NetWriter body;
     for (size_t i = 0; i < comps.size(); ++i) {
       NetComponent* c = comps[i];
-      if (!c->dirtyBits() || now - c->lastSendTime < c->sendInterval) continue;
+      if (!isDue(c)) continue;
       section.clear();
       c->writeDelta(section);
       body.writePacked(static_cast<uint32_t>(i));
