@@ -12,10 +12,10 @@ struct NetState {
   NetworkManager* manager = nullptr;
 };
 
-struct RateSpec {
+struct RateLimit {
   double perSecond, burst;
 };
-constexpr RateSpec kRates[3] = {{60, 120}, {120, 240}, {4, 8}};
+constexpr RateLimit kRates[3] = {{60, 120}, {120, 240}, {4, 8}};
 
 const char* kindName(CallKind k) {
   switch (k) {
@@ -583,12 +583,12 @@ void NetworkManager::pollTransport() {
 
 bool NetworkManager::takeToken(NetConnection& conn, RateClass rate) {
   auto& b = conn.buckets[static_cast<int>(rate)];
-  const RateSpec& spec = kRates[static_cast<int>(rate)];
+  const RateLimit& limit = kRates[static_cast<int>(rate)];
   double now = world_.time().realtimeSinceStartup;
   if (b.last < 0) {
-    b.tokens = spec.burst;
+    b.tokens = limit.burst;
   } else {
-    b.tokens = std::min(spec.burst, b.tokens + (now - b.last) * spec.perSecond);
+    b.tokens = std::min(limit.burst, b.tokens + (now - b.last) * limit.perSecond);
   }
   b.last = now;
   if (b.tokens < 1) return false;
