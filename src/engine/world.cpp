@@ -35,14 +35,7 @@ void World::destroyAll() {
       if (!o->parent_ && !o->destroying_) roots.push_back(o.get());
     if (roots.empty()) break;
     for (auto* r : roots) destroyNow(r);
-    std::erase_if(objects_, [&](auto& o) {
-      if (!o->destroying_) return false;
-      graveyard_.push_back(std::move(o));
-      return true;
-    });
-    std::erase_if(components_, [](Component* c) { return c->dead_; });
-    graveyard_.clear();
-    componentGraveyard_.clear();
+    releaseDestroyed();
   }
   templates_.clear();
 }
@@ -296,6 +289,16 @@ void World::destroyComponentNow(Component* c) {
   sweepNeedsCompaction_ = true;
 }
 
+// The lists drop what was destroyed before the memory goes, so no list ever holds a freed object.
+void World::releaseDestroyed() {
+  std::erase_if(components_, [](Component* c) { return c->dead_; });
+  for (auto& o : objects_)
+    if (o->destroying_) graveyard_.push_back(std::move(o));
+  std::erase_if(objects_, [](const auto& o) { return !o; });
+  graveyard_.clear();
+  componentGraveyard_.clear();
+}
+
 // ---- finding ----
 
 SceneObject* World::find(std::string_view name) const {
@@ -459,14 +462,7 @@ void World::sweep() {
   }
   if (sweepNeedsCompaction_) {
     sweepNeedsCompaction_ = false;
-    std::erase_if(components_, [](Component* c) { return c->dead_; });
-    std::erase_if(objects_, [&](auto& o) {
-      if (!o->destroying_) return false;
-      graveyard_.push_back(std::move(o));
-      return true;
-    });
-    graveyard_.clear();
-    componentGraveyard_.clear();
+    releaseDestroyed();
   }
 }
 

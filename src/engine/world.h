@@ -207,6 +207,7 @@ class World {
   void destroyComponentNow(Component* c);
   void loadSceneNow(const std::string& name);
   void destroyAll();
+  void releaseDestroyed();
   template <class Fn>
   void forEachLive(Fn&& fn);
 

@@ -112,23 +112,22 @@ void BattleRoyaleGamePlay::countAlive() {
   allPlayer = world().findObjectsWithTag("Player");
   int count = 0;
   int last = -1;
-  std::vector<Ref<SceneObject>> alive;
+  std::vector<std::pair<Ref<SceneObject>, std::string>> alive;
   for (size_t i = 0; i < allPlayer.size(); ++i) {
     auto* c = allPlayer[i] ? allPlayer[i]->getComponent<CharacterSystem>() : nullptr;
     if (c && c->IsAlive) {
       ++count;
       last = static_cast<int>(i);
-      alive.emplace_back(allPlayer[i]);
+      if (IsBattleStart) alive.emplace_back(allPlayer[i], c->timelineName());
     }
   }
   PlayersAlive = count;
   // The placing of everyone who fell since the last count: those still alive, plus one.
-  if (IsBattleStart)
-    for (auto& before : aliveBefore_) {
-      SceneObject* o = before.get();
-      auto* c = o ? o->getComponent<CharacterSystem>() : nullptr;
-      if (!c || !c->IsAlive) timeline("match", fmt::format("death {} rank {}", c ? quote(c->timelineName()) : "\"?\"", count + 1));
-    }
+  for (auto& [ref, name] : aliveBefore_) {
+    SceneObject* o = ref.get();
+    auto* c = o ? o->getComponent<CharacterSystem>() : nullptr;
+    if (!c || !c->IsAlive) timeline("match", fmt::format("death {} rank {}", quote(name), count + 1));
+  }
   aliveBefore_ = std::move(alive);
   if (IsBattleStart && !IsBattleEnded && count <= 1) {
     std::string winner = "none";

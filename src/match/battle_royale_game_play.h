@@ -72,8 +72,9 @@ class BattleRoyaleGamePlay : public NetworkGameplayManager {
   void zoneStep();
   void zoneVisuals();
   vec3 circleScale(float radius) const;
-  // Characters alive at the previous count, to see who died since.
-  std::vector<Ref<SceneObject>> aliveBefore_;
+  // Characters alive at the previous count (with their names, which outlive a destroyed
+  // character), to see who died since.
+  std::vector<std::pair<Ref<SceneObject>, std::string>> aliveBefore_;
   bool finalClosed_ = false;
 };
 
