@@ -10,6 +10,7 @@
 #include "content/session.h"
 #include "core/timeline.h"
 #include "core/valkor.h"
+#include "framework/players_manager.h"
 #include "hud/player_hud_canvas.h"
 #include "match/network_gameplay_manager.h"
 #include "net/enet_transport.h"
@@ -18,7 +19,6 @@
 #include "platform_options.h"
 #include "run_loop.h"
 #include "scenario.h"
-#include "framework/players_manager.h"
 #include "timeline_printer.h"
 
 namespace valkor {

@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "core/timeline.h"
 #include "content/content.h"
+#include "core/timeline.h"
 #include "framework/character_system.h"
 #include "network/player_manager.h"
 

@@ -10,16 +10,16 @@
 #include "framework/character_system.h"
 #include "framework/enemy_spawner.h"
 #include "frontend/create_random_chinese_name.h"
-#include "match/ai_character_shooter_nav.h"
-#include "network/game_network.h"
-#include "world/airplane.h"
-#include "world/airplane_spawner.h"
-#include "world/character_driver.h"
 #include "hud/player_hud_canvas.h"
+#include "match/ai_character_shooter_nav.h"
 #include "match/game_manager.h"
+#include "network/game_network.h"
 #include "platform/services.h"
 #include "sdk/call_ads_mgr.h"
 #include "sdk/unity_call_sdk.h"
+#include "world/airplane.h"
+#include "world/airplane_spawner.h"
+#include "world/character_driver.h"
 
 namespace valkor {
 

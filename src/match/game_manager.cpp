@@ -3,8 +3,8 @@
 #include "core/valkor.h"
 #include "hud/player_hud_canvas.h"
 #include "match/ai_manager.h"
-#include "network/player_manager.h"
 #include "network/game_network.h"
+#include "network/player_manager.h"
 #include "platform/services.h"
 
 namespace valkor {

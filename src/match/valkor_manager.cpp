@@ -5,9 +5,9 @@
 #include "framework/player_save.h"
 #include "hud/player_hud_canvas.h"
 #include "match/ai_manager.h"
-#include "network/player_manager.h"
 #include "match/game_manager.h"
 #include "network/game_network.h"
+#include "network/player_manager.h"
 #include "sdk/unity_call_sdk.h"
 
 namespace valkor {

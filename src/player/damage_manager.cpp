@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include "core/timeline.h"
-#include "engine/audio_source.h"
 #include "core/valkor.h"
+#include "engine/audio_source.h"
 #include "engine/ui_text.h"
-#include "hud/player_hud_canvas.h"
 #include "framework/players_manager.h"
+#include "hud/player_hud_canvas.h"
 #include "match/game_manager.h"
 #include "match/network_gameplay_manager.h"
 #include "player/presentation.h"
