@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
   CLI::App app{"Valkor — the game logic of a battle-royale shooter, run headless.\n"
-               "Every match is a networked game in which this process is the host."};
+               "Every match is a networked game: `match` hosts one, `join` watches one as a client."};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string(VALKOR_VERSION));
 

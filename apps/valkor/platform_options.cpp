@@ -10,9 +10,12 @@ namespace valkor {
 void PlatformOptions::add(CLI::App& cmd, bool profileByDefault, const std::string& defaultHandshake) {
   inMemory = !profileByDefault;
   handshake = defaultHandshake;
-  cmd.add_option("--profile", profile, "profile directory (default: $XDG_DATA_HOME/valkor or ~/.local/share/valkor)");
-  if (profileByDefault)
+  if (profileByDefault) {
+    cmd.add_option("--profile", profile, "profile directory (default: $XDG_DATA_HOME/valkor or ~/.local/share/valkor)");
     cmd.add_flag("--no-profile", inMemory, "keep no profile: start fresh and write nothing to disk");
+  } else {
+    cmd.add_option("--profile", profile, "profile directory (default: none; a fresh profile kept in memory)");
+  }
   cmd.add_option("--analytics", analytics, "append every analytics event to FILE as one JSON line");
   cmd.add_option("--plugin-config", pluginConfig,
                  "configuration of the desktop plug-in stand-in (default: plugin_standin.json in --data)")
