@@ -43,28 +43,22 @@ void Scheduler::runTimers() {
     if (x.due != y.due) return x.due < y.due;
     return x.seq < y.seq;
   });
-  // Copy what each call needs first: a call may add timers and reallocate the list.
-  struct Work {
-    HandleId owner;
-    std::function<void(Component*)> fn;
-  };
-  std::vector<Work> work;
-  work.reserve(due.size());
+  // Calls run in order of due time; each is looked at again just before it runs, so a call
+  // cancelled by an earlier one of the same frame does not run. Calls only append to the list
+  // while this runs, so the indices stay good (the references do not).
   for (size_t i : due) {
-    Timer& t = timers_[i];
-    work.push_back({t.owner, t.fn});
-    if (t.interval >= 0) {
-      double step = std::max(t.interval, 1e-6);
-      double now = world_.time().now(t.clock);
-      t.due += step;
-      if (t.due <= now) t.due = now + step;
+    if (timers_[i].dead) continue;
+    auto fn = timers_[i].fn;
+    HandleId owner = timers_[i].owner;
+    if (timers_[i].interval >= 0) {
+      double step = std::max(timers_[i].interval, 1e-6);
+      double now = world_.time().now(timers_[i].clock);
+      timers_[i].due += step;
+      if (timers_[i].due <= now) timers_[i].due = now + step;
     } else {
-      t.dead = true;
+      timers_[i].dead = true;
     }
-  }
-  for (auto& w : work) {
-    auto* c = static_cast<Component*>(world_.handles().resolve(w.owner));
-    if (c) w.fn(c);
+    if (auto* c = static_cast<Component*>(world_.handles().resolve(owner))) fn(c);
   }
   std::erase_if(timers_, [](const Timer& t) { return t.dead; });
 }
@@ -137,7 +131,9 @@ void Scheduler::stop(RoutineId id) {
   for (auto& e : routines_)
     if (e.id == id.value && !e.dead) {
       e.dead = true;
-      if (e.h && current_ != e.id) {
+      // A routine on the resume stack (running, or waiting for a child it just started) is
+      // destroyed when the stack unwinds to it, never under its own feet.
+      if (e.h && e.onStack == 0) {
         e.h.destroy();
         e.h = {};
       }
@@ -182,20 +178,30 @@ bool Scheduler::ready(const Entry& e) const {
   return false;
 }
 
+Scheduler::Entry* Scheduler::entry(uint64_t id) {
+  for (auto& e : routines_)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
 void Scheduler::resume(size_t index) {
+  uint64_t id = routines_[index].id;
   uint64_t prev = current_;
-  current_ = routines_[index].id;
+  current_ = id;
   Routine::Handle h = routines_[index].h;
+  ++routines_[index].onStack;
   h.promise().wait = {};
   h.resume();
   current_ = prev;
-  // The list may have grown while the routine ran; find the entry again by position.
-  Entry& e = routines_[index];
-  if (h.done() || e.dead) {
-    e.dead = true;
-    if (e.h) {
-      e.h.destroy();
-      e.h = {};
+  // The list may have grown (and moved) while the routine ran: find the entry again.
+  Entry* e = entry(id);
+  if (!e) return;
+  --e->onStack;
+  if (e->onStack == 0 && (e->dead || (e->h && e->h.done()))) {
+    e->dead = true;
+    if (e->h) {
+      e->h.destroy();
+      e->h = {};
     }
   }
 }
@@ -205,7 +211,7 @@ void Scheduler::runRoutines() {
   size_t n = routines_.size();
   for (size_t i = 0; i < n; ++i) {
     Entry& e = routines_[i];
-    if (e.dead || !e.h) continue;
+    if (e.dead || !e.h || e.onStack > 0) continue;
     if (ready(e)) resume(i);
   }
   --phaseDepth_;
@@ -217,7 +223,7 @@ void Scheduler::runEndOfFrame() {
   size_t n = routines_.size();
   for (size_t i = 0; i < n; ++i) {
     Entry& e = routines_[i];
-    if (e.dead || !e.h) continue;
+    if (e.dead || !e.h || e.onStack > 0) continue;
     if (e.h.promise().wait.kind == RoutineWait::Kind::EndOfFrame) resume(i);
   }
   --phaseDepth_;
@@ -226,11 +232,11 @@ void Scheduler::runEndOfFrame() {
 
 void Scheduler::compact() {
   for (auto& e : routines_)
-    if (e.dead && e.h && current_ != e.id) {
+    if (e.dead && e.h && e.onStack == 0) {
       e.h.destroy();
       e.h = {};
     }
-  std::erase_if(routines_, [](const Entry& e) { return e.dead && !e.h; });
+  std::erase_if(routines_, [](const Entry& e) { return e.dead && !e.h && e.onStack == 0; });
 }
 
 }  // namespace valkor

@@ -77,9 +77,11 @@ class Scheduler {
     HandleId owner;
     Routine::Handle h;
     bool dead = false;
+    int onStack = 0;  // resumes of this routine in progress (a routine waiting on a child it started)
   };
 
   bool ready(const Entry& e) const;
+  Entry* entry(uint64_t id);
   void resume(size_t index);
   void compact();
 

@@ -56,6 +56,8 @@ SceneObject* World::newObject(std::string name, SceneObject* parent, bool asTemp
   if (parent) {
     raw->parent_ = parent;
     parent->children_.push_back(raw);
+    // A child made for a parent that is being destroyed follows it in the next round of the sweep.
+    if (!asTemplate && parent->destroying_) destroyQueue_.push_back(raw->handle_);
   }
   return raw;
 }
@@ -85,6 +87,8 @@ void World::attach(SceneObject& o, std::unique_ptr<Component> c, HandleId reserv
   o.components_.push_back(std::move(c));
   if (o.isTemplate()) return;
   components_.push_back(raw);
+  // A component added to an object that is being destroyed goes with it, unseen by any hook.
+  if (o.destroying_) return;
   if (batchDepth_ > 0)
     pendingCreate_.push_back(raw->handle_);
   else
@@ -157,6 +161,16 @@ void World::endBatch() {
   pendingCreate_.clear();
   for (HandleId id : pending)
     if (auto* c = static_cast<Component*>(handles_.resolve(id))) activate(c);
+  auto after = std::move(afterBatch_);
+  afterBatch_.clear();
+  for (auto& fn : after) fn();
+}
+
+void World::afterBatch(std::function<void()> fn) {
+  if (batchDepth_ > 0)
+    afterBatch_.push_back(std::move(fn));
+  else
+    fn();
 }
 
 SceneObject* World::instantiate(const SceneObject& proto, SceneObject* parent) {
@@ -253,21 +267,22 @@ void World::destroyNow(SceneObject* o) {
     order.push_back(cur);
     for (auto it = cur->children_.rbegin(); it != cur->children_.rend(); ++it) stack.push_back(*it);
   }
-  for (SceneObject* cur : order)
-    for (auto& c : cur->components_)
-      if (!c->dead_) deactivate(c.get());
-  for (SceneObject* cur : order)
-    for (auto& c : cur->components_)
-      if (!c->dead_ && c->created_) c->onDestroy();
-  for (SceneObject* cur : order) {
-    for (auto& c : cur->components_) {
-      if (c->dead_) continue;
-      c->dead_ = true;
-      scheduler_.forget(c->handle_);
-      handles_.remove(c->handle_);
-    }
-    handles_.remove(cur->handle_);
-  }
+  // By index: a hook may add components to its own dying object (they get no hooks, see attach).
+  auto eachComponent = [&](auto&& fn) {
+    for (SceneObject* cur : order)
+      for (size_t i = 0; i < cur->components_.size(); ++i)
+        if (Component* c = cur->components_[i].get(); !c->dead_) fn(c);
+  };
+  eachComponent([&](Component* c) { deactivate(c); });
+  eachComponent([&](Component* c) {
+    if (c->created_) c->onDestroy();
+  });
+  eachComponent([&](Component* c) {
+    c->dead_ = true;
+    scheduler_.forget(c->handle_);
+    handles_.remove(c->handle_);
+  });
+  for (SceneObject* cur : order) handles_.remove(cur->handle_);
   if (o->parent_ && !o->parent_->destroying_) std::erase(o->parent_->children_, o);
   sweepNeedsCompaction_ = true;
 }
@@ -292,6 +307,12 @@ void World::destroyComponentNow(Component* c) {
 // The lists drop what was destroyed before the memory goes, so no list ever holds a freed object.
 void World::releaseDestroyed() {
   std::erase_if(components_, [](Component* c) { return c->dead_; });
+  // A live child of a released object (made while it died, still waiting for its own turn)
+  // never points at freed memory: it becomes a root.
+  for (auto& o : objects_)
+    if (o->destroying_)
+      for (SceneObject* child : o->children_)
+        if (!child->destroying_) child->parent_ = nullptr;
   for (auto& o : objects_)
     if (o->destroying_) graveyard_.push_back(std::move(o));
   std::erase_if(objects_, [](const auto& o) { return !o; });
@@ -363,7 +384,8 @@ void World::loadSceneNow(const std::string& name) {
   for (auto& o : objects_)
     if (!o->parent_ && !o->persistent_ && !o->destroying_) doomed.push_back(o.get());
   for (auto* o : doomed) destroyNow(o);
-  delayedDestroys_.clear();
+  // Delayed destroys of what the load removed are moot; those of surviving objects stand.
+  std::erase_if(delayedDestroys_, [&](const DelayedDestroy& d) { return handles_.resolve(d.id) == nullptr; });
   activeScene_ = name;
   sceneStart_ = time_.time;
   time_.timeSinceLevelLoad = 0;

@@ -116,6 +116,8 @@ class World {
     World& w_;
   };
   [[nodiscard]] Batch batch() { return Batch(*this); }
+  // Runs `fn` once the current batch has created its objects (at once outside a batch).
+  void afterBatch(std::function<void()> fn);
 
   // Scenes by name. A load destroys every object not marked to survive, builds the new scene and
   // notifies the scene-loaded subscribers. loadScene takes effect in this frame's sweep.
@@ -228,6 +230,7 @@ class World {
 
   int batchDepth_ = 0;
   std::vector<HandleId> pendingCreate_;
+  std::vector<std::function<void()>> afterBatch_;
   std::vector<HandleId> pendingStart_;
   struct DelayedDestroy {
     HandleId id;

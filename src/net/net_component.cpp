@@ -96,7 +96,7 @@ void NetComponent::readDelta(NetReader& r) {
 
 void NetComponent::invoke(CallKind kind, NetConnection* to, CallKey key,
                           const std::function<void()>& local,
-                          const std::function<void(NetWriter&)>& encode) {
+                          const std::function<void(NetWriter&, size_t)>& encode) {
   NetworkManager* n = net();
   if (!n) {
     world().log().warning(std::string("call on ") + typeName() + " with no network running; not sent");

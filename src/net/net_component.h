@@ -177,6 +177,14 @@ struct NetTable {
 };
 
 namespace detail {
+// A call's argument on the wire, strings cut at the policy's cap (the receiver's limit).
+template <class T>
+void writeArg(NetWriter& w, const T& v, size_t cap) {
+  if constexpr (std::is_same_v<T, std::string>)
+    w.writeString(v, cap);
+  else
+    wire::write(w, v);
+}
 // Left-to-right decode of a call's arguments, with the policy's string cap.
 template <class T>
 T readArg(NetReader& r, size_t cap) {
@@ -316,17 +324,17 @@ class NetComponent : public Component {
   template <class C, class... P, class... A>
   void command(void (C::*fn)(P...), A&&... args) {
     invoke(CallKind::Command, nullptr, CallKey::of(fn), [&] { (static_cast<C*>(this)->*fn)(args...); },
-           [&](NetWriter& w) { (wire::write(w, static_cast<std::decay_t<P>>(args)), ...); });
+           [&](NetWriter& w, [[maybe_unused]] size_t cap) { (detail::writeArg(w, static_cast<std::decay_t<P>>(args), cap), ...); });
   }
   template <class C, class... P, class... A>
   void rpc(void (C::*fn)(P...), A&&... args) {
     invoke(CallKind::ClientRpc, nullptr, CallKey::of(fn), [&] { (static_cast<C*>(this)->*fn)(args...); },
-           [&](NetWriter& w) { (wire::write(w, static_cast<std::decay_t<P>>(args)), ...); });
+           [&](NetWriter& w, [[maybe_unused]] size_t cap) { (detail::writeArg(w, static_cast<std::decay_t<P>>(args), cap), ...); });
   }
   template <class C, class... P, class... A>
   void target(NetConnection* to, void (C::*fn)(P...), A&&... args) {
     invoke(CallKind::TargetRpc, to, CallKey::of(fn), [&] { (static_cast<C*>(this)->*fn)(args...); },
-           [&](NetWriter& w) { (wire::write(w, static_cast<std::decay_t<P>>(args)), ...); });
+           [&](NetWriter& w, [[maybe_unused]] size_t cap) { (detail::writeArg(w, static_cast<std::decay_t<P>>(args), cap), ...); });
   }
 
   // The remote connection whose command is running now, or null for a local call.
@@ -335,7 +343,7 @@ class NetComponent : public Component {
  private:
   friend class SyncedBase;
   void invoke(CallKind kind, NetConnection* to, CallKey key, const std::function<void()>& local,
-              const std::function<void(NetWriter&)>& encode);
+              const std::function<void(NetWriter&, size_t)>& encode);
   uint32_t dirtyBits_ = 0;
 };
 

@@ -37,10 +37,13 @@ void writeComponentStates(NetWriter& w, const std::vector<NetComponent*>& comps,
   NetWriter section;
   for (size_t i = 0; i < comps.size(); ++i) {
     section.clear();
-    if (full)
+    if (!comps[i]) {
+      // A destroyed component's place: an empty section keeps the others' ids.
+    } else if (full) {
       comps[i]->writeFull(section);
-    else
+    } else {
       comps[i]->writeDelta(section);
+    }
     w.writePacked(static_cast<uint32_t>(i));
     w.writePacked(static_cast<uint32_t>(section.size()));
     w.writeBytes(section.data());
@@ -55,7 +58,18 @@ void NetIdentity::onDestroy() {
   if (NetworkManager* n = NetworkManager::find(world())) n->forgetIdentity(*this);
 }
 
-std::vector<NetComponent*> NetIdentity::netComponents() const { return object().getComponents<NetComponent>(); }
+std::vector<NetComponent*> NetIdentity::netComponents() const {
+  if (fixed_.empty()) return object().getComponents<NetComponent>();
+  std::vector<NetComponent*> out;
+  out.reserve(fixed_.size());
+  for (auto& c : fixed_) out.push_back(c.get());
+  return out;
+}
+
+void NetIdentity::fixComponents() {
+  fixed_.clear();
+  for (NetComponent* c : object().getComponents<NetComponent>()) fixed_.emplace_back(c);
+}
 
 // ---- set-up ----
 
@@ -85,6 +99,10 @@ void NetworkManager::reset() {
   connections_.clear();
   pendingDestroys_.clear();
   clientAwaitingScene_ = false;
+  // Objects that outlive the session forget their ids: the next session numbers from 1 again.
+  for (auto& [netId, s] : spawned_)
+    if (NetIdentity* id = s.identity.get()) id->netId = 0;
+  spawned_.clear();
 }
 
 bool NetworkManager::startHost(std::unique_ptr<Transport> listener, const std::string& scene,
@@ -112,6 +130,7 @@ bool NetworkManager::startServer(std::unique_ptr<Transport> listener, const std:
   serverScene_ = scene;
   nextNetId_ = 1;
   nextConnectionId_ = 1;
+  sceneSeq_ = 0;
   world_.loadScene(scene);
   return true;
 }
@@ -184,11 +203,13 @@ void NetworkManager::serverChangeScene(const std::string& scene) {
 void NetworkManager::onSceneLoaded(const std::string& scene) {
   if (server_) {
     serverScene_ = scene;
+    ++sceneSeq_;
     for (auto& [id, conn] : connections_) {
       conn.ready = false;
       if (!conn.isLocal && conn.greeted) {
         NetWriter w = begin(NetMsg::Scene);
         w.writeString(scene);
+        w.writePacked(sceneSeq_);
         sendTo(conn, Channel::Reliable, w);
       }
     }
@@ -199,6 +220,7 @@ void NetworkManager::onSceneLoaded(const std::string& scene) {
     if (onClientSceneChanged) onClientSceneChanged(scene);
     NetWriter w = begin(NetMsg::Ready);
     w.writeString(scene);
+    w.writePacked(clientSceneSeq_);
     sendToServer(Channel::Reliable, w);
   }
 }
@@ -227,6 +249,7 @@ bool NetworkManager::spawn(SceneObject* object, NetConnection* owner) {
   if (id->netId != 0) return true;
   id->netId = nextNetId_++;
   id->ownerConnection = owner ? owner->connectionId : -1;
+  id->fixComponents();
   spawned_[id->netId] = {object, id, false};
   if (client_) {
     id->hasAuthority = owner && owner->isLocal;
@@ -237,14 +260,22 @@ bool NetworkManager::spawn(SceneObject* object, NetConnection* owner) {
 }
 
 void NetworkManager::startLocalHooks(NetIdentity& id, bool fresh) {
-  for (NetComponent* c : id.netComponents()) {
-    if (fresh && server_) c->onStartServer();
-    if (fresh && client_) c->onStartClient();
-  }
-  for (NetComponent* c : id.netComponents()) {
-    if (fresh && id.hasAuthority) c->onStartAuthority();
-    if (id.isLocalPlayer) c->onStartLocalPlayer();
-  }
+  // Inside a batch the components have not had onCreate yet: the network hooks come after it.
+  Ref<NetIdentity> ref(&id);
+  world_.afterBatch([this, ref, fresh] {
+    NetIdentity* idp = ref.get();
+    if (!idp) return;
+    for (NetComponent* c : idp->netComponents()) {
+      if (!c) continue;
+      if (fresh && server_) c->onStartServer();
+      if (fresh && client_) c->onStartClient();
+    }
+    for (NetComponent* c : idp->netComponents()) {
+      if (!c) continue;
+      if (fresh && idp->hasAuthority) c->onStartAuthority();
+      if (idp->isLocalPlayer) c->onStartLocalPlayer();
+    }
+  });
 }
 
 void NetworkManager::setOwner(SceneObject* object, NetConnection* owner) {
@@ -270,6 +301,7 @@ void NetworkManager::setOwner(SceneObject* object, NetConnection* owner) {
   }
   if (client_) {
     for (NetComponent* c : id->netComponents()) {
+      if (!c) continue;
       if (id->hasAuthority && !wasAuthority) c->onStartAuthority();
       if (id->isLocalPlayer && !wasLocalPlayer) c->onStartLocalPlayer();
     }
@@ -302,7 +334,7 @@ bool NetworkManager::replacePlayerForConnection(NetConnection& conn, SceneObject
 void NetworkManager::forgetIdentity(NetIdentity& id) {
   if (id.netId == 0) return;
   auto it = spawned_.find(id.netId);
-  if (it == spawned_.end()) return;
+  if (it == spawned_.end() || it->second.identity.get() != &id) return;
   if (server_ && it->second.announced) pendingDestroys_.push_back(id.netId);
   spawned_.erase(it);
 }
@@ -311,7 +343,7 @@ void NetworkManager::forgetIdentity(NetIdentity& id) {
 
 void NetworkManager::invoke(NetComponent& c, CallKind kind, NetConnection* to, CallKey key,
                             const std::function<void()>& local,
-                            const std::function<void(NetWriter&)>& encode) {
+                            const std::function<void(NetWriter&, size_t)>& encode) {
   const NetTable* table = c.netTable();
   uint32_t index = 0;
   const NetCallEntry* e = table ? table->find(key, &index) : nullptr;
@@ -328,7 +360,9 @@ void NetworkManager::invoke(NetComponent& c, CallKind kind, NetConnection* to, C
     auto pos = std::find(comps.begin(), comps.end(), &c);
     w.writePacked(static_cast<uint32_t>(pos - comps.begin()));
     w.writePacked(index);
-    encode(w);
+    // Strings are cut where the receiver's reader would refuse them: the call's cap on the
+    // server, the general cap on clients.
+    encode(w, kind == CallKind::Command ? e->policy.stringCap : kDefaultStringCap);
     return w;
   };
 
@@ -418,7 +452,8 @@ void NetworkManager::announce(uint32_t netId) {
   for (auto& [cid, conn] : connections_)
     if (!conn.isLocal && conn.ready) sendSpawn(conn, s);
   // The initial state carried every value; nothing is left to send as an update.
-  for (NetComponent* c : s.identity->netComponents()) c->clearDirtyBits();
+  for (NetComponent* c : s.identity->netComponents())
+    if (c) c->clearDirtyBits();
 }
 
 void NetworkManager::sendSpawn(NetConnection& conn, Spawned& s) {
@@ -472,7 +507,7 @@ void NetworkManager::flushUpdates() {
     auto comps = s.identity->netComponents();
     if (!anyRemote) {
       for (NetComponent* c : comps)
-        if (isDue(c)) {
+        if (c && isDue(c)) {
           c->clearDirtyBits();
           c->lastSendTime = now;
         }
@@ -484,7 +519,7 @@ void NetworkManager::flushUpdates() {
     NetWriter body;
     for (size_t i = 0; i < comps.size(); ++i) {
       NetComponent* c = comps[i];
-      if (!isDue(c)) continue;
+      if (!c || !isDue(c)) continue;
       section.clear();
       c->writeDelta(section);
       body.writePacked(static_cast<uint32_t>(i));
@@ -666,25 +701,24 @@ void NetworkManager::handleServerMessage(PeerId peer, Channel channel, std::span
       NetWriter w = begin(NetMsg::Welcome);
       w.writePacked(static_cast<uint32_t>(conn->connectionId));
       w.writeString(serverScene_);
+      w.writePacked(sceneSeq_);
       sendTo(*conn, Channel::Reliable, w);
       if (onServerConnect) onServerConnect(*conn);
       return;
     }
     case NetMsg::Ready: {
       std::string scene = r.readString();
+      uint32_t seq = r.readPacked();
       if (!r.finishedCleanly()) {
         violation(*conn, &NetStats::droppedMalformed, "bad ready");
         return;
       }
-      if (scene != serverScene_ || conn->ready) return;  // stale: a newer scene change is on its way
+      // A Ready for an earlier load (also of the same scene) is stale: a newer one is on its way.
+      if (scene != serverScene_ || seq != sceneSeq_ || conn->ready) return;
       readyConnection(*conn);
       return;
     }
     case NetMsg::Command: {
-      if (!takeToken(*conn, channel == Channel::Unreliable ? RateClass::Frequent : RateClass::Normal)) {
-        violation(*conn, &NetStats::droppedRate, "commands too fast");
-        return;
-      }
       uint32_t netId = r.readPacked();
       uint32_t compIndex = r.readPacked();
       uint32_t callIndex = r.readPacked();
@@ -701,7 +735,7 @@ void NetworkManager::handleServerMessage(PeerId peer, Channel channel, std::span
       }
       NetIdentity* id = it->second.identity.get();
       auto comps = id->netComponents();
-      if (compIndex >= comps.size()) {
+      if (compIndex >= comps.size() || !comps[compIndex]) {
         violation(*conn, &NetStats::droppedUnknown, "command for an unknown component");
         return;
       }
@@ -720,8 +754,12 @@ void NetworkManager::handleServerMessage(PeerId peer, Channel channel, std::span
         violation(*conn, &NetStats::droppedUnauthorized, e.name + " on an object the sender does not own");
         return;
       }
-      if (e.policy.rate != RateClass::Normal && e.policy.rate != RateClass::Frequent &&
-          !takeToken(*conn, e.policy.rate)) {
+      // The call's own rate class and channel, whatever channel the sender picked.
+      if (channel != e.policy.channel) {
+        violation(*conn, &NetStats::droppedUnauthorized, e.name + " on the wrong channel");
+        return;
+      }
+      if (!takeToken(*conn, e.policy.rate)) {
         violation(*conn, &NetStats::droppedRate, e.name + " too often");
         return;
       }
@@ -781,7 +819,9 @@ void NetworkManager::handleClientMessage(std::span<const uint8_t> bytes) {
     }
     case NetMsg::Scene: {
       std::string scene = r.readString();
+      uint32_t seq = r.readPacked();
       if (!r.finishedCleanly()) break;
+      clientSceneSeq_ = seq;
       clientAwaitingScene_ = true;
       world_.loadScene(scene);
       return;
@@ -849,11 +889,13 @@ void NetworkManager::handleClientMessage(std::span<const uint8_t> bytes) {
 void NetworkManager::clientWelcome(NetReader& r) {
   uint32_t connId = r.readPacked();
   std::string scene = r.readString();
+  uint32_t seq = r.readPacked();
   if (!r.finishedCleanly() || welcomed_) {
     world_.log().error("ignored a malformed welcome from the server");
     return;
   }
   welcomed_ = true;
+  clientSceneSeq_ = seq;
   localConnectionId_ = static_cast<int>(connId);
   if (onClientConnect) onClientConnect();
   clientAwaitingScene_ = true;
@@ -897,13 +939,14 @@ void NetworkManager::clientSpawn(NetReader& r) {
     id->hasAuthority = authority;
     id->isLocalPlayer = localPlayer;
     id->spawnedByServer = true;
+    id->fixComponents();
     auto comps = id->netComponents();
     for (uint32_t i = 0; i < count && !r.failed(); ++i) {
       uint32_t index = r.readPacked();
       uint32_t len = r.readPacked();
       auto body = r.readBytes(len);
       if (r.failed()) break;
-      if (index >= comps.size()) {
+      if (index >= comps.size() || !comps[index]) {
         world_.log().error(fmt::format("spawn of {} names component {} it does not have", templ, index));
         continue;
       }
@@ -937,7 +980,7 @@ void NetworkManager::clientUpdate(NetReader& r) {
       world_.log().error("ignored a cut-short update from the server");
       return;
     }
-    if (index >= comps.size()) continue;
+    if (index >= comps.size() || !comps[index]) continue;
     NetReader sr(body);
     comps[index]->readDelta(sr);
     if (!sr.finishedCleanly())
@@ -956,7 +999,7 @@ void NetworkManager::clientCall(NetReader& r, CallKind kind) {
   auto it = spawned_.find(netId);
   if (it == spawned_.end() || !it->second.identity) return;
   auto comps = it->second.identity->netComponents();
-  if (compIndex >= comps.size()) return;
+  if (compIndex >= comps.size() || !comps[compIndex]) return;
   NetComponent* c = comps[compIndex];
   const NetTable* t = c->netTable();
   if (!t || callIndex >= t->calls.size() || t->calls[callIndex].kind != kind) {

@@ -22,7 +22,7 @@
 
 namespace valkor {
 
-constexpr uint32_t kProtocolVersion = 1;
+constexpr uint32_t kProtocolVersion = 2;
 constexpr size_t kMaxUserIdBytes = 64;
 constexpr size_t kMaxUserNameBytes = 64;
 
@@ -57,8 +57,14 @@ class NetIdentity final : public Component {
 
   void onDestroy() override;
 
-  // The networked components of the object, in component order (their index is their wire id).
+  // The networked components of the object, in component order: an entry's index is its wire
+  // id. Fixed when the object is spawned, so that a component destroyed later leaves a null gap
+  // instead of moving the others' ids.
   std::vector<NetComponent*> netComponents() const;
+  void fixComponents();
+
+ private:
+  std::vector<Ref<NetComponent>> fixed_;
 };
 
 struct NetConnection {
@@ -165,7 +171,7 @@ class NetworkManager final : public WorldSystem {
 
   // Used by NetComponent.
   void invoke(NetComponent& c, CallKind kind, NetConnection* to, CallKey key,
-              const std::function<void()>& local, const std::function<void(NetWriter&)>& encode);
+              const std::function<void()>& local, const std::function<void(NetWriter&, size_t)>& encode);
   void forgetIdentity(NetIdentity& id);
 
  private:
@@ -206,6 +212,8 @@ class NetworkManager final : public WorldSystem {
   int localConnectionId_ = -1;
   std::string userId_, userName_;
   std::string serverScene_;
+  uint32_t sceneSeq_ = 0;        // server: loads since the start; a Ready must name the latest
+  uint32_t clientSceneSeq_ = 0;  // client: the load the server asked for last
   std::map<int, NetConnection> connections_;
   int nextConnectionId_ = 1;
   uint32_t nextNetId_ = 1;
