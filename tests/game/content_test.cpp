@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "content/content.h"
 #include "framework/enemy_spawner.h"
 #include "match/battle_royale_game_play.h"
 #include "network/player_spawner.h"
 #include "platform/desktop_plugin.h"
 #include "player/human_character.h"
+#include "support/temp_dir.h"
 #include "support/test_world.h"
 #include "world/airplane.h"
 #include "world/airplane_spawner.h"
@@ -80,6 +84,41 @@ TEST(Content, TheBattleSceneHasWhatTheMatchNeeds) {
   ASSERT_NE(spawner, nullptr);
   EXPECT_EQ(spawner->Objects.size(), d.bots.size());
   EXPECT_EQ(tw->findObjectsOfType<PlayerSpawner>().size(), d.map.playerSpawns.size());
+}
+
+TEST(Content, AMalformedFileIsAClearErrorAndNothingIsLoaded) {
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {"map.json", "{not json", "map.json is not valid JSON"},
+      {"map.json", R"({"name": "x", "halfSize": -1, "centreOfBattle": [0,0,0], "playerSpawns": [[0,0,0]]})", "halfSize"},
+      {"map.json", R"({"name": "x", "halfSize": 10, "centreOfBattle": [0,0], "playerSpawns": [[0,0,0]]})", "centreOfBattle"},
+      {"map.json", R"({"name": 5})", "map.json"},
+      {"zones.json", R"({"presets": {}})", "preset classic.easy is missing"},
+      {"bots.json", R"({"bots": [{"template": "B", "HPmax": 100}]})", "HPmax 100"},
+      {"bots.json", R"({"bots": [{"template": "B", "HPmax": 900}]})", "HPmax must be 1..255"},
+      {"world.json", R"({"plane": {"seats": 0, "speed": 1, "ejectDistance": 1, "flyDistance": 2}})", "seats"},
+      {"hud.json", R"([])", "hud.json"},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    for (const char* f : {"map.json", "zones.json", "bots.json", "world.json", "hud.json"})
+      std::filesystem::copy_file(kData + "/" + f, dir.path() / f);
+    std::ofstream(dir.path() / c.file, std::ios::trunc) << c.text;
+    ContentData d;
+    d.map.name = "untouched";
+    std::string error;
+    EXPECT_FALSE(content::load(dir.path().string(), d, error)) << c.file << ": " << c.text;
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    EXPECT_EQ(d.map.name, "untouched") << "the previous content stays";
+  }
+  ContentData d;
+  std::string error;
+  EXPECT_FALSE(content::load("/nonexistent-valkor-data", d, error));
+  EXPECT_NE(error.find("cannot open"), std::string::npos);
 }
 
 }  // namespace
