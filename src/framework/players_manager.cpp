@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "engine/utf8.h"
+
 namespace valkor {
 
 namespace {
@@ -42,19 +44,8 @@ void PlayersManager::onStartClient() {
 
 std::string PlayersManager::clean(std::string_view name) {
   std::string out;
-  for (unsigned char c : name) {
-    if (out.size() >= kMaxNameBytes) break;
+  for (unsigned char c : utf8::prefix(name, kMaxNameBytes))
     out += (c == ',' || c == '|' || c < 0x20 || c == 0x7F) ? '_' : static_cast<char>(c);
-  }
-  // Never end inside a multi-byte character after the cut.
-  size_t end = out.size();
-  size_t i = end;
-  while (i > 0 && (static_cast<unsigned char>(out[i - 1]) & 0xC0) == 0x80) --i;
-  if (i > 0) {
-    unsigned char lead = static_cast<unsigned char>(out[i - 1]);
-    size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (end - (i - 1) < need) out.resize(i - 1);
-  }
   return out;
 }
 

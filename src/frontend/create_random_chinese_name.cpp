@@ -1,6 +1,7 @@
 #include "frontend/create_random_chinese_name.h"
 
 #include "engine/random.h"
+#include "engine/utf8.h"
 #include "engine/world.h"
 
 namespace valkor {
@@ -29,11 +30,9 @@ constexpr std::string_view kGivenPool =
 
 std::vector<std::string_view> splitCodePoints(std::string_view s) {
   std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    auto lead = static_cast<unsigned char>(s[i]);
-    size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (i + n > s.size()) n = 1;
+  for (size_t i = 0; i < s.size();) {
+    size_t n = utf8::sequenceLength(s, i);
+    if (n == 0) n = 1;
     out.push_back(s.substr(i, n));
     i += n;
   }
@@ -75,14 +74,6 @@ std::string CreateRandomChineseName::GetChinessName(Random& random) {
 
 std::string CreateRandomChineseName::GetChinessName() { return GetChinessName(World::current()->random()); }
 
-size_t codePointCount(std::string_view utf8) {
-  size_t n = 0;
-  for (size_t i = 0; i < utf8.size(); ++n) {
-    auto lead = static_cast<unsigned char>(utf8[i]);
-    size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    i += (i + len <= utf8.size()) ? len : 1;
-  }
-  return n;
-}
+size_t codePointCount(std::string_view text) { return utf8::codePointCount(text); }
 
 }  // namespace valkor

@@ -113,12 +113,21 @@ void BattleRoyaleGamePlay::countAlive() {
   int count = 0;
   int last = -1;
   std::vector<std::pair<Ref<SceneObject>, std::string>> alive;
+  size_t cursor = 0;  // both lists keep creation order: a name already known is taken over
   for (size_t i = 0; i < allPlayer.size(); ++i) {
     auto* c = allPlayer[i] ? allPlayer[i]->getComponent<CharacterSystem>() : nullptr;
     if (c && c->IsAlive) {
       ++count;
       last = static_cast<int>(i);
-      if (IsBattleStart) alive.emplace_back(allPlayer[i], c->timelineName());
+      if (!IsBattleStart) continue;
+      size_t j = cursor;
+      while (j < aliveBefore_.size() && aliveBefore_[j].first != allPlayer[i]) ++j;
+      if (j < aliveBefore_.size()) {
+        alive.emplace_back(allPlayer[i], aliveBefore_[j].second);
+        cursor = j + 1;
+      } else {
+        alive.emplace_back(allPlayer[i], c->timelineName());
+      }
     }
   }
   PlayersAlive = count;

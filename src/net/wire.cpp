@@ -1,5 +1,7 @@
 #include "net/wire.h"
 
+#include "engine/utf8.h"
+
 #include <algorithm>
 #include <bit>
 #include <limits>
@@ -8,42 +10,8 @@ namespace valkor {
 
 namespace {
 
-// Length of the well-formed UTF-8 sequence starting at p[0] (Unicode table 3-7: no overlong
-// forms, no surrogates, nothing above U+10FFFF), or 0 when the bytes there are not one.
-size_t utf8SequenceLength(const uint8_t* p, size_t available) {
-  uint8_t b0 = p[0];
-  if (b0 < 0x80) return 1;
-  size_t len;
-  uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (available < len) return 0;
-  if (p[1] < lo || p[1] > hi) return 0;
-  for (size_t i = 2; i < len; ++i) {
-    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
-  }
-  return len;
-}
-
 bool isWellFormedUtf8(std::span<const uint8_t> bytes) {
-  size_t i = 0;
-  while (i < bytes.size()) {
-    size_t n = utf8SequenceLength(bytes.data() + i, bytes.size() - i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
+  return utf8::isWellFormed({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 }  // namespace
@@ -88,19 +56,12 @@ void NetWriter::writeString(std::string_view s, size_t cap) {
   // The length travels packed over 32 bits.
   cap = std::min<size_t>(cap, std::numeric_limits<uint32_t>::max());
   const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-  // First pass: how many bytes fit under the cap in whole characters.
-  size_t out = 0;
-  for (size_t i = 0; i < s.size();) {
-    size_t n = utf8SequenceLength(p + i, s.size() - i);
-    size_t written = n == 0 ? 1 : n;
-    if (out + written > cap) break;
-    out += written;
-    i += written;
-  }
+  // As many bytes as fit under the cap in whole characters.
+  size_t out = utf8::prefix(s, cap).size();
   writePacked(static_cast<uint32_t>(out));
   size_t done = 0;
   for (size_t i = 0; done < out;) {
-    size_t n = utf8SequenceLength(p + i, s.size() - i);
+    size_t n = utf8::sequenceLength(p + i, s.size() - i);
     if (n == 0) {
       buf_.push_back('?');
       ++i;

@@ -1,0 +1,60 @@
+#include "engine/utf8.h"
+
+namespace valkor::utf8 {
+
+size_t sequenceLength(const uint8_t* p, size_t available) {
+  if (available == 0) return 0;
+  uint8_t b0 = p[0];
+  if (b0 < 0x80) return 1;
+  size_t len;
+  uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (available < len) return 0;
+  if (p[1] < lo || p[1] > hi) return 0;
+  for (size_t i = 2; i < len; ++i)
+    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+  return len;
+}
+
+bool isWellFormed(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    size_t n = sequenceLength(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+size_t codePointCount(std::string_view s) {
+  size_t count = 0;
+  for (size_t i = 0; i < s.size(); ++count) {
+    size_t n = sequenceLength(s, i);
+    i += n == 0 ? 1 : n;
+  }
+  return count;
+}
+
+std::string_view prefix(std::string_view s, size_t maxBytes) {
+  size_t end = 0;
+  while (end < s.size()) {
+    size_t n = sequenceLength(s, end);
+    if (n == 0) n = 1;
+    if (end + n > maxBytes) break;
+    end += n;
+  }
+  return s.substr(0, end);
+}
+
+}  // namespace valkor::utf8

@@ -1,0 +1,23 @@
+#pragma once
+// UTF-8 text: the one rule for what a character is, used wherever text is counted, cut or
+// checked (wire strings, names, the player list).
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace valkor::utf8 {
+
+// Length of the well-formed sequence starting at p[0] (no overlong forms, no surrogates, nothing
+// above U+10FFFF), or 0 when the bytes there are not one.
+size_t sequenceLength(const uint8_t* p, size_t available);
+inline size_t sequenceLength(std::string_view s, size_t at) {
+  return sequenceLength(reinterpret_cast<const uint8_t*>(s.data()) + at, s.size() - at);
+}
+bool isWellFormed(std::string_view s);
+// Characters (code points); a byte that starts no well-formed sequence counts as one.
+size_t codePointCount(std::string_view s);
+// The longest prefix of at most `maxBytes` bytes that does not end inside a character.
+std::string_view prefix(std::string_view s, size_t maxBytes);
+
+}  // namespace valkor::utf8
