@@ -2,10 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "content/content.h"
-#include "content/session.h"
-#include "framework/character_system.h"
-#include "match/battle_royale_game_play.h"
+#include "game/content/content.h"
+#include "game/session/session.h"
+#include "game/character/character_system.h"
+#include "game/match/battle_royale_game_play.h"
 #include "net/memory_transport.h"
 #include "net/network_manager.h"
 

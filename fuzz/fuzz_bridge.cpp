@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "content/session.h"
-#include "sdk/unity_call_sdk.h"
+#include "game/session/session.h"
+#include "game/sdk/unity_call_sdk.h"
 
 namespace valkor {
 namespace {

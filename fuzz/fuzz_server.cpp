@@ -6,8 +6,8 @@
 #include <memory>
 #include <span>
 
-#include "content/session.h"
-#include "framework/character_system.h"
+#include "game/session/session.h"
+#include "game/character/character_system.h"
 #include "net/memory_transport.h"
 #include "net/network_manager.h"
 

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "commands.h"
-#include "content/session.h"
-#include "match/network_gameplay_manager.h"
+#include "game/session/session.h"
+#include "game/match/network_gameplay_manager.h"
 #include "net/enet_transport.h"
 #include "net/network_manager.h"
 #include "platform_options.h"

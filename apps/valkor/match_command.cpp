@@ -7,12 +7,12 @@
 #include <fmt/format.h>
 
 #include "commands.h"
-#include "content/session.h"
-#include "core/timeline.h"
-#include "core/valkor.h"
-#include "framework/players_manager.h"
-#include "hud/player_hud_canvas.h"
-#include "match/network_gameplay_manager.h"
+#include "game/session/session.h"
+#include "game/core/timeline.h"
+#include "game/core/valkor.h"
+#include "game/match/players_manager.h"
+#include "game/ui/player_hud_canvas.h"
+#include "game/match/network_gameplay_manager.h"
 #include "net/enet_transport.h"
 #include "net/memory_transport.h"
 #include "net/network_manager.h"

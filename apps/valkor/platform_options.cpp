@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/timeline.h"
+#include "game/core/timeline.h"
 #include "platform/profile.h"
 
 namespace valkor {

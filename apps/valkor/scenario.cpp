@@ -8,10 +8,10 @@
 
 #include <fmt/format.h>
 
-#include "content/content.h"
-#include "core/timeline.h"
-#include "framework/character_system.h"
-#include "network/player_manager.h"
+#include "game/content/content.h"
+#include "game/core/timeline.h"
+#include "game/character/character_system.h"
+#include "game/netgame/player_manager.h"
 
 namespace valkor {
 

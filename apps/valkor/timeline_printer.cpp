@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "content/session.h"
-#include "core/timeline.h"
-#include "match/network_gameplay_manager.h"
+#include "game/session/session.h"
+#include "game/core/timeline.h"
+#include "game/match/network_gameplay_manager.h"
 
 namespace valkor {
 

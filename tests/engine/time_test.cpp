@@ -164,5 +164,71 @@ TEST(Random, RangesFollowTheirRules) {
   EXPECT_EQ(first, (std::vector<int>{562, 488, 678, 210}));
 }
 
+
+// ---- routines that stop a routine which is still on the call stack ----
+
+class Hider : public Component {
+  VALKOR_COMPONENT(Hider, Component)
+
+ public:
+  bool nested = false;  // false: awaited as a child; true: started from inside the outer routine
+  int outerResumed = 0;
+
+  Routine Hide() {
+    object().setActive(false);  // deactivation stops every routine of this component
+    co_return;
+  }
+  Routine Outer() {
+    co_await nextFrame();
+    if (nested)
+      startRoutine(Hide());
+    else
+      co_await Hide();
+    ++outerResumed;
+    co_await nextFrame();
+    ++outerResumed;
+  }
+};
+
+class RoutineStops : public ::testing::TestWithParam<bool> {};
+
+// A routine stopped while it is still on the resume stack (waiting on a child that stops it, or
+// having started the routine that does) ends when the stack unwinds to it, never under its feet.
+TEST_P(RoutineStops, StoppingAnOuterRoutineFromAnInnerOneLeavesNoDanglingFrame) {
+  test::TestWorld tw;
+  SceneObject* o = tw->createObject("hider");
+  auto* h = o->addComponent<Hider>();
+  h->nested = GetParam();
+  h->startRoutine(h->Outer());
+  tw.stepFrames(3);
+  EXPECT_FALSE(o->activeSelf());
+  EXPECT_EQ(tw->scheduler().routineCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edge, RoutineStops, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Started" : "Awaited"; });
+
+// ---- delayed calls ----
+
+class Bomb : public Component {
+  VALKOR_COMPONENT(Bomb, Component)
+
+ public:
+  int exploded = 0;
+  void Defuse() { cancelCall(&Bomb::Explode); }
+  void Explode() { ++exploded; }
+};
+
+// A call cancelled by an earlier call of the same frame does not run.
+TEST(TimerCancels, ACallCancelledByAnEarlierCallOfTheSameFrameDoesNotRun) {
+  test::TestWorld tw;
+  auto* b = tw->createObject("bomb")->addComponent<Bomb>();
+  b->callLater(0.5, &Bomb::Defuse);
+  b->callLater(0.5, &Bomb::Explode);
+  tw.stepSeconds(1);
+  EXPECT_FALSE(b->isCallPending(&Bomb::Explode));
+  EXPECT_EQ(b->exploded, 0);
+}
+
 }  // namespace
 }  // namespace valkor

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/timeline.h"
-#include "framework/character_system.h"
-#include "match/battle_royale_game_play.h"
+#include "game/core/timeline.h"
+#include "game/character/character_system.h"
+#include "game/match/battle_royale_game_play.h"
 #include "net/network_manager.h"
 
 namespace valkor::test {

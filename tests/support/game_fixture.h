@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "content/session.h"
+#include "game/session/session.h"
 #include "net/memory_transport.h"
 #include "support/fake_plugin.h"
 

@@ -1,0 +1,230 @@
+#include "game/character/damage_manager.h"
+
+#include <fmt/format.h>
+
+#include "game/core/timeline.h"
+#include "game/core/valkor.h"
+#include "engine/audio_source.h"
+#include "engine/ui_text.h"
+#include "game/match/players_manager.h"
+#include "game/ui/player_hud_canvas.h"
+#include "game/core/game_manager.h"
+#include "game/match/network_gameplay_manager.h"
+#include "game/character/presentation.h"
+#include "game/sdk/unity_call_sdk.h"
+
+namespace valkor {
+
+void DamageManager::describeNet(NetOps<DamageManager>& n) {
+  n.sync(&DamageManager::HP);
+  n.sync(&DamageManager::Team);
+  n.sync(&DamageManager::NetID);
+  n.sync(&DamageManager::UserID);
+  n.sync(&DamageManager::UserName);
+  n.sync(&DamageManager::LastHitByID);
+  n.command("CmdOnDead", &DamageManager::CmdOnDead, CallPolicy::ServerOnly());
+  n.clientRpc("RpcODead", &DamageManager::RpcODead);
+  n.command("CmdRespawn", &DamageManager::CmdRespawn);
+  n.clientRpc("RpcRespawn", &DamageManager::RpcRespawn);
+  n.command("CmdGetAuthorized", &DamageManager::CmdGetAuthorized, CallPolicy::ServerOnly());
+}
+
+void DamageManager::describe(Ops<DamageManager>& ops) { ops.message("OnHit", &DamageManager::DirectDamage); }
+
+std::string DamageManager::timelineName() const { return object().name; }
+
+HitLines& hitLines(World& w) { return w.state<HitLines>(); }
+
+std::string DamageManager::killerName(int id) const {
+  if (id == -1) return "-1";
+  if (NetworkGameplayManager* match = Valkor::get().NetworkGameplay.get())
+    if (PlayersManager* list = match->playersManager.get()) {
+      std::string name = list->GetPlayerData(id).Name;
+      if (!name.empty()) return name;
+    }
+  return std::to_string(id);
+}
+
+namespace {
+void reportHit(const DamageManager& d, int lost, int hp) {
+  HitLines& lines = hitLines(d.world());
+  std::string name = d.timelineName();
+  if (lines.quiet && name != "player" && hp > 0) {
+    ++lines.hits;
+    return;
+  }
+  if (lines.quiet) ++lines.hits;
+  timeline("hit", fmt::format("{} -{} hp {}", name, lost, hp));
+}
+}  // namespace
+
+void DamageManager::onStart() {
+  if (NameTag) {
+    SceneObject* tag = world().instantiate(*NameTag, vec3{0, 2.1f, 0}, quat::identity(), &object());
+    if (auto* t = tag->getComponentInChildren<Text>(true)) t->setText(UserName);
+    nameTag = tag;
+  }
+  hpBefore_ = HP;
+}
+
+void DamageManager::onStartClient() {
+  hpBefore_ = HP;
+  if (HP == 0) SetEnable(false);
+}
+
+void DamageManager::onFrame() {
+  if (HP > HPmax) HP = HPmax;
+}
+
+void DamageManager::onDestroy() {
+  if (!isQuitting) OnDestroyed();
+}
+
+void DamageManager::DirectDamage(DamagePackage pack) { ApplyDamage(pack.Damage, pack.Direction, pack.ID, pack.Team); }
+
+void DamageManager::ApplyDamage(uint8_t damage, vec3 direction, int attackerID, uint8_t team) {
+  directionHit = direction;
+  DoApplyDamage(damage, direction, attackerID, team);
+  if (!SoundPain.empty())
+    if (auto* audio = getComponent<AudioSource>())
+      audio->playOneShot(SoundPain[static_cast<size_t>(world().random().range(0, static_cast<int>(SoundPain.size())))], 1.f);
+}
+
+namespace {
+// The most one hit may take from the player's character, by difficulty; none for other states.
+int damageCap(ModelState m) {
+  switch (m) {
+    case ModelState::OrdinaryEas:
+    case ModelState::AloneEas: return 4;
+    case ModelState::OrdinaryOrd:
+    case ModelState::AloneOrd: return 6;
+    case ModelState::OrdinaryDif:
+    case ModelState::AloneDif: return 8;
+  }
+  return 256;
+}
+
+// The name of the local playing character's held equipment; empty when there is none.
+std::string heldEquipmentName() { return {}; }
+}  // namespace
+
+void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID, uint8_t team) {
+  if (!isServer()) return;
+  if (HPmax == 100)
+    if (GameManager* gm = Valkor::get().gameManager.get())
+      damage = static_cast<uint8_t>(std::min<int>(damage, damageCap(gm->modelstate)));
+  lastHP = HP;
+  directionHit = direction;
+  if (team != 0 && team == Team) return;
+  if (HP == 0) return;
+  if (damage < HP) {
+    HP = static_cast<uint8_t>(HP - damage);
+    reportHit(*this, damage, HP);
+    return;
+  }
+  if (NetID == -1) {
+    uint8_t before = HP;
+    HP = 0;
+    LastHitByID = attackerID;
+    reportHit(*this, before, 0);
+    if (attackerID != -1) UnityCallSDK::U3dCallFireBase("kill_weapon", heldEquipmentName());
+    command(&DamageManager::CmdOnDead, LastHitByID.get(), NetID.get(), std::string("Kill"));
+    return;
+  }
+  if (attackerID != -1) return;  // a hit from a player id never kills a human player
+  world().log().info("武器名称" + heldEquipmentName());
+  PlayerHUDCanvas* hud = Valkor::get().Hud.get();
+  if (hud && hud->noFirstDie) {
+    uint8_t before = HP;
+    HP = 0;
+    LastHitByID = -1;
+    reportHit(*this, before, 0);
+    command(&DamageManager::CmdOnDead, -1, NetID.get(), std::string("Kill"));
+    return;
+  }
+  // The first death of the match: the character stays as it is, the match pauses on the revive
+  // offer.
+  LastHitByID = -1;
+  reportHit(*this, 0, HP);
+  command(&DamageManager::CmdOnDead, -1, NetID.get(), std::string("Kill"));
+  if (hud) {
+    hud->OpenPanelByName("Lose");
+  }
+  world().time().timeScale = 0;
+}
+
+void DamageManager::CmdOnDead(int killer, int me, std::string killtype) {
+  rpc(&DamageManager::RpcODead, killer, me, killtype);
+}
+
+void DamageManager::RpcODead(int killer, int me, std::string killtype) {
+  timeline("kill", fmt::format("{} {}", killer == -1 ? std::string("-1") : quote(killerName(killer)), quote(timelineName())));
+  if (me == -1) {
+    OnThisThingDead();
+    OnKilled(killer, -1, killtype);
+  } else {
+    OnKilled(killer, me, killtype);
+  }
+  // The network removes the copies. A player paused on the revive offer is still alive and stays.
+  if (DestroyOnDead && isServer() && HP == 0) world().destroy(&object(), DestroyDelay);
+}
+
+void DamageManager::OnKilled(int, int, std::string) {}
+
+void DamageManager::OnRespawn(int) { alreadyDead = false; }
+
+void DamageManager::OnDeadBodySpawned(SceneObject*) {}
+
+void DamageManager::ReSpawn(int spawner) { ReSpawn(Team.get(), spawner); }
+
+void DamageManager::ReSpawn(uint8_t team, int spawner) { command(&DamageManager::CmdRespawn, team, spawner); }
+
+void DamageManager::CmdRespawn(uint8_t team, int spawner) {
+  if (commandSender() && (IsAlive || !teamOffered(team))) {
+    world().log().warning(fmt::format("refused a respawn of {}: {}", timelineName(),
+                                      IsAlive ? "the character is alive" : "the mode offers no such team"));
+    return;
+  }
+  HP = HPmax;
+  Team = team;
+  rpc(&DamageManager::RpcRespawn, team, spawner);
+}
+
+void DamageManager::RpcRespawn(uint8_t team, int spawner) {
+  HP = HPmax;
+  Team = team;
+  OnRespawn(spawner);
+}
+
+void DamageManager::CmdGetAuthorized(int netID) { NetID = netID; }
+
+void DamageManager::OnHPChanged(uint8_t hp) {
+  if (hp == 0)
+    SetEnable(false);
+  else if (hp >= HPmax && !IsAlive)
+    SetEnable(true);
+  if (!IsAlive && lastHP != 0 && !alreadyDead) {
+    spawnDeadBody();
+    alreadyDead = true;
+  }
+  lastHP = hpBefore_;
+  hpBefore_ = hp;
+}
+
+void DamageManager::SetEnable(bool enable) {
+  IsAlive = enable;
+  for (SceneObject* child : object().children()) child->setActive(enable);
+  setRenderersAndCollidersEnabled(object(), enable);
+  if (nameTag) nameTag->setActive(enable);
+}
+
+void DamageManager::spawnDeadBody() {
+  if (isQuitting || !DeadReplacement) return;
+  SceneObject* body = world().instantiate(*DeadReplacement, transform().position(), quat::identity());
+  OnDeadBodySpawned(body);
+  copyPose(object(), *body, directionHit);
+  if (dieByLifeTime) DeadReplaceLifeTime = 3;
+  world().destroy(body, DeadReplaceLifeTime);
+}
+
+}  // namespace valkor

@@ -1,0 +1,32 @@
+#include "game/core/game_manager.h"
+
+#include "game/core/valkor.h"
+#include "game/ui/player_hud_canvas.h"
+#include "game/bots/ai_manager.h"
+#include "game/netgame/game_network.h"
+#include "game/netgame/player_manager.h"
+#include "platform/services.h"
+
+namespace valkor {
+
+void GameManager::onCreate() { world().dontDestroyOnLoad(&object()); }
+
+void GameManager::onStart() { UserName = platform(world()).prefs->getString("user_name"); }
+
+void GameManager::UpdateProfile() { platform(world()).prefs->setString("user_name", UserName); }
+
+void GameManager::RestartGame() {
+  if (PlayerManager* pm = Valkor::get().playerManager.get()) pm->Reset();
+}
+
+void GameManager::QuitGame() {
+  Valkor& v = Valkor::get();
+  if (PlayerManager* pm = v.playerManager.get()) pm->Reset();
+  if (GameNetwork* net = v.gameNetwork.get()) net->Disconnect();
+  if (AIManager* ai = v.aiManager.get()) ai->Clear();
+  if (PlayerHUDCanvas* hud = v.Hud.get()) hud->ClosePanelByName("Lose");
+}
+
+void GameManager::StartLoadLevel(const std::string& level) { loadingScene = world().loadSceneAsync(level); }
+
+}  // namespace valkor

@@ -1,0 +1,81 @@
+#pragma once
+// The battle-royale match controller. On the host it runs the whole match: the gathering
+// countdown on the ground, the plane that carries every character, the safe zone, the alive count
+// and the winner. Clients only display the synchronised state.
+
+#include <vector>
+
+#include "game/match/dead_area.h"
+#include "game/match/network_gameplay_manager.h"
+
+namespace valkor {
+
+class BattleRoyaleGamePlay : public NetworkGameplayManager {
+  VALKOR_NET_COMPONENT(BattleRoyaleGamePlay, NetworkGameplayManager)
+
+ public:
+  BattleRoyaleGamePlay() { sendInterval = 1.f; }
+  BattleRoyaleGamePlay(const BattleRoyaleGamePlay&) = default;
+
+  float timeTmp = 0;
+  float CountdownToPlane = 10;
+  Ref<SceneObject> AirplaneObject;
+  std::vector<valkor::DeadArea> DeadAreas;
+  int currentArea = 0;
+  Synced<int> CountdownToPlaneSync{this, 4, 0};
+  Synced<vec3> CentreArea{this, 5, vec3::zero()};
+  Synced<float> Radius{this, 6, 0.f};
+  Synced<float> LerpValue{this, 7, 0.f, &BattleRoyaleGamePlay::OnLerpValue};
+  Ref<SceneObject> SafeArea;
+  Ref<SceneObject> DeadArea;
+  float timeAreaTmp = 0;
+  Ref<SceneObject> safeArea;
+  Ref<SceneObject> lastDeadArea;
+  vec3 scaleTmp{};
+  vec3 positionTmp{};
+  float timeEscapeTmp = 0;
+  bool isEscape = false;
+  float broadcastTimpTmp = 0;
+  std::vector<SceneObject*> allPlayer;
+  bool isRes = false;
+  uint8_t currentAreaDamage = 0;
+  float dmTimeTmp = 0;
+  std::vector<Ref<SceneObject>> AIs;
+  bool alreadyEquip = false;
+
+  static void describeNet(NetOps<BattleRoyaleGamePlay>& n);
+  void OnLerpValue(float value);
+
+  // The factor the "Rozi Riverez" modes multiply phase times by, from the match size.
+  static float zoneTimeFactor(int botMax);
+
+  void SpawnPlane(bool drop, vec3 passingTo);
+  void getInThePlane();
+  void SpawnAI();
+  void EquipItemAI();
+
+  // Safe zone.
+  // A uniform point of the disk of `radius` around `pos`, in the horizontal plane.
+  vec3 GetArea(vec3 pos, float radius);
+  void CmdStartNewArea(vec3 position, vec3 scale, int index);
+  void RpcStartNewArea(vec3 position, vec3 scale, int index);
+  // Seconds until the current phase starts to close (0 before phase 1 and once closing).
+  float GetTimeToNextArea() const;
+  void damageUpdate();
+
+  void onStart() override;
+  void onFrame() override;
+
+ private:
+  void countAlive();
+  void gathering();
+  void zoneStep();
+  void zoneVisuals();
+  vec3 circleScale(float radius) const;
+  // Characters alive at the previous count (with their names, which outlive a destroyed
+  // character), to see who died since.
+  std::vector<std::pair<Ref<SceneObject>, std::string>> aliveBefore_;
+  bool finalClosed_ = false;
+};
+
+}  // namespace valkor

@@ -1,0 +1,146 @@
+#include "game/netgame/game_network.h"
+
+#include <fmt/format.h>
+
+#include "game/core/valkor.h"
+#include "game/character/character_system.h"
+#include "game/match/players_manager.h"
+#include "game/core/game_manager.h"
+#include "game/match/network_gameplay_manager.h"
+#include "game/netgame/player_connector.h"
+#include "game/netgame/player_manager.h"
+
+namespace valkor {
+
+void GameNetwork::onCreate() {
+  world().dontDestroyOnLoad(&object());
+  NetworkManager& n = net();
+  n.onServerSceneChanged = [this](const std::string& s) { OnServerSceneChanged(s); };
+  n.onServerAddPlayer = [this](NetConnection& c) { OnServerAddPlayer(c); };
+  n.onServerDisconnect = [this](NetConnection& c) { OnServerDisconnect(c); };
+}
+
+void GameNetwork::onDestroy() {
+  if (NetworkManager* n = NetworkManager::find(world())) {
+    n->onServerSceneChanged = nullptr;
+    n->onServerAddPlayer = nullptr;
+    n->onServerDisconnect = nullptr;
+  }
+}
+
+bool GameNetwork::HostGame(const std::string& scene, std::unique_ptr<Transport> listener) {
+  GameManager* gm = Valkor::get().gameManager.get();
+  return net().startHost(std::move(listener), scene, gm ? gm->UserID : "", gm ? gm->UserName : "");
+}
+
+bool GameNetwork::StartServer(const std::string& scene, std::unique_ptr<Transport> listener) {
+  IsDedicatedServer = true;
+  return net().startServer(std::move(listener), scene);
+}
+
+bool GameNetwork::JoinGame(std::unique_ptr<Transport> toServer) {
+  GameManager* gm = Valkor::get().gameManager.get();
+  return net().startClient(std::move(toServer), gm ? gm->UserID : "", gm ? gm->UserName : "");
+}
+
+void GameNetwork::Disconnect() { net().stop(); }
+
+void GameNetwork::AssignPlayersToSpawn(const std::vector<PlayerLobby>& players) {
+  playerWaitingSpawn.clear();
+  for (const PlayerLobby& p : players)
+    if (!p.PlayerID.empty()) playerWaitingSpawn.push_back({p.PlayerID, p.playerName, p.CharacterIndex, p.playerTeam, ""});
+}
+
+SceneObject* GameNetwork::RequestSpawnObject(const SceneObject* templ, vec3 position, quat rotation) {
+  NetworkManager& n = net();
+  if (!templ || !n.isServer()) return nullptr;
+  SceneObject* o = world().instantiate(*templ, position, rotation);
+  if (!n.spawn(o)) {
+    world().destroy(o);
+    return nullptr;
+  }
+  return o;
+}
+
+namespace {
+// The spawned step: every copy places the character where it now stands.
+void announceSpawned(SceneObject& o) {
+  if (auto* c = o.getComponent<CharacterSystem>()) c->command(&CharacterSystem::CmdOnSpawned, o.transform.position());
+}
+}  // namespace
+
+void GameNetwork::RequestSpawnPlayerObject(vec3, int connectid, const std::string& userid, const std::string& username,
+                                           int characterindex, const std::string& characterkey, uint8_t team,
+                                           int spawnpoint) {
+  SceneObject* o = PlayerManager::InstantiatePlayer(connectid, userid, username, characterkey, characterindex, team,
+                                                    spawnpoint);
+  if (!o) return;
+  net().spawn(o);
+  if (auto* c = o->getComponent<CharacterSystem>()) c->command(&CharacterSystem::CmdGetAuthorized, connectid);
+  announceSpawned(*o);
+}
+
+void GameNetwork::RequestSpawnPlayer(vec3, int connectid, const std::string& userid, const std::string& username,
+                                     int characterindex, const std::string& characterkey, uint8_t team,
+                                     int spawnpoint, NetConnection& connection) {
+  SceneObject* o = PlayerManager::InstantiatePlayer(connectid, userid, username, characterkey, characterindex, team,
+                                                    spawnpoint);
+  if (!o) return;
+  if (auto* c = o->getComponent<CharacterSystem>()) c->command(&CharacterSystem::CmdGetAuthorized, connectid);
+  net().replacePlayerForConnection(connection, o);
+  announceSpawned(*o);
+  world().log().info(fmt::format("Spawn player Net ID{} info {} key {}", connectid, characterindex, characterkey));
+}
+
+SceneObject* GameNetwork::RequestAuthorizedCharacter(const std::string& userID, int connectID,
+                                                     NetConnection& connection) {
+  for (CharacterSystem* c : world().findObjectsOfType<CharacterSystem>()) {
+    if (c->UserID->empty() || c->UserID.get() != userID) continue;
+    // A character another live connection already plays is not handed over.
+    NetConnection* owner = c->connectionToClient();
+    if (owner && owner != &connection) continue;
+    c->command(&CharacterSystem::CmdGetAuthorized, connectID);
+    net().replacePlayerForConnection(connection, &c->object());
+    world().log().info("Player Authorized " + std::to_string(connectID));
+    return &c->object();
+  }
+  return nullptr;
+}
+
+void GameNetwork::OnServerSceneChanged(const std::string& scene) {
+  if (scene == LobbyScene) return;
+  if (NetworkGamePlay && !Valkor::get().NetworkGameplay) {
+    world().log().info("Setup gameplay :: " + NetworkGamePlay->name);
+    RequestSpawnObject(NetworkGamePlay.get(), vec3::zero(), quat::identity());
+  }
+  world().log().info(fmt::format("Server scene loaded, spawn all players object *{}", playerWaitingSpawn.size()));
+  world().log().info(fmt::format("spawn all players object count = {}", playerWaitingSpawn.size()));
+  GameManager* gm = Valkor::get().gameManager.get();
+  if (gm && gm->IsAutoSpawn)
+    for (const PlayerSpawnInfo& p : playerWaitingSpawn)
+      RequestSpawnPlayerObject(vec3::zero(), 0, p.UserID, p.PlayerName, p.CharacterIndex, p.CharacterKey, p.PlayerTeam, 0);
+}
+
+void GameNetwork::OnServerAddPlayer(NetConnection& conn) {
+  if (world().activeScene() == LobbyScene || !PlayerConnectorTemplate) return;
+  for (PlayerConnector* c : world().findObjectsOfType<PlayerConnector>())
+    if (c->ConnectedID == conn.connectionId) return;
+  world().log().info(fmt::format("add player connector for {}", conn.connectionId));
+  world().log().info(fmt::format("Game Network, add player {}", conn.connectionId));
+  SceneObject* o = world().instantiate(*PlayerConnectorTemplate, vec3::zero(), quat::identity());
+  o->getComponent<PlayerConnector>()->ConnectedID = conn.connectionId;
+  net().addPlayerForConnection(conn, o);
+}
+
+void GameNetwork::OnServerDisconnect(NetConnection& conn) {
+  // The player leaves the list; the layer destroys the player object.
+  NetworkGameplayManager* match = Valkor::get().NetworkGameplay.get();
+  PlayersManager* list = match ? match->playersManager.get() : nullptr;
+  for (PlayerConnector* c : world().findObjectsOfType<PlayerConnector>())
+    if (c->ConnectedID == conn.connectionId) {
+      if (list && c->PlayerNetID != -1) list->RemovePlayer(c->PlayerNetID);
+      world().destroy(&c->object());
+    }
+}
+
+}  // namespace valkor

@@ -1,0 +1,55 @@
+#pragma once
+// The game's network service on top of the networking layer: hosting and joining, spawning of
+// objects on request, the set-up of a level when its scene has loaded on the host, and the
+// spawning and authorisation of the players' characters.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "net/network_manager.h"
+#include "game/netgame/player_spawn_info.h"
+
+namespace valkor {
+
+class GameNetwork : public Component {
+  VALKOR_COMPONENT(GameNetwork, Component)
+
+ public:
+  std::vector<PlayerSpawnInfo> playerWaitingSpawn;
+  Ref<SceneObject> NetworkGamePlay;  // the match controller template of the level being hosted
+  Ref<SceneObject> PlayerConnectorTemplate;  // the first player object of every connection
+  bool IsDedicatedServer = false;
+  std::string LobbyScene = "lobby";
+
+  void onCreate() override;
+  void onDestroy() override;
+
+  // Hosts `scene` over `listener` (the host is also the local player's client).
+  bool HostGame(const std::string& scene, std::unique_ptr<Transport> listener);
+  // Serves `scene` without a local player.
+  bool StartServer(const std::string& scene, std::unique_ptr<Transport> listener);
+  bool JoinGame(std::unique_ptr<Transport> toServer);
+  void Disconnect();
+
+  void AssignPlayersToSpawn(const std::vector<PlayerLobby>& players);
+
+  // Server: instantiates a template and spawns it on every client. Null when not the server.
+  SceneObject* RequestSpawnObject(const SceneObject* templ, vec3 position, quat rotation);
+  void RequestSpawnPlayer(vec3 position, int connectid, const std::string& userid, const std::string& username,
+                          int characterindex, const std::string& characterkey, uint8_t team, int spawnpoint,
+                          NetConnection& connection);
+  void RequestSpawnPlayerObject(vec3 position, int connectid, const std::string& userid, const std::string& username,
+                                int characterindex, const std::string& characterkey, uint8_t team, int spawnpoint);
+  SceneObject* RequestAuthorizedCharacter(const std::string& userID, int connectID, NetConnection& connection);
+
+  NetworkManager& net() const { return NetworkManager::of(world()); }
+
+ private:
+  void OnServerSceneChanged(const std::string& scene);
+  void OnServerAddPlayer(NetConnection& conn);
+  void OnServerDisconnect(NetConnection& conn);
+};
+
+}  // namespace valkor

@@ -1,0 +1,107 @@
+#include "game/netgame/player_manager.h"
+
+#include <fmt/format.h>
+
+#include "game/core/valkor.h"
+#include "game/frontend/character_manager.h"
+#include "game/character/character_system.h"
+#include "game/frontend/player_save.h"
+#include "game/ui/player_hud_canvas.h"
+#include "game/core/game_manager.h"
+#include "game/netgame/game_network.h"
+#include "game/netgame/player_spawner.h"
+#include "game/character/mouse_lock.h"
+#include "game/sdk/unity_call_sdk.h"
+
+namespace valkor {
+
+void PlayerManager::onStart() {
+  savePlayerTemp = SavePlayer;
+  autoRespawntmp = AutoRespawn;
+  askForRespawntmp = AskForRespawn;
+}
+
+void PlayerManager::Reset() {
+  spectreMode = false;
+  SavePlayer = savePlayerTemp;
+  AutoRespawn = autoRespawntmp;
+  AskForRespawn = askForRespawntmp;
+}
+
+void PlayerManager::Respawn(int spawner) {
+  CharacterSystem* c = PlayingCharacter.get();
+  if (c && !c->IsAlive) c->ReSpawn(c->Team.get(), spawner);
+}
+
+void PlayerManager::Respawn(uint8_t team, int spawner) {
+  CharacterSystem* c = PlayingCharacter.get();
+  if (c && !c->IsAlive) c->ReSpawn(team, spawner);
+}
+
+void PlayerManager::findPlayingCharacter() {
+  for (CharacterSystem* c : world().findObjectsOfType<CharacterSystem>())
+    if (c->computeIsMine()) {
+      PlayingCharacter = c;
+      spectreMode = false;
+    }
+}
+
+void PlayerManager::onFrame() {
+  Valkor& v = Valkor::get();
+  GameNetwork* net = v.gameNetwork.get();
+  GameManager* gm = v.gameManager.get();
+  if ((net && net->IsDedicatedServer) || !gm || !gm->IsPlaying) return;
+  if (!PlayingCharacter) findPlayingCharacter();
+  CharacterSystem* c = PlayingCharacter.get();
+  if (!c) return;
+  float now = static_cast<float>(world().time().time);
+  if (v.playerSave && c->IsAlive) {
+    if (now >= timeTemp + SaveInterval) timeTemp = now;
+    timeAlivetmp = now;
+  }
+  if (!c->IsAlive && !AutoRespawn) {
+    PlayerHUDCanvas* hud = v.Hud.get();
+    if (hud && !hud->IsPanelOpened("Lose") && !spectreMode && ShowDeadUI && !UnityCallSDK::shared().resetGame)
+      hud->OpenPanelByName("Lose");
+  } else if (!c->IsAlive && AutoRespawn) {
+    respawnTimer = timeAlivetmp + AutoRespawnDelay - now;
+    if (now > timeAlivetmp + AutoRespawnDelay) {
+      Respawn(-1);
+      world().log().info(fmt::format("Chaacter respawned ({})", static_cast<float>(world().time().timeSinceLevelLoad)));
+    }
+  }
+}
+
+vec3 PlayerManager::FindASpawnPoint(int spawner) {
+  World& w = *World::current();
+  auto spawners = w.findObjectsOfType<PlayerSpawner>();
+  if (spawners.empty()) return vec3::zero();
+  if (spawner < 0 || spawner >= static_cast<int>(spawners.size()))
+    spawner = w.random().range(0, static_cast<int>(spawners.size()));
+  for (PlayerSpawner* s : spawners)
+    if (s->Index == spawner) return s->transform().position();
+  return vec3::zero();
+}
+
+SceneObject* PlayerManager::InstantiatePlayer(int playerID, const std::string& userID, const std::string& userName,
+                                               const std::string& characterKey, int characterIndex, uint8_t team,
+                                               int spawner) {
+  World& w = *World::current();
+  CharacterManager* roster = Valkor::get().characterManager.get();
+  if (!roster || characterIndex < 0 || characterIndex >= static_cast<int>(roster->CharacterPresets.size()))
+    return nullptr;
+  const Ref<SceneObject>& templ = roster->CharacterPresets[static_cast<size_t>(characterIndex)].CharacterPrefab;
+  if (!templ) return nullptr;
+  SceneObject* o = w.instantiate(*templ, FindASpawnPoint(spawner), quat::identity());
+  if (auto* c = o->getComponent<CharacterSystem>()) {
+    c->NetID = playerID;
+    c->Team = team;
+    c->CharacterKey = characterKey;
+    c->UserName = userName;
+    c->UserID = userID;
+  }
+  MouseLock::get().MouseLocked = true;
+  return o;
+}
+
+}  // namespace valkor

@@ -1,0 +1,24 @@
+#include "game/session/headless_player.h"
+
+#include "game/core/valkor.h"
+#include "game/ui/player_hud_canvas.h"
+
+namespace valkor {
+
+void HeadlessPlayer::onCreate() { world().dontDestroyOnLoad(&object()); }
+
+void HeadlessPlayer::onFrame() {
+  PlayerHUDCanvas* hud = Valkor::get().Hud.get();
+  double now = world().time().realtimeSinceStartup;
+  if (!hud || !hud->showgift) {
+    offerSeen_ = -1;
+    return;
+  }
+  if (offerSeen_ < 0) offerSeen_ = now;
+  if (now - offerSeen_ >= reactionSeconds) {
+    hud->HideADWeapon();
+    offerSeen_ = -1;
+  }
+}
+
+}  // namespace valkor

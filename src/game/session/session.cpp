@@ -1,0 +1,91 @@
+#include "game/session/session.h"
+
+#include "game/core/valkor.h"
+#include "game/frontend/character_manager.h"
+#include "game/frontend/player_save.h"
+#include "game/ui/player_hud_canvas.h"
+#include "game/core/game_manager.h"
+#include "game/session/headless_player.h"
+#include "game/match/network_gameplay_manager.h"
+#include "game/netgame/game_network.h"
+#include "platform/services.h"
+
+namespace valkor {
+
+Session::Session(const ContentData& content, SessionOptions options) : options_(std::move(options)) {
+  WorldConfig cfg;
+  if (options_.realtime)
+    cfg.clock = std::make_unique<SteadyClock>();
+  else
+    cfg.clock = std::make_unique<ManualClock>(1.0 / 60.0);
+  cfg.seed = options_.seed;
+  cfg.name = options_.name;
+  world_ = std::make_unique<World>(std::move(cfg));
+  WorldScope scope(*world_);
+  Platform& p = platform(*world_);
+  if (options_.prefs) p.prefs = options_.prefs;
+  if (options_.plugin) p.plugin = options_.plugin;
+  p.plugin->attach(*world_);
+  content::install(*world_, content);
+  content::createServices(*world_);
+  if (options_.headlessPlayer) world_->createObject("HeadlessPlayer")->addComponent<HeadlessPlayer>();
+  if (GameManager* gm = world_->findObjectOfType<GameManager>()) {
+    gm->modelstate = options_.mode;
+    gm->BotMax = options_.players - 1;
+    gm->BotNumber = options_.players - 1;
+  }
+  Valkor& v = Valkor::of(*world_);
+  v.gameManager = world_->findObjectOfType<GameManager>();
+  v.gameNetwork = world_->findObjectOfType<GameNetwork>();
+  v.characterManager = world_->findObjectOfType<CharacterManager>();
+  v.playerSave = world_->findObjectOfType<PlayerSave>();
+  // One frame lets the run-long services start: the player's name and id are known before a game
+  // is hosted or joined.
+  world_->step();
+}
+
+Session::~Session() = default;
+
+bool Session::host(std::unique_ptr<Transport> listener, bool lobbyFirst) {
+  WorldScope scope(*world_);
+  GameNetwork* net = world_->findObjectOfType<GameNetwork>();
+  if (!net) return false;
+  net->NetworkGamePlay = world_->findTemplate(content::controllerTemplate(options_.mode));
+  // The single-player lobby: one entry, the local player.
+  Valkor& v = Valkor::of(*world_);
+  GameManager* gm = v.gameManager.get();
+  CharacterManager* roster = v.characterManager.get();
+  PlayerLobby me;
+  me.CharacterIndex = roster ? roster->CharacterIndex : 0;
+  me.playerName = gm ? gm->UserName : "";
+  me.playerTeam = 0;
+  me.PlayerID = gm ? gm->UserID : "";
+  net->AssignPlayersToSpawn({me});
+  return net->HostGame(lobbyFirst ? content::kLobbyScene : content::kBattleScene, std::move(listener));
+}
+
+void Session::startBattle() {
+  WorldScope scope(*world_);
+  NetworkManager::of(*world_).serverChangeScene(content::kBattleScene);
+}
+
+bool Session::join(std::unique_ptr<Transport> toServer) {
+  WorldScope scope(*world_);
+  GameNetwork* net = world_->findObjectOfType<GameNetwork>();
+  return net && net->JoinGame(std::move(toServer));
+}
+
+NetworkGameplayManager* Session::controller() { return Valkor::of(*world_).NetworkGameplay.get(); }
+
+bool Session::matchOver() {
+  NetworkGameplayManager* c = controller();
+  return c && c->EndgameRanked != 0;
+}
+
+bool Session::won() {
+  NetworkGameplayManager* c = controller();
+  PlayerHUDCanvas* hud = Valkor::of(*world_).Hud.get();
+  return c && c->EndgameRanked == 1 && hud && hud->IsPanelOpened("Win");
+}
+
+}  // namespace valkor

@@ -1,0 +1,53 @@
+#pragma once
+// A world set up for the game: content installed, the run-long services created, the platform
+// services chosen. The program, the benchmarks and the multi-peer tests all start here.
+
+#include <memory>
+#include <string>
+
+#include "game/content/content.h"
+#include "engine/engine.h"
+#include "net/transport.h"
+#include "platform/plugin.h"
+#include "platform/prefs.h"
+
+namespace valkor {
+
+class NetworkGameplayManager;
+
+struct SessionOptions {
+  ModelState mode = ModelState::OrdinaryEas;
+  int players = 20;  // 20, 40 or 60 characters
+  uint64_t seed = 1;
+  bool realtime = false;  // steady clock instead of a manual one
+  std::string name = "host";
+  std::shared_ptr<Prefs> prefs;          // default: in memory
+  std::shared_ptr<PluginBridge> plugin;  // default: answers nothing
+  bool headlessPlayer = true;            // let HeadlessPlayer answer the screens
+};
+
+class Session {
+ public:
+  Session(const ContentData& content, SessionOptions options);
+  ~Session();
+
+  World& world() { return *world_; }
+  const SessionOptions& options() const { return options_; }
+
+  // Hosts the battle at once, or first a lobby that clients can join (startBattle then).
+  bool host(std::unique_ptr<Transport> listener, bool lobbyFirst = false);
+  void startBattle();
+  bool join(std::unique_ptr<Transport> toServer);
+
+  // The match controller of this world, when one exists.
+  NetworkGameplayManager* controller();
+  // The local player's match is over: the rank arrived (killed) or the win was announced.
+  bool matchOver();
+  bool won();
+
+ private:
+  SessionOptions options_;
+  std::unique_ptr<World> world_;
+};
+
+}  // namespace valkor

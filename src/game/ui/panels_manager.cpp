@@ -1,0 +1,99 @@
+#include "game/ui/panels_manager.h"
+
+#include "game/core/timeline.h"
+
+namespace valkor {
+
+namespace {
+void announce(PanelInstance& p, bool open) {
+  timeline("panel", p.object().name + (open ? " open" : " closed"));
+}
+}  // namespace
+
+void PanelInstance::OpenPanel(bool open) {
+  bool was = object().activeSelf();
+  isClosed = !open;
+  object().setActive(open);
+  if (was != open) announce(*this, open);
+}
+
+PanelInstance* PanelsManager::find(std::string_view name) const {
+  for (auto& p : Pages)
+    if (p && p->object().name == name) return p.get();
+  return nullptr;
+}
+
+void PanelsManager::open(PanelInstance* panel) {
+  CloseAllPanels();
+  panel->OpenPanel(true);
+}
+
+void PanelsManager::OpenPanelByName(std::string_view name) { OpenPanel(find(name)); }
+
+void PanelsManager::OpenPanel(PanelInstance* panel) {
+  if (!panel) return;
+  panel->PanelBefore = currentPanel;
+  currentPanel = panel;
+  open(panel);
+}
+
+void PanelsManager::OpenPanelByNameNoPreviousSave(std::string_view name) {
+  PanelInstance* panel = find(name);
+  if (!panel) return;
+  currentPanel = panel;
+  open(panel);
+}
+
+bool PanelsManager::TogglePanelByName(std::string_view name) {
+  PanelInstance* panel = find(name);
+  if (!panel) return false;
+  if (!panel->object().activeSelf()) {
+    OpenPanel(panel);
+    return true;
+  }
+  ClosePanel(panel);
+  return false;
+}
+
+void PanelsManager::ClosePanelByName(std::string_view name) { ClosePanel(find(name)); }
+
+void PanelsManager::ClosePanel(PanelInstance* panel) {
+  if (!panel) return;
+  currentPanel = nullptr;
+  panel->OpenPanel(false);
+}
+
+bool PanelsManager::IsPanelOpened(std::string_view name) const {
+  PanelInstance* panel = find(name);
+  return panel && panel->object().activeSelf();
+}
+
+void PanelsManager::CloseAllPanels() {
+  for (auto& p : Pages)
+    if (p) p->OpenPanel(false);
+}
+
+void PanelsManager::DisableAllPanels() {
+  for (auto& p : Pages)
+    if (p) p->object().setActive(false);
+}
+
+void PanelsManager::CloseAllPanelsInTheScene() {
+  for (PanelsManager* m : world().findObjectsOfType<PanelsManager>()) m->CloseAllPanels();
+}
+
+void PanelsManager::OpenPreviousPanel() {
+  if (PanelInstance* prev = setPreviousPanel.get()) {
+    CloseAllPanels();
+    prev->OpenPanel(true);
+    currentPanel = prev;
+    setPreviousPanel = nullptr;
+  } else if (PanelInstance* cur = currentPanel.get(); cur && cur->PanelBefore) {
+    PanelInstance* before = cur->PanelBefore.get();
+    CloseAllPanels();
+    before->OpenPanel(true);
+    currentPanel = before;
+  }
+}
+
+}  // namespace valkor

@@ -1,0 +1,106 @@
+#include "game/world/character_sky_driving.h"
+
+#include "game/core/timeline.h"
+#include "game/core/valkor.h"
+#include "game/character/character_motor.h"
+#include "game/character/character_system.h"
+#include "game/ui/player_hud_canvas.h"
+
+namespace valkor {
+
+void CharacterSkyDriving::describeNet(NetOps<CharacterSkyDriving>& n) {
+  n.sync(&CharacterSkyDriving::Released);
+  n.clientRpc("RpcJump", &CharacterSkyDriving::RpcJump);
+  n.clientRpc("RpcLanded", &CharacterSkyDriving::RpcLanded);
+  n.clientRpc("RpcResetParachute", &CharacterSkyDriving::RpcResetParachute);
+}
+
+void CharacterSkyDriving::describe(Ops<CharacterSkyDriving>& ops) {
+  ops.message("OnOutOfVehicle", &CharacterSkyDriving::OnOutOfVehicle);
+}
+
+CharacterSystem* CharacterSkyDriving::character() const { return getComponent<CharacterSystem>(); }
+
+void CharacterSkyDriving::OnOutOfVehicle(bool needParachute) {
+  if (!needParachute || !isServer() || (isJumpped && !isGrounded)) return;
+  if (CharacterSystem* c = character()) c->ChangeState(3);
+  jumpStep();
+  rpc(&CharacterSkyDriving::RpcJump);
+  timeTmp = timeReleaseTmp = now();
+  isJumpped = true;
+  isGrounded = false;
+}
+
+void CharacterSkyDriving::jumpStep() {
+  isJumpped = true;
+  isGrounded = false;
+  parachuteActive = true;
+  timeReleaseTmp = now();
+}
+
+void CharacterSkyDriving::RpcJump() {
+  if (!isServer()) jumpStep();
+}
+
+void CharacterSkyDriving::ReleaseParachute() {
+  if (Released || !isJumpped || isGrounded) return;
+  if (isServer()) {
+    Released = true;
+    if (CharacterSystem* c = character()) c->ChangeState(4);
+  }
+  Released = true;
+}
+
+void CharacterSkyDriving::land() {
+  isGrounded = true;
+  if (CharacterSystem* c = character()) {
+    c->ChangeState(0);
+    timeline("land", c->timelineName());
+  }
+  RpcLanded();
+  rpc(&CharacterSkyDriving::RpcLanded);
+}
+
+void CharacterSkyDriving::RpcLanded() {
+  isGrounded = true;
+  Released = false;
+}
+
+void CharacterSkyDriving::ResetParachute() {
+  if (isServer()) {
+    Released = false;
+    if (Parachute) Parachute->setActive(false);
+  }
+  RpcResetParachute();
+}
+
+void CharacterSkyDriving::RpcResetParachute() {
+  isJumpped = isGrounded = false;
+  parachuteActive = false;
+  if (Parachute) Parachute->setActive(false);
+}
+
+void CharacterSkyDriving::onFrame() {
+  if (Parachute && Parachute->activeSelf() != Released.get()) Parachute->setActive(Released);
+  CharacterSystem* c = character();
+  auto* motor = getComponent<CharacterMotor>();
+  if (c && motor && parachuteActive) {
+    IsGrounded = motor->grounded;
+    if (isServer() && isJumpped && !isGrounded) {
+      if (now() - timeTmp > 2 && IsGrounded) {
+        land();
+      } else if (!Released && now() - timeReleaseTmp >= TimeReleaseParachute) {
+        if (c->IsMine)
+          if (PlayerHUDCanvas* hud = Valkor::get().Hud.get()) {
+            if (hud->outPlanebtn) hud->outPlanebtn->setActive(false);
+            for (auto* o : {&hud->fireBtn, &hud->allButtons, &hud->MoveBtn})
+              if (*o) (*o)->setActive(true);
+          }
+        ReleaseParachute();
+      }
+    }
+  }
+  if (Released && c && c->IsMine) transform().translate(vec3::up() * (UpForce * static_cast<float>(world().time().deltaTime)));
+}
+
+}  // namespace valkor
