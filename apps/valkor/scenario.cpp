@@ -115,7 +115,7 @@ void ScenarioPlayer::run(const ScenarioEvent& e) {
   if (e.action == "damage") {
     CharacterSystem* c = characterNamed(world(), e.args[0]);
     if (!c) {
-      timeline("scenario", fmt::format("line {}: no character named {}", e.line, quote(e.args[0])));
+      timeline(world(), "scenario", fmt::format("line {}: no character named {}", e.line, quote(e.args[0])));
       return;
     }
     c->ApplyDamage(static_cast<uint8_t>(std::stoi(e.args[1])), vec3::up(), std::stoi(e.args[2]), 0);
@@ -124,11 +124,11 @@ void ScenarioPlayer::run(const ScenarioEvent& e) {
     // hurt beside.
     const SceneObject* templ = world().findTemplate(content::kPlayerTemplate);
     if (!templ) return;
-    SceneObject* o = world().instantiate(*templ, PlayerManager::FindASpawnPoint(-1), quat::identity());
+    SceneObject* o = world().instantiate(*templ, PlayerManager::FindASpawnPoint(world(), -1), quat::identity());
     auto* c = o->getComponent<CharacterSystem>();
     c->UserName = e.args[0];
     NetworkManager::of(world()).spawn(o);
-    timeline("scenario", "spawned " + quote(e.args[0]));
+    timeline(world(), "scenario", "spawned " + quote(e.args[0]));
   }
 }
 

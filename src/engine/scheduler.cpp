@@ -66,11 +66,11 @@ void Scheduler::runTimers() {
 // ---- routines ----
 
 void Routine::promise_type::unhandled_exception() {
-  if (World* w = World::current()) w->log().error("a routine ended with an exception");
+  if (World* w = World::currentOrNull()) w->log().error("a routine ended with an exception");
 }
 
 void WaitAwaiter::await_suspend(Routine::Handle h) {
-  World* w = World::current();
+  World* w = World::currentOrNull();
   h.promise().wait = std::move(wait);
   if (w) {
     auto& pw = h.promise().wait;
@@ -100,7 +100,7 @@ WaitAwaiter until(std::function<bool()> predicate) {
 }
 
 void Routine::await_suspend(Handle parent) {
-  World* w = World::current();
+  World* w = World::currentOrNull();
   if (!w) return;
   RoutineId child = w->scheduler().startChild(parent.promise().id, release());
   parent.promise().wait = RoutineWait{};

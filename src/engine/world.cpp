@@ -1,6 +1,8 @@
 #include "engine/world.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 
 namespace valkor {
@@ -13,7 +15,15 @@ constexpr int kMaxCascade = 64;  // rounds of start/destroy work that spawn more
 WorldScope::WorldScope(World& w) : previous_(g_current) { g_current = &w; }
 WorldScope::~WorldScope() { g_current = previous_; }
 
-World* World::current() { return g_current; }
+World* World::current() {
+  if (!g_current) {
+    std::fprintf(stderr, "fatal: World::current() called outside a world's step or scope\n");
+    std::abort();
+  }
+  return g_current;
+}
+
+World* World::currentOrNull() { return g_current; }
 
 World::World(WorldConfig config)
     : name_(std::move(config.name)),

@@ -64,8 +64,11 @@ class World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // The world that is stepping or being set up on this thread.
+  // The world that is stepping or being set up on this thread (inside step() or a WorldScope).
+  // Outside both it stops the program with a message: code that can run there reaches its world
+  // through its own object instead. currentOrNull() is for code that works with or without one.
   static World* current();
+  static World* currentOrNull();
   const std::string& name() const { return name_; }
 
   // Objects. Outside a batch, components get onCreate/onEnable as they are added.

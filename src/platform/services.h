@@ -19,8 +19,6 @@ struct Platform {
 };
 
 inline Platform& platform(World& w) { return w.state<Platform>(); }
-// The platform of the current world.
-inline Platform& platform() { return World::current()->state<Platform>(); }
 
 // Installs a plug-in in the world and attaches it, so its messages reach this world's inbox.
 inline void installPlugin(World& w, std::shared_ptr<PluginBridge> plugin) {

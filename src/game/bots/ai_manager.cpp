@@ -22,7 +22,7 @@ void AIManager::Clear() {
 }
 
 void AIManager::refill(const std::string& tag, TargetCollector& list) {
-  GameManager* gm = Valkor::get().gameManager.get();
+  GameManager* gm = Valkor::of(world()).gameManager.get();
   if (!gm) return;
   int m = static_cast<int>(gm->modelstate);
   if (m < 0 || m > 5) return;

@@ -34,7 +34,7 @@ SceneObject* EnemySpawner::Spawn() {
   if (Objects.empty() || AliveCount() >= MaxObject) return nullptr;
   std::erase_if(Spawned, [](const Ref<SceneObject>& s) { return !s; });
   const Ref<SceneObject>& templ = Objects[static_cast<size_t>(world().random().range(0, static_cast<int>(Objects.size())))];
-  GameNetwork* net = Valkor::get().gameNetwork.get();
+  GameNetwork* net = Valkor::of(world()).gameNetwork.get();
   if (!templ || !net) return nullptr;
   SceneObject* bot = net->RequestSpawnObject(templ.get(), RandomPoint(), quat::identity());
   if (!bot) return nullptr;

@@ -24,7 +24,7 @@ void CharacterSystem::onCreate() {
 }
 
 bool CharacterSystem::computeIsMine() const {
-  GameManager* gm = Valkor::get().gameManager.get();
+  GameManager* gm = Valkor::of(world()).gameManager.get();
   return gm && UserID.get() == gm->UserID && NetID != -1;
 }
 

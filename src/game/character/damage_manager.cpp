@@ -37,7 +37,7 @@ HitLines& hitLines(World& w) { return w.state<HitLines>(); }
 
 std::string DamageManager::killerName(int id) const {
   if (id == -1) return "-1";
-  if (NetworkGameplayManager* match = Valkor::get().NetworkGameplay.get())
+  if (NetworkGameplayManager* match = Valkor::of(world()).NetworkGameplay.get())
     if (PlayersManager* list = match->playersManager.get()) {
       std::string name = list->GetPlayerData(id).Name;
       if (!name.empty()) return name;
@@ -54,7 +54,7 @@ void reportHit(const DamageManager& d, int lost, int hp) {
     return;
   }
   if (lines.quiet) ++lines.hits;
-  timeline("hit", fmt::format("{} -{} hp {}", name, lost, hp));
+  timeline(d.world(), "hit", fmt::format("{} -{} hp {}", name, lost, hp));
 }
 }  // namespace
 
@@ -111,7 +111,7 @@ std::string heldEquipmentName() { return {}; }
 void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID, uint8_t team) {
   if (!isServer()) return;
   if (HPmax == 100)
-    if (GameManager* gm = Valkor::get().gameManager.get())
+    if (GameManager* gm = Valkor::of(world()).gameManager.get())
       damage = static_cast<uint8_t>(std::min<int>(damage, damageCap(gm->modelstate)));
   lastHP = HP;
   directionHit = direction;
@@ -133,7 +133,7 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
   }
   if (attackerID != -1) return;  // a hit from a player id never kills a human player
   world().log().info("武器名称" + heldEquipmentName());
-  PlayerHUDCanvas* hud = Valkor::get().Hud.get();
+  PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
   if (hud && hud->noFirstDie) {
     uint8_t before = HP;
     HP = 0;
@@ -158,7 +158,7 @@ void DamageManager::CmdOnDead(int killer, int me, std::string killtype) {
 }
 
 void DamageManager::RpcODead(int killer, int me, std::string killtype) {
-  timeline("kill", fmt::format("{} {}", killer == -1 ? std::string("-1") : quote(killerName(killer)), quote(timelineName())));
+  timeline(world(), "kill", fmt::format("{} {}", killer == -1 ? std::string("-1") : quote(killerName(killer)), quote(timelineName())));
   if (me == -1) {
     OnThisThingDead();
     OnKilled(killer, -1, killtype);

@@ -60,14 +60,14 @@ void HumanCharacterBase::onFrame() {
 }
 
 void HumanCharacterBase::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID, uint8_t team) {
-  GameManager* gm = Valkor::get().gameManager.get();
+  GameManager* gm = Valkor::of(world()).gameManager.get();
   if (!gm || gm->IsBattleStart) CharacterSystem::DoApplyDamage(damage, direction, attackerID, team);
 }
 
 void HumanCharacterBase::SetEnable(bool enable) { CharacterSystem::SetEnable(enable); }
 
 void HumanCharacterBase::OnKilled(int killer, int me, std::string killtype) {
-  NetworkGameplayManager* match = Valkor::get().NetworkGameplay.get();
+  NetworkGameplayManager* match = Valkor::of(world()).NetworkGameplay.get();
   if (!match || !match->scoreManager) return;
   if (NetID != -1) {
     if (logsKill()) world().log().info("玩家死亡");
@@ -83,7 +83,7 @@ void HumanCharacterBase::OnThisThingDead() {
 }
 
 void HumanCharacterBase::OnDestroyed() {
-  NetworkGameplayManager* match = Valkor::get().NetworkGameplay.get();
+  NetworkGameplayManager* match = Valkor::of(world()).NetworkGameplay.get();
   if (isServer() && NetID != -1 && match && match->playersManager) match->playersManager->RemovePlayer(NetID);
   CharacterSystem::OnDestroyed();
 }
@@ -107,7 +107,7 @@ void HumanCharacterBase::PlayAttackAnimation(bool attacking, int attacktype) {
 void HumanCharacter::OnDeadBodySpawned(SceneObject* deadbody) { CharacterSystem::OnDeadBodySpawned(deadbody); }
 
 void HumanCharacter::OnRespawn(int spawner) {
-  transform().setPosition(PlayerManager::FindASpawnPoint(spawner));
+  transform().setPosition(PlayerManager::FindASpawnPoint(world(), spawner));
   sendMessage("Respawn");
   CharacterSystem::OnRespawn(spawner);
 }
@@ -115,7 +115,7 @@ void HumanCharacter::OnRespawn(int spawner) {
 void PlayerCharacter::OnDeadBodySpawned(SceneObject* deadbody) { CharacterSystem::OnDeadBodySpawned(deadbody); }
 
 void PlayerCharacter::OnRespawn(int spawner) {
-  if (IsMine) transform().setPosition(PlayerManager::FindASpawnPoint(spawner));
+  if (IsMine) transform().setPosition(PlayerManager::FindASpawnPoint(world(), spawner));
   sendMessage("Respawn");
   CharacterSystem::OnRespawn(spawner);
 }

@@ -16,11 +16,11 @@ void GameManager::onStart() { UserName = platform(world()).prefs->getString("use
 void GameManager::UpdateProfile() { platform(world()).prefs->setString("user_name", UserName); }
 
 void GameManager::RestartGame() {
-  if (PlayerManager* pm = Valkor::get().playerManager.get()) pm->Reset();
+  if (PlayerManager* pm = Valkor::of(world()).playerManager.get()) pm->Reset();
 }
 
 void GameManager::QuitGame() {
-  Valkor& v = Valkor::get();
+  Valkor& v = Valkor::of(world());
   if (PlayerManager* pm = v.playerManager.get()) pm->Reset();
   if (GameNetwork* net = v.gameNetwork.get()) net->Disconnect();
   if (AIManager* ai = v.aiManager.get()) ai->Clear();

@@ -4,9 +4,7 @@
 
 namespace valkor {
 
-void timeline(std::string_view kind, std::string_view text) {
-  if (World* w = World::current()) Timeline::of(*w).emit(kind, text);
-}
+void timeline(World& w, std::string_view kind, std::string_view text) { Timeline::of(w).emit(kind, text); }
 
 std::string quote(std::string_view text) {
   std::string out = "\"";

@@ -28,8 +28,8 @@ class Timeline {
   Subscribers<std::string_view, std::string_view> subs_;
 };
 
-// Shorthand for game code: an event on the current world's timeline.
-void timeline(std::string_view kind, std::string_view text);
+// Shorthand for game code: an event on the given world's timeline (a component passes world()).
+void timeline(World& w, std::string_view kind, std::string_view text);
 
 // A text in double quotes with quotes and backslashes escaped, for timeline lines.
 std::string quote(std::string_view text);

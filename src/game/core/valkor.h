@@ -1,7 +1,7 @@
 #pragma once
 // The registry of the running scene's single managers and flags. Every part of the game reaches
-// those managers through it instead of holding references of its own. One registry per world:
-// Valkor::get() is the current world's.
+// those managers through it instead of holding references of its own. One registry per world,
+// reached through the caller's own world: Valkor::of(world()).
 
 #include <string>
 
@@ -40,7 +40,6 @@ struct Valkor {
   bool IsMobile = false;
   Ref<SceneObject> tip;
 
-  static Valkor& get() { return World::current()->state<Valkor>(); }
   static Valkor& of(World& w) { return w.state<Valkor>(); }
 };
 

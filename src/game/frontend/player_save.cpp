@@ -24,7 +24,7 @@ std::string PlayerSave::GenerateUID(World& w) {
 }
 
 void PlayerSave::onStart() {
-  GameManager* gm = Valkor::get().gameManager.get();
+  GameManager* gm = Valkor::of(world()).gameManager.get();
   if (!gm) gm = world().findObjectOfType<GameManager>();
   if (!gm || !gm->UserID.empty()) return;
   world().log().info("UID is not assigned");

@@ -51,7 +51,7 @@ float BattleRoyaleGamePlay::zoneTimeFactor(int botMax) {
 }
 
 void BattleRoyaleGamePlay::onStart() {
-  Valkor& v = Valkor::get();
+  Valkor& v = Valkor::of(world());
   GameManager* gm = v.gameManager.get();
   PlayerHUDCanvas* hud = v.Hud.get();
   Prefs& prefs = *platform(world()).prefs;
@@ -135,7 +135,7 @@ void BattleRoyaleGamePlay::countAlive() {
   for (auto& [ref, name] : aliveBefore_) {
     SceneObject* o = ref.get();
     auto* c = o ? o->getComponent<CharacterSystem>() : nullptr;
-    if (!c || !c->IsAlive) timeline("match", fmt::format("death {} rank {}", quote(name), count + 1));
+    if (!c || !c->IsAlive) timeline(world(), "match", fmt::format("death {} rank {}", quote(name), count + 1));
   }
   aliveBefore_ = std::move(alive);
   if (IsBattleStart && !IsBattleEnded && count <= 1) {
@@ -146,7 +146,7 @@ void BattleRoyaleGamePlay::countAlive() {
       if (c && c->NetID != -1) PlayerWin(c->connectionToClient());
     }
     IsBattleEnded = true;
-    timeline("match", "battle end winner " + winner);
+    timeline(world(), "match", "battle end winner " + winner);
   }
 }
 
@@ -197,7 +197,7 @@ void BattleRoyaleGamePlay::damageUpdate() {
       if (distance(o->transform.position(), centre) > half) c->ApplyDamage(currentAreaDamage, vec3::up(), -1, 0);
     }
     lines.quiet = false;
-    if (lines.hits > 0) timeline("zone", fmt::format("damage {} outside -{}", lines.hits, int(currentAreaDamage)));
+    if (lines.hits > 0) timeline(world(), "zone", fmt::format("damage {} outside -{}", lines.hits, int(currentAreaDamage)));
   }
   dmTimeTmp = now;
 }
@@ -233,7 +233,7 @@ void BattleRoyaleGamePlay::zoneStep() {
         if (currentArea >= static_cast<int>(DeadAreas.size()) - 1) {
           // The last circle has closed: only the advance stops; the damage tick, the visuals and
           // the base step go on, so the final circle keeps its bite and the match can end.
-          if (!finalClosed_) timeline("zone", "final circle closed");
+          if (!finalClosed_) timeline(world(), "zone", "final circle closed");
           finalClosed_ = true;
         } else {
           isEscape = false;
@@ -242,7 +242,7 @@ void BattleRoyaleGamePlay::zoneStep() {
           lerpValue = 0;
           const valkor::DeadArea& next = DeadAreas[static_cast<size_t>(currentArea)];
           CentreArea = GetArea(CentreArea, Radius - next.Radius);
-          timeline("zone", fmt::format("phase {} centre ({:.1f}, {:.1f}) radius {:g}", currentArea, CentreArea->x,
+          timeline(world(), "zone", fmt::format("phase {} centre ({:.1f}, {:.1f}) radius {:g}", currentArea, CentreArea->x,
                                        CentreArea->z, next.Radius));
           command(&BattleRoyaleGamePlay::CmdStartNewArea, positionTmp, scaleTmp, currentArea);
           if (PlayerHUDCanvas* hud = world().findObjectOfType<PlayerHUDCanvas>()) {
@@ -274,7 +274,7 @@ void BattleRoyaleGamePlay::zoneStep() {
 }
 
 void BattleRoyaleGamePlay::gathering() {
-  PlayerHUDCanvas* hud = Valkor::get().Hud.get();
+  PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
   if (hud && hud->CountdownText) {
     if (CountdownToPlaneSync < 1) {
       hud->CountdownText->setText("");
@@ -307,16 +307,16 @@ void BattleRoyaleGamePlay::gathering() {
     isEscape = false;
     timeAreaTmp = static_cast<float>(world().time().time);
     IsBattleStart = true;
-    if (GameManager* gm = Valkor::get().gameManager.get()) gm->IsBattleStart = true;
+    if (GameManager* gm = Valkor::of(world()).gameManager.get()) gm->IsBattleStart = true;
     IsBattleEnded = false;
-    timeline("match", "battle start");
+    timeline(world(), "match", "battle start");
     getInThePlane();
   }
 }
 
 void BattleRoyaleGamePlay::SpawnPlane(bool drop, vec3 passingTo) {
   auto* spawner = world().findObjectOfType<AirplaneSpawner>();
-  GameNetwork* net = Valkor::get().gameNetwork.get();
+  GameNetwork* net = Valkor::of(world()).gameNetwork.get();
   if (!AirplaneObject || !spawner || !net) return;
   SceneObject* plane = net->RequestSpawnObject(AirplaneObject.get(), spawner->SpawnPoint(), quat::identity());
   if (!plane) return;
@@ -327,14 +327,14 @@ void BattleRoyaleGamePlay::SpawnPlane(bool drop, vec3 passingTo) {
     a->DropSupply = drop;
     a->dropPos = {passingTo.x, 0, passingTo.z};
   }
-  timeline("plane", fmt::format("{} from ({:.0f}, {:.0f}, {:.0f}) towards ({:.0f}, {:.0f})", drop ? "supply" : "transport",
+  timeline(world(), "plane", fmt::format("{} from ({:.0f}, {:.0f}, {:.0f}) towards ({:.0f}, {:.0f})", drop ? "supply" : "transport",
                                 p.x, p.y, p.z, passingTo.x, passingTo.z));
 }
 
 void BattleRoyaleGamePlay::SpawnAI() {
   if (!isServer()) return;
   auto* spawner = world().findObjectOfType<EnemySpawner>();
-  GameManager* gm = Valkor::get().gameManager.get();
+  GameManager* gm = Valkor::of(world()).gameManager.get();
   if (!spawner || !gm) return;
   spawner->MaxObject = gm->BotNumber;
   AIs.clear();
@@ -346,7 +346,7 @@ void BattleRoyaleGamePlay::SpawnAI() {
     nav->Name = CreateRandomChineseName::GetChinessName(world().random());
     nav->Fighting = false;
     if (auto* c = o->getComponent<CharacterSystem>()) c->UserName = nav->Name;
-    timeline("bot", quote(nav->Name) + " spawned");
+    timeline(world(), "bot", quote(nav->Name) + " spawned");
   }
 }
 
@@ -364,7 +364,7 @@ void BattleRoyaleGamePlay::getInThePlane() {
   if (!plane) return;
   auto everyone = world().findObjectsWithTag("Player");
   PlayersAliveMax = static_cast<int>(everyone.size());
-  PlayerHUDCanvas* hud = Valkor::get().Hud.get();
+  PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
   int seated = 0;
   for (SceneObject* o : everyone) {
     int seat = plane->FindFreeSeat();
@@ -379,11 +379,11 @@ void BattleRoyaleGamePlay::getInThePlane() {
     auto* c = o->getComponent<CharacterSystem>();
     if (driver && seat >= 0 && plane->SeatPassenger(seat, *driver, c ? c->UserID.get() : std::string())) ++seated;
   }
-  timeline("plane", fmt::format("boarded {} of {}", seated, everyone.size()));
+  timeline(world(), "plane", fmt::format("boarded {} of {}", seated, everyone.size()));
 }
 
 void BattleRoyaleGamePlay::onFrame() {
-  PlayerHUDCanvas* hud = Valkor::get().Hud.get();
+  PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
   if (hud && hud->AliveText) hud->AliveText->setText(std::to_string(PlayersAlive.get()) + " Alive");
   if (isServer()) countAlive();
   if (IsBattleStart)

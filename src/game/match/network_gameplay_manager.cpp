@@ -22,7 +22,7 @@ void NetworkGameplayManager::describeNet(NetOps<NetworkGameplayManager>& n) {
 }
 
 void NetworkGameplayManager::onCreate() {
-  Valkor& v = Valkor::get();
+  Valkor& v = Valkor::of(world());
   v.NetworkGameplay = this;
   if (GameManager* gm = v.gameManager.get()) {
     gm->IsBattleStart = false;
@@ -35,17 +35,17 @@ void NetworkGameplayManager::onCreate() {
 }
 
 void NetworkGameplayManager::onStart() {
-  if (PlayerHUDCanvas* hud = Valkor::get().Hud.get()) {
+  if (PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get()) {
     if (hud->CountdownText) hud->CountdownText->setText("");
     if (hud->AliveText) hud->AliveText->setText("");
   }
   // The view is the host's choice; a client's copy follows the synchronised value.
   if (isServer())
-    if (GameManager* gm = Valkor::get().gameManager.get()) View = gm->GameViewType;
+    if (GameManager* gm = Valkor::of(world()).gameManager.get()) View = gm->GameViewType;
 }
 
 void NetworkGameplayManager::onFrame() {
-  Valkor& v = Valkor::get();
+  Valkor& v = Valkor::of(world());
   if (isClient())
     if (GameManager* gm = v.gameManager.get()) gm->GameViewType = View;
   if (PlayerHUDCanvas* hud = v.Hud.get()) {
@@ -81,26 +81,26 @@ void NetworkGameplayManager::Broadcast(const std::string& text, float sec) {
 void NetworkGameplayManager::TargetPlayerKilled(int currentRank) {
   world().log().info("*** You got kill at rank " + std::to_string(currentRank));
   EndgameRanked = currentRank;
-  timeline("match", "killed rank " + std::to_string(currentRank));
+  timeline(world(), "match", "killed rank " + std::to_string(currentRank));
 }
 
 void NetworkGameplayManager::TargetPlayerWin() {
   EndgameRanked = 1;
-  timeline("match", "won rank 1");
+  timeline(world(), "match", "won rank 1");
   GameOver(true);
 }
 
 void NetworkGameplayManager::RpcBroadcastText(std::string text, float sec) {
-  if (PlayerHUDCanvas* hud = Valkor::get().Hud.get()) hud->BroadcastingText(text, sec);
+  if (PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get()) hud->BroadcastingText(text, sec);
 }
 
 void NetworkGameplayManager::GameOver(bool isWin) {
   world().log().info("游戏结束");
-  PlayerHUDCanvas* hud = Valkor::get().Hud.get();
+  PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
   if (isWin) {
     world().time().timeScale = 0;
     if (hud) hud->OpenPanelByName("Win");
-  } else if (PlayerManager* pm = Valkor::get().playerManager.get(); pm && pm->ShowDeadUI) {
+  } else if (PlayerManager* pm = Valkor::of(world()).playerManager.get(); pm && pm->ShowDeadUI) {
     world().log().info("lose333");
     if (hud) hud->OpenPanelByName("Lose");
   }

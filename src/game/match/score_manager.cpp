@@ -15,7 +15,7 @@ void ScoreManager::describeNet(NetOps<ScoreManager>& n) {
 }
 
 PlayersManager* ScoreManager::players() const {
-  NetworkGameplayManager* match = Valkor::get().NetworkGameplay.get();
+  NetworkGameplayManager* match = Valkor::of(world()).NetworkGameplay.get();
   return match ? match->playersManager.get() : getComponent<PlayersManager>();
 }
 
@@ -33,7 +33,7 @@ void ScoreManager::CmdScoreUpdate(int killer, int victim, int score) {
 
 // The kill announcement; the kill feed that shows it belongs to the HUD.
 void ScoreManager::RpcScoreReceived(int killer, int, int score) {
-  if (killer != -1) timeline("score", fmt::format("{} {}", killer, score));
+  if (killer != -1) timeline(world(), "score", fmt::format("{} {}", killer, score));
 }
 
 }  // namespace valkor

@@ -13,7 +13,7 @@
 namespace valkor {
 
 void ValkorManager::onCreate() {
-  Valkor& v = Valkor::get();
+  Valkor& v = Valkor::of(world());
   World& w = world();
   v.gameNetwork = w.findObjectOfType<GameNetwork>();
   v.gameManager = w.findObjectOfType<GameManager>();

@@ -29,7 +29,7 @@ void GameNetwork::onDestroy() {
 }
 
 bool GameNetwork::HostGame(const std::string& scene, std::unique_ptr<Transport> listener) {
-  GameManager* gm = Valkor::get().gameManager.get();
+  GameManager* gm = Valkor::of(world()).gameManager.get();
   return net().startHost(std::move(listener), scene, gm ? gm->UserID : "", gm ? gm->UserName : "");
 }
 
@@ -39,7 +39,7 @@ bool GameNetwork::StartServer(const std::string& scene, std::unique_ptr<Transpor
 }
 
 bool GameNetwork::JoinGame(std::unique_ptr<Transport> toServer) {
-  GameManager* gm = Valkor::get().gameManager.get();
+  GameManager* gm = Valkor::of(world()).gameManager.get();
   return net().startClient(std::move(toServer), gm ? gm->UserID : "", gm ? gm->UserName : "");
 }
 
@@ -72,7 +72,7 @@ void announceSpawned(SceneObject& o) {
 void GameNetwork::RequestSpawnPlayerObject(vec3, int connectid, const std::string& userid, const std::string& username,
                                            int characterindex, const std::string& characterkey, uint8_t team,
                                            int spawnpoint) {
-  SceneObject* o = PlayerManager::InstantiatePlayer(connectid, userid, username, characterkey, characterindex, team,
+  SceneObject* o = PlayerManager::InstantiatePlayer(world(), connectid, userid, username, characterkey, characterindex, team,
                                                     spawnpoint);
   if (!o) return;
   net().spawn(o);
@@ -83,7 +83,7 @@ void GameNetwork::RequestSpawnPlayerObject(vec3, int connectid, const std::strin
 void GameNetwork::RequestSpawnPlayer(vec3, int connectid, const std::string& userid, const std::string& username,
                                      int characterindex, const std::string& characterkey, uint8_t team,
                                      int spawnpoint, NetConnection& connection) {
-  SceneObject* o = PlayerManager::InstantiatePlayer(connectid, userid, username, characterkey, characterindex, team,
+  SceneObject* o = PlayerManager::InstantiatePlayer(world(), connectid, userid, username, characterkey, characterindex, team,
                                                     spawnpoint);
   if (!o) return;
   if (auto* c = o->getComponent<CharacterSystem>()) c->command(&CharacterSystem::CmdGetAuthorized, connectid);
@@ -109,13 +109,13 @@ SceneObject* GameNetwork::RequestAuthorizedCharacter(const std::string& userID, 
 
 void GameNetwork::OnServerSceneChanged(const std::string& scene) {
   if (scene == LobbyScene) return;
-  if (NetworkGamePlay && !Valkor::get().NetworkGameplay) {
+  if (NetworkGamePlay && !Valkor::of(world()).NetworkGameplay) {
     world().log().info("Setup gameplay :: " + NetworkGamePlay->name);
     RequestSpawnObject(NetworkGamePlay.get(), vec3::zero(), quat::identity());
   }
   world().log().info(fmt::format("Server scene loaded, spawn all players object *{}", playerWaitingSpawn.size()));
   world().log().info(fmt::format("spawn all players object count = {}", playerWaitingSpawn.size()));
-  GameManager* gm = Valkor::get().gameManager.get();
+  GameManager* gm = Valkor::of(world()).gameManager.get();
   if (gm && gm->IsAutoSpawn)
     for (const PlayerSpawnInfo& p : playerWaitingSpawn)
       RequestSpawnPlayerObject(vec3::zero(), 0, p.UserID, p.PlayerName, p.CharacterIndex, p.CharacterKey, p.PlayerTeam, 0);
@@ -134,7 +134,7 @@ void GameNetwork::OnServerAddPlayer(NetConnection& conn) {
 
 void GameNetwork::OnServerDisconnect(NetConnection& conn) {
   // The player leaves the list; the layer destroys the player object.
-  NetworkGameplayManager* match = Valkor::get().NetworkGameplay.get();
+  NetworkGameplayManager* match = Valkor::of(world()).NetworkGameplay.get();
   PlayersManager* list = match ? match->playersManager.get() : nullptr;
   for (PlayerConnector* c : world().findObjectsOfType<PlayerConnector>())
     if (c->ConnectedID == conn.connectionId) {

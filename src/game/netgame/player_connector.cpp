@@ -28,14 +28,14 @@ void PlayerConnector::onStartLocalPlayer() { SendPlayerInfo(); }
 
 void PlayerConnector::SendPlayerInfo() {
   if (!isClient()) return;
-  Valkor& v = Valkor::get();
+  Valkor& v = Valkor::of(world());
   GameManager* gm = v.gameManager.get();
   command(&PlayerConnector::CmdTellServerMyInfo, static_cast<int>(netId()), gm ? gm->UserName : std::string(),
           gm ? gm->Team : std::string(), v.GameKeyVersion);
 }
 
 void PlayerConnector::RequestSpawn(int spawnpoint) {
-  Valkor& v = Valkor::get();
+  Valkor& v = Valkor::of(world());
   GameManager* gm = v.gameManager.get();
   CharacterManager* roster = v.characterManager.get();
   command(&PlayerConnector::CmdRequestSpawnPlayer, vec3::zero(), PlayerNetID.get(), gm ? gm->UserID : "",
@@ -43,7 +43,7 @@ void PlayerConnector::RequestSpawn(int spawnpoint) {
 }
 
 void PlayerConnector::RequestSpawnWithTeam(uint8_t team, int spawnpoint) {
-  Valkor& v = Valkor::get();
+  Valkor& v = Valkor::of(world());
   GameManager* gm = v.gameManager.get();
   CharacterManager* roster = v.characterManager.get();
   command(&PlayerConnector::CmdRequestSpawnWithTeam, vec3::zero(), PlayerNetID.get(), gm ? gm->UserID : "",
@@ -57,7 +57,7 @@ void PlayerConnector::CmdTellServerMyInfo(int id, std::string username, std::str
   int playerId = static_cast<int>(netId());
   if (conn) username = conn->userName;
   PlayerNetID = playerId;
-  NetworkGameplayManager* match = Valkor::get().NetworkGameplay.get();
+  NetworkGameplayManager* match = Valkor::of(world()).NetworkGameplay.get();
   if (match && match->playersManager) match->playersManager->UpdatePlayerInfo(playerId, username, team);
   world().log().info("NetID " + std::to_string(commandSender() ? playerId : id) + " has connect to the server");
 }
@@ -65,7 +65,7 @@ void PlayerConnector::CmdTellServerMyInfo(int id, std::string username, std::str
 void PlayerConnector::spawnFor(vec3 position, int characterindex, const std::string& characterkey, uint8_t team,
                                int spawn) {
   NetConnection* conn = connectionToClient();
-  GameNetwork* net = Valkor::get().gameNetwork.get();
+  GameNetwork* net = Valkor::of(world()).gameNetwork.get();
   if (conn && net)
     net->RequestSpawnPlayer(position, PlayerNetID, conn->userId, conn->userName, characterindex, characterkey, team,
                             spawn, *conn);
@@ -86,14 +86,14 @@ void PlayerConnector::CmdRequestAuthorizedCharacter(std::string userID, int netI
   world().log().info("CmdRequestAuthorizedCharacter !!!!!");
   world().log().info("Request Authorized Character " + userID + " : " + std::to_string(netID));
   NetConnection* conn = connectionToClient();
-  GameNetwork* net = Valkor::get().gameNetwork.get();
+  GameNetwork* net = Valkor::of(world()).gameNetwork.get();
   if (conn && net) net->RequestAuthorizedCharacter(conn->userId, PlayerNetID, *conn);
   world().destroy(&object());
 }
 
 void PlayerConnector::onFrame() {
   if (!isLocalPlayer() || PlayerNetID == -1) return;
-  Valkor& v = Valkor::get();
+  Valkor& v = Valkor::of(world());
   if (GameManager* gm = v.gameManager.get()) gm->PlayerNetID = PlayerNetID;
   GameNetwork* net = v.gameNetwork.get();
   if (isServer() && net && net->IsDedicatedServer) return;

@@ -47,7 +47,7 @@ void PlayerManager::findPlayingCharacter() {
 }
 
 void PlayerManager::onFrame() {
-  Valkor& v = Valkor::get();
+  Valkor& v = Valkor::of(world());
   GameNetwork* net = v.gameNetwork.get();
   GameManager* gm = v.gameManager.get();
   if ((net && net->IsDedicatedServer) || !gm || !gm->IsPlaying) return;
@@ -72,8 +72,7 @@ void PlayerManager::onFrame() {
   }
 }
 
-vec3 PlayerManager::FindASpawnPoint(int spawner) {
-  World& w = *World::current();
+vec3 PlayerManager::FindASpawnPoint(World& w, int spawner) {
   auto spawners = w.findObjectsOfType<PlayerSpawner>();
   if (spawners.empty()) return vec3::zero();
   if (spawner < 0 || spawner >= static_cast<int>(spawners.size()))
@@ -83,16 +82,15 @@ vec3 PlayerManager::FindASpawnPoint(int spawner) {
   return vec3::zero();
 }
 
-SceneObject* PlayerManager::InstantiatePlayer(int playerID, const std::string& userID, const std::string& userName,
+SceneObject* PlayerManager::InstantiatePlayer(World& w, int playerID, const std::string& userID, const std::string& userName,
                                                const std::string& characterKey, int characterIndex, uint8_t team,
                                                int spawner) {
-  World& w = *World::current();
-  CharacterManager* roster = Valkor::get().characterManager.get();
+  CharacterManager* roster = Valkor::of(w).characterManager.get();
   if (!roster || characterIndex < 0 || characterIndex >= static_cast<int>(roster->CharacterPresets.size()))
     return nullptr;
   const Ref<SceneObject>& templ = roster->CharacterPresets[static_cast<size_t>(characterIndex)].CharacterPrefab;
   if (!templ) return nullptr;
-  SceneObject* o = w.instantiate(*templ, FindASpawnPoint(spawner), quat::identity());
+  SceneObject* o = w.instantiate(*templ, FindASpawnPoint(w, spawner), quat::identity());
   if (auto* c = o->getComponent<CharacterSystem>()) {
     c->NetID = playerID;
     c->Team = team;

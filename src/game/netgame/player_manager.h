@@ -35,11 +35,11 @@ class PlayerManager : public Component {
 
   // A new character of the roster's preset `characterIndex` at a spawn point; null when the
   // roster has no such preset.
-  static SceneObject* InstantiatePlayer(int playerID, const std::string& userID, const std::string& userName,
+  static SceneObject* InstantiatePlayer(World& w, int playerID, const std::string& userID, const std::string& userName,
                                         const std::string& characterKey, int characterIndex, uint8_t team,
                                         int spawner);
   // The position of spawner `spawner` (a random one when it is out of range), or the origin.
-  static vec3 FindASpawnPoint(int spawner);
+  static vec3 FindASpawnPoint(World& w, int spawner);
 
   void onStart() override;
   void onFrame() override;

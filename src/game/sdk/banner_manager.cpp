@@ -1,23 +1,14 @@
 #include "game/sdk/banner_manager.h"
 
+#include "game/core/single_instance.h"
 #include "game/sdk/unity_call_sdk.h"
 
 namespace valkor {
 
-namespace {
-struct BannerManagerShared {
-  Ref<BannerManager> instance;
-};
-}  // namespace
-
-BannerManager* BannerManager::Instance() {
-  World* w = World::current();
-  return w ? w->state<BannerManagerShared>().instance.get() : nullptr;
-}
+BannerManager* BannerManager::Instance() { return SingleInstance<BannerManager>::current(); }
 
 void BannerManager::onCreate() {
-  auto& s = world().state<BannerManagerShared>();
-  if (!s.instance) s.instance = this;
+  SingleInstance<BannerManager>::claim(*this);
 }
 
 void BannerManager::onStart() {

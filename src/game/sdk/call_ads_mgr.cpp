@@ -1,26 +1,14 @@
 #include "game/sdk/call_ads_mgr.h"
 
+#include "game/core/single_instance.h"
 #include "game/sdk/unity_call_sdk.h"
 
 namespace valkor {
 
-namespace {
-struct CallAdsMgrShared {
-  Ref<CallAdsMgr> instance;
-};
-}  // namespace
-
-CallAdsMgr* CallAdsMgr::Instance() {
-  World* w = World::current();
-  return w ? w->state<CallAdsMgrShared>().instance.get() : nullptr;
-}
+CallAdsMgr* CallAdsMgr::Instance() { return SingleInstance<CallAdsMgr>::current(); }
 
 void CallAdsMgr::onCreate() {
-  auto& s = world().state<CallAdsMgrShared>();
-  if (!s.instance) {
-    s.instance = this;
-    world().dontDestroyOnLoad(&object());
-  }
+  if (SingleInstance<CallAdsMgr>::claim(*this)) world().dontDestroyOnLoad(&object());
 }
 
 void CallAdsMgr::CallAds(const std::string& id) { UnityCallSDK::ShowGeneralInterstitial(id); }

@@ -61,7 +61,7 @@ int whole(float v) {
 Platform* platformOf(World* w) { return w ? &platform(*w) : nullptr; }
 
 void noBridge(std::string_view what) {
-  if (World* w = World::current())
+  if (World* w = World::currentOrNull())
     w->log().warning(fmt::format("no UnityCallSDK in the world; {} is dropped", what));
 }
 
@@ -133,7 +133,7 @@ std::optional<int> parsePositive(std::string_view text) {
 UnityCallSDK::Shared& UnityCallSDK::shared() { return World::current()->state<Shared>(); }
 
 UnityCallSDK* UnityCallSDK::Instance() {
-  World* w = World::current();
+  World* w = World::currentOrNull();
   return w ? w->state<Shared>().Instance.get() : nullptr;
 }
 
@@ -162,7 +162,7 @@ std::string UnityCallSDK::field(std::string_view answer, size_t i) {
 // ---- outgoing primitives ----
 
 void UnityCallSDK::U3dCallSDK(std::string_view funcName, const std::vector<std::string>& obj) {
-  World* w = World::current();
+  World* w = World::currentOrNull();
   if (!w) return;
   w->log().info(joinArgs(funcName, obj));
   callPlugin(w, "U3dCallIOS", triple(funcName, obj));
@@ -170,12 +170,12 @@ void UnityCallSDK::U3dCallSDK(std::string_view funcName, const std::vector<std::
 
 std::string UnityCallSDK::U3dCallSDKReturnString(std::string_view funcName,
                                                  const std::vector<std::string>& obj) {
-  return queryPlugin(World::current(), "U3dCallIOSBackString", triple(funcName, obj));
+  return queryPlugin(World::currentOrNull(), "U3dCallIOSBackString", triple(funcName, obj));
 }
 
 void UnityCallSDK::U3dCallFireBase(std::string_view id, std::string_view parameter,
                                    const std::vector<std::string>& obj) {
-  World* w = World::current();
+  World* w = World::currentOrNull();
   if (!w) return;
   w->log().info(joinArgs(id, obj));
   auto [a1, a2] = fold(obj);
@@ -183,11 +183,11 @@ void UnityCallSDK::U3dCallFireBase(std::string_view id, std::string_view paramet
 }
 
 void UnityCallSDK::OnlyMsgCallSDK(std::string_view id, const std::vector<std::string>& obj) {
-  callPlugin(World::current(), "U3dCallAdListener", triple(id, obj));
+  callPlugin(World::currentOrNull(), "U3dCallAdListener", triple(id, obj));
 }
 
 void UnityCallSDK::SendQueryStateID(const std::string& _id, GetStateFunc _callBackEvent) {
-  World* w = World::current();
+  World* w = World::currentOrNull();
   if (!w) return;
   w->state<Shared>().listEvent[_id] = std::move(_callBackEvent);
   std::string failure;
@@ -197,16 +197,16 @@ void UnityCallSDK::SendQueryStateID(const std::string& _id, GetStateFunc _callBa
 
 std::string UnityCallSDK::U3dCallSDKReturnid(std::string_view funcName,
                                              const std::vector<std::string>& obj) {
-  return queryPlugin(World::current(), "getAndRe", triple(funcName, obj));
+  return queryPlugin(World::currentOrNull(), "getAndRe", triple(funcName, obj));
 }
 
 std::string UnityCallSDK::U3dCallSDKReturnTestStatus(std::string_view funcName,
                                                      const std::vector<std::string>& obj) {
-  return queryPlugin(World::current(), "U3dCallSDKBackStatus", triple(funcName, obj));
+  return queryPlugin(World::currentOrNull(), "U3dCallSDKBackStatus", triple(funcName, obj));
 }
 
 void UnityCallSDK::U3dTestReport(std::string_view funcName, const std::vector<std::string>& obj) {
-  World* w = World::current();
+  World* w = World::currentOrNull();
   if (!w) return;
   w->log().info(joinArgs(funcName, obj));
   callPlugin(w, "TestReport", triple(funcName, obj));
@@ -221,7 +221,7 @@ std::string UnityCallSDK::fallbackAppConfig() {
 }
 
 std::string UnityCallSDK::U3dCallIOSBackAppIdCpId() {
-  World* w = World::current();
+  World* w = World::currentOrNull();
   std::string failure;
   std::string answer = queryPlugin(w, "U3dCallIOSBackAppIdCpId", {}, &failure);
   if (failure.empty() && !answer.empty()) return answer;
@@ -237,7 +237,7 @@ void UnityCallSDK::U3dCallSDKForAD(std::string_view funcName) {
 }
 
 void UnityCallSDK::U3dCallSDKAction(std::function<void()> closeUI, std::string_view funcName) {
-  World* w = World::current();
+  World* w = World::currentOrNull();
   if (!w) return;
   audio(*w).masterVolume = 0;
   U3dAction(std::move(closeUI));
@@ -273,7 +273,7 @@ void UnityCallSDK::SendGetImageID(const std::string& id, ShowImage showImageFunc
 
 void UnityCallSDK::ShowAds(std::string_view ads, Image* icon, Image* btn,
                            std::string_view sceneStage) {
-  World* w = World::current();
+  World* w = World::currentOrNull();
   if (!w) return;
   UnityCallSDK* sdk = Instance();
   if (sdk) sdk->bannerIcon = nullptr;

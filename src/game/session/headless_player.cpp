@@ -8,7 +8,7 @@ namespace valkor {
 void HeadlessPlayer::onCreate() { world().dontDestroyOnLoad(&object()); }
 
 void HeadlessPlayer::onFrame() {
-  PlayerHUDCanvas* hud = Valkor::get().Hud.get();
+  PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
   double now = world().time().realtimeSinceStartup;
   if (!hud || !hud->showgift) {
     offerSeen_ = -1;

@@ -6,7 +6,7 @@ namespace valkor {
 
 namespace {
 void announce(PanelInstance& p, bool open) {
-  timeline("panel", p.object().name + (open ? " open" : " closed"));
+  timeline(p.world(), "panel", p.object().name + (open ? " open" : " closed"));
 }
 }  // namespace
 

@@ -16,13 +16,13 @@ void setActive(const Ref<SceneObject>& o, bool on) {
 }  // namespace
 
 void PlayerHUDCanvas::onCreate() {
-  Valkor::get().Hud = this;
+  Valkor::of(world()).Hud = this;
   if (!Pages.empty()) ClosePanel(Pages.front().get());
   frames = 0;
   lastInterval = world().time().realtimeSinceStartup;
   textSub_ = textChanges(world()).subscribe([this](Text& t, const std::string&) {
     std::string field = fieldOf(t);
-    if (!field.empty()) timeline("hud", field + " " + quote(t.text()));
+    if (!field.empty()) timeline(world(), "hud", field + " " + quote(t.text()));
   });
 }
 
@@ -48,7 +48,7 @@ void PlayerHUDCanvas::BroadcastingText(const std::string& text, float time) {
   float now = static_cast<float>(world().time().time);
   bool showing = now < broadcastingTime + broadcastDuration;
   if (!(showing && text == broadcastText && time == broadcastDuration))
-    timeline("broadcast", fmt::format("{} {:g}s", quote(text), time));
+    timeline(world(), "broadcast", fmt::format("{} {:g}s", quote(text), time));
   broadcastDuration = time;
   broadcastText = text;
   broadcastingTime = now;
@@ -56,7 +56,7 @@ void PlayerHUDCanvas::BroadcastingText(const std::string& text, float time) {
 
 void PlayerHUDCanvas::ShowADWeapon() {
   showgift = true;
-  if (PlayerHUDCanvas* hud = Valkor::get().Hud.get()) hud->OpenPanelByName("InGameMenu");
+  if (PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get()) hud->OpenPanelByName("InGameMenu");
   setActive(weaponAD, true);
   setActive(gifttip, false);
   setActive(MoveBtn, false);

@@ -18,7 +18,7 @@ void Airplane::ejectAll() {
   int n = PassengerCount();
   EjectAll();
   ejected = true;
-  if (n > 0) timeline("plane", fmt::format("eject {} passengers", n));
+  if (n > 0) timeline(world(), "plane", fmt::format("eject {} passengers", n));
 }
 
 void Airplane::onFrame() {
@@ -28,10 +28,10 @@ void Airplane::onFrame() {
     if (DropSupply && !dropped && DropObject) {
       vec3 flat{p.x - dropPos.x, 0, p.z - dropPos.z};
       if (flat.magnitude() <= 20) {
-        if (GameNetwork* net = Valkor::get().gameNetwork.get())
+        if (GameNetwork* net = Valkor::of(world()).gameNetwork.get())
           net->RequestSpawnObject(DropObject.get(), p, DropObject->transform.localRotation);
         dropped = true;
-        timeline("plane", "drop supply");
+        timeline(world(), "plane", "drop supply");
       }
     }
     float travelled = distance(p, initialPos);
@@ -40,7 +40,7 @@ void Airplane::onFrame() {
       // Nobody rides a plane out of the world: passengers still seated are thrown out first.
       if (PassengerCount() > 0) ejectAll();
       world().destroy(&object());
-      timeline("plane", "gone");
+      timeline(world(), "plane", "gone");
     }
   }
   Vehicle::onFrame();

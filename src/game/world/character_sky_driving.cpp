@@ -55,7 +55,7 @@ void CharacterSkyDriving::land() {
   isGrounded = true;
   if (CharacterSystem* c = character()) {
     c->ChangeState(0);
-    timeline("land", c->timelineName());
+    timeline(world(), "land", c->timelineName());
   }
   RpcLanded();
   rpc(&CharacterSkyDriving::RpcLanded);
@@ -91,7 +91,7 @@ void CharacterSkyDriving::onFrame() {
         land();
       } else if (!Released && now() - timeReleaseTmp >= TimeReleaseParachute) {
         if (c->IsMine)
-          if (PlayerHUDCanvas* hud = Valkor::get().Hud.get()) {
+          if (PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get()) {
             if (hud->outPlanebtn) hud->outPlanebtn->setActive(false);
             for (auto* o : {&hud->fireBtn, &hud->allButtons, &hud->MoveBtn})
               if (*o) (*o)->setActive(true);

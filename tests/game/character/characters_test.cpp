@@ -283,15 +283,15 @@ TEST(Characters, FindASpawnPointPicksTheIndexedSpawnerOrARandomOne) {
     s->Index = i;
     s->transform().localPosition = {float(i * 10), 0, 0};
   }
-  EXPECT_EQ(PlayerManager::FindASpawnPoint(2), (vec3{20, 0, 0}));
+  EXPECT_EQ(PlayerManager::FindASpawnPoint(tw.world(), 2), (vec3{20, 0, 0}));
   std::set<float> seen;
   for (int i = 0; i < 200; ++i) {
-    seen.insert(PlayerManager::FindASpawnPoint(5).x);
-    seen.insert(PlayerManager::FindASpawnPoint(-1).x);
+    seen.insert(PlayerManager::FindASpawnPoint(tw.world(), 5).x);
+    seen.insert(PlayerManager::FindASpawnPoint(tw.world(), -1).x);
   }
   EXPECT_EQ(seen, (std::set<float>{0, 10, 20}));
   test::TestWorld empty;
-  EXPECT_EQ(PlayerManager::FindASpawnPoint(0), vec3::zero());
+  EXPECT_EQ(PlayerManager::FindASpawnPoint(empty.world(), 0), vec3::zero());
 }
 
 TEST(PlayerList, TextRoundTripAndMalformedForms) {
