@@ -6,38 +6,13 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "game/core/valkor.h"
-#include "engine/animator.h"
-#include "engine/audio_source.h"
-#include "engine/physics.h"
-#include "engine/renderer.h"
-#include "engine/ui_text.h"
-#include "game/frontend/character_manager.h"
-#include "game/character/character_motor.h"
-#include "game/bots/enemy_spawner.h"
-#include "game/frontend/player_save.h"
-#include "game/match/players_manager.h"
-#include "game/match/score_manager.h"
-#include "game/ui/player_hud_canvas.h"
-#include "game/bots/ai_character_shooter_nav.h"
-#include "game/bots/ai_manager.h"
-#include "game/weapons/ai_weapon.h"
-#include "game/match/battle_royale_game_play.h"
-#include "game/match/centre_of_battle.h"
+#include "game/content/builders.h"
 #include "game/core/game_manager.h"
-#include "game/match/valkor_manager.h"
+#include "game/frontend/character_manager.h"
+#include "game/frontend/player_save.h"
 #include "game/netgame/game_network.h"
-#include "game/netgame/player_connector.h"
-#include "game/netgame/player_manager.h"
-#include "game/netgame/player_spawner.h"
-#include "game/character/human_character.h"
 #include "game/sdk/call_ads_mgr.h"
 #include "game/sdk/unity_call_sdk.h"
-#include "game/world/airplane.h"
-#include "game/world/airplane_spawner.h"
-#include "game/world/character_driver.h"
-#include "game/world/character_sky_driving.h"
-#include "game/world/seat.h"
 
 namespace valkor::content {
 
@@ -211,47 +186,6 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
   return ok;
 }
 
-namespace {
-
-void buildHud(World& w, const HudData& data) {
-  SceneObject* root = w.createObject("HUD");
-  auto* hud = root->addComponent<PlayerHUDCanvas>();
-  for (auto& p : data.panels) {
-    SceneObject* o = w.createObject(p.name, root);
-    o->setActive(false);
-    auto* panel = o->addComponent<PanelInstance>();
-    panel->LockMouse = p.lockMouse;
-    panel->isClosed = true;
-    hud->Pages.push_back(panel);
-    if (p.name == "Map") hud->Map = o;
-  }
-  std::pair<const char*, Ref<Text> PlayerHUDCanvas::*> textFields[] = {
-      {"AliveText", &PlayerHUDCanvas::AliveText}, {"CountdownText", &PlayerHUDCanvas::CountdownText},
-      {"BroadcastText", &PlayerHUDCanvas::BroadcastText}, {"infoText", &PlayerHUDCanvas::infoText},
-      {"AmmoText", &PlayerHUDCanvas::AmmoText}, {"textFPS", &PlayerHUDCanvas::textFPS}};
-  for (auto& name : data.texts)
-    for (auto& [field, member] : textFields)
-      if (name == field) hud->*member = w.createObject(name, root)->addComponent<Text>();
-  std::pair<const char*, Ref<SceneObject> PlayerHUDCanvas::*> objectFields[] = {
-      {"Canvas", &PlayerHUDCanvas::Canvas}, {"MiniMap", &PlayerHUDCanvas::MiniMap},
-      {"MobileController", &PlayerHUDCanvas::MobileController}, {"packageBtn", &PlayerHUDCanvas::packageBtn},
-      {"MoveBtn", &PlayerHUDCanvas::MoveBtn}, {"allButtons", &PlayerHUDCanvas::allButtons},
-      {"fireBtn", &PlayerHUDCanvas::fireBtn}, {"outPlanebtn", &PlayerHUDCanvas::outPlanebtn},
-      {"allButtonsTip", &PlayerHUDCanvas::allButtonsTip}, {"outPlaneTip", &PlayerHUDCanvas::outPlaneTip},
-      {"moveTip", &PlayerHUDCanvas::moveTip}, {"playerHud", &PlayerHUDCanvas::playerHud},
-      {"luckgift", &PlayerHUDCanvas::luckgift}, {"weaponAD", &PlayerHUDCanvas::weaponAD},
-      {"gifttip", &PlayerHUDCanvas::gifttip}, {"bulletPanel", &PlayerHUDCanvas::bulletPanel}};
-  for (auto& [name, active] : data.objects)
-    for (auto& [field, member] : objectFields)
-      if (name == field) {
-        SceneObject* o = w.createObject(name, root);
-        o->setActive(active);
-        hud->*member = o;
-      }
-}
-
-}  // namespace
-
 ContentData minimal() {
   ContentData d;
   d.map.name = "test";
@@ -281,144 +215,14 @@ ContentData minimal() {
 
 void install(World& w, const ContentData& data) {
   WorldScope scope(w);
-
-  SceneObject* body = w.createTemplate("PlayerDeadBody");
-  body->tag = "Finish";
-
-  const WorldData& wd = data.world;
-  // What every character carries besides its character class.
-  auto characterParts = [&](SceneObject* c) {
-    c->tag = "Player";
-    c->addComponent<NetIdentity>();
-    c->addComponent<Animator>();
-    c->addComponent<AudioSource>();
-    auto* cc = c->addComponent<CharacterController>();
-    cc->radius = wd.characterRadius;
-    cc->height = wd.characterHeight;
-    cc->center = {0, wd.characterHeight / 2, 0};
-    auto* motor = c->addComponent<CharacterMotor>();
-    motor->TerminalFallSpeed = wd.terminalFallSpeed;
-    c->addComponent<CharacterDriver>();
-  };
-  auto skyDriving = [&](SceneObject* c) {
-    SceneObject* chute = w.createObject("Parachute", c);
-    chute->setActive(false);
-    chute->addComponent<Renderer>();
-    auto* sky = c->addComponent<CharacterSkyDriving>();
-    sky->Parachute = chute;
-    sky->UpForce = wd.upForce;
-    sky->TimeReleaseParachute = wd.timeReleaseParachute;
-  };
-
-  SceneObject* player = w.createTemplate(kPlayerTemplate);
-  characterParts(player);
-  auto* human = player->addComponent<HumanCharacter>();
-  human->DeadReplacement = body;
-  skyDriving(player);
-
-  std::vector<Ref<SceneObject>> botTemplates;
-  for (const BotData& b : data.bots) {
-    SceneObject* t = w.createTemplate(b.templateName);
-    characterParts(t);
-    auto* bot = t->addComponent<PlayerCharacter>();
-    bot->HPmax = static_cast<uint8_t>(b.hpMax);
-    bot->HP = static_cast<uint8_t>(b.hpMax);
-    bot->DeadReplacement = body;
-    skyDriving(t);
-    auto* nav = t->addComponent<AICharacterShooterNav>();
-    nav->Name = b.name;
-    nav->Fighting = b.fighting;
-    t->addComponent<AIWeapon>();
-    botTemplates.emplace_back(t);
-  }
-
-  SceneObject* plane = w.createTemplate(kPlaneTemplate);
-  plane->addComponent<NetIdentity>();
-  plane->addComponent<Renderer>();
-  auto* airplane = plane->addComponent<Airplane>();
-  airplane->Speed = wd.planeSpeed;
-  airplane->EjectDistance = wd.ejectDistance;
-  airplane->FlyDistance = wd.flyDistance;
-  airplane->HPmax = 250;
-  airplane->HP = 250;
-  airplane->DestroyOnDead = false;
-  for (int i = 0; i < wd.planeSeats; ++i) {
-    SceneObject* seat = w.createObject(fmt::format("Seat{}", i), plane);
-    seat->transform.localPosition = {float(i % 4) - 1.5f, 0, float(i / 4) - 8.f};
-    airplane->Seats.push_back(seat->addComponent<Seat>());
-  }
-
-  SceneObject* safe = w.createTemplate("SafeArea");
-  safe->transform.localScale = {1, wd.zoneHeight, 1};
-  safe->addComponent<Renderer>();
-  SceneObject* dead = w.createTemplate("DeadArea");
-  dead->transform.localScale = {1, wd.zoneHeight, 1};
-  dead->addComponent<Renderer>();
-
-  SceneObject* connector = w.createTemplate(kConnectorTemplate);
-  connector->addComponent<NetIdentity>();
-  connector->addComponent<PlayerConnector>();
-
-  for (int m = 0; m < 6; ++m) {
-    SceneObject* c = w.createTemplate(controllerTemplate(static_cast<ModelState>(m)));
-    c->addComponent<NetIdentity>();
-    auto* br = c->addComponent<BattleRoyaleGamePlay>();
-    br->DeadAreas = data.zones[static_cast<size_t>(m)];
-    br->AirplaneObject = plane;
-    br->SafeArea = safe;
-    br->DeadArea = dead;
-    c->addComponent<PlayersManager>();
-    c->addComponent<ScoreManager>();
-  }
-
-  w.registerScene(kLobbyScene, [](World& world) { world.createObject("ValkorManager")->addComponent<ValkorManager>(); });
-
-  MapData map = data.map;
-  HudData hud = data.hud;
-  w.registerScene(kBattleScene, [map, hud, botTemplates](World& world) {
-    world.createObject("ValkorManager")->addComponent<ValkorManager>();
-    world.createObject("PlayerManager")->addComponent<PlayerManager>();
-    world.createObject("AIManager")->addComponent<AIManager>();
-    buildHud(world, hud);
-    SceneObject* ground = world.createObject("Ground");
-    ground->transform.localPosition = {0, map.groundHeight, 0};
-    ground->addComponent<GroundCollider>();
-    for (size_t i = 0; i < map.obstacles.size(); ++i) {
-      SceneObject* box = world.createObject(fmt::format("Obstacle{}", i));
-      box->transform.localPosition = map.obstacles[i].position;
-      box->transform.localScale = map.obstacles[i].size;
-      box->addComponent<BoxCollider>();
-      box->addComponent<Renderer>();
-    }
-    if (map.hasAirplaneSpawner) {
-      SceneObject* s = world.createObject("AirplaneSpawner");
-      s->transform.localPosition = map.airplaneSpawnerPosition;
-      s->transform.localScale = {map.airplaneSpawnerRadius, 1, map.airplaneSpawnerRadius};
-      s->addComponent<AirplaneSpawner>()->Offset = map.airplaneSpawnerOffset;
-    }
-    if (map.hasEnemySpawner) {
-      SceneObject* s = world.createObject("EnemySpawner");
-      s->transform.localPosition = map.enemySpawner.position;
-      s->transform.localScale = map.enemySpawner.size;
-      auto* spawner = s->addComponent<EnemySpawner>();
-      spawner->Objects = botTemplates;
-      for (size_t i = 0; i < map.enemyAreas.size(); ++i) {
-        SceneObject* a = world.createObject(fmt::format("SubSpawner{}", i), s);
-        a->transform.setPosition(map.enemyAreas[i].position);
-        a->transform.localScale = scale(map.enemyAreas[i].size, vec3{1 / map.enemySpawner.size.x, 1 / map.enemySpawner.size.y,
-                                                                     1 / map.enemySpawner.size.z});
-        a->addComponent<SubSpawner>();
-      }
-    }
-    SceneObject* centre = world.createObject("CentreOfBattle");
-    centre->transform.localPosition = map.centreOfBattle;
-    centre->addComponent<CentreOfBattle>();
-    for (size_t i = 0; i < map.playerSpawns.size(); ++i) {
-      SceneObject* s = world.createObject(fmt::format("PlayerSpawner{}", i));
-      auto* spawner = s->addComponent<PlayerSpawner>();
-      spawner->Index = static_cast<int>(i);
-      spawner->vector3s = {map.playerSpawns[i]};
-    }
+  auto built = std::make_shared<Built>();
+  built->data = data;
+  for (const TemplateStep& step : kTemplateSteps) step.build(w, *built);
+  w.registerScene(kLobbyScene, [built](World& world) {
+    for (const SceneStep& step : kLobbySteps) step.build(world, *built);
+  });
+  w.registerScene(kBattleScene, [built](World& world) {
+    for (const SceneStep& step : kBattleSteps) step.build(world, *built);
   });
 }
 

@@ -1,0 +1,50 @@
+#include <fmt/format.h>
+
+#include "game/bots/ai_character_shooter_nav.h"
+#include "game/bots/ai_manager.h"
+#include "game/bots/enemy_spawner.h"
+#include "game/character/human_character.h"
+#include "game/content/builders.h"
+#include "game/netgame/player_spawner.h"
+#include "game/weapons/ai_weapon.h"
+
+namespace valkor::content {
+
+void buildBotTemplates(World& w, Built& built) {
+  const WorldData& wd = built.data.world;
+  for (const BotData& b : built.data.bots) {
+    SceneObject* t = w.createTemplate(b.templateName);
+    addCharacterParts(w, t, wd);
+    auto* bot = t->addComponent<PlayerCharacter>();
+    bot->HPmax = static_cast<uint8_t>(b.hpMax);
+    bot->HP = static_cast<uint8_t>(b.hpMax);
+    bot->DeadReplacement = built.deadBody;
+    addSkyDriving(w, t, wd);
+    auto* nav = t->addComponent<AICharacterShooterNav>();
+    nav->Name = b.name;
+    nav->Fighting = b.fighting;
+    t->addComponent<AIWeapon>();
+    built.botTemplates.emplace_back(t);
+  }
+}
+
+void addAIManager(World& w, const Built&) { w.createObject("AIManager")->addComponent<AIManager>(); }
+
+void addEnemySpawner(World& w, const Built& built) {
+  const MapData& map = built.data.map;
+  if (!map.hasEnemySpawner) return;
+  SceneObject* s = w.createObject("EnemySpawner");
+  s->transform.localPosition = map.enemySpawner.position;
+  s->transform.localScale = map.enemySpawner.size;
+  auto* spawner = s->addComponent<EnemySpawner>();
+  spawner->Objects = built.botTemplates;
+  for (size_t i = 0; i < map.enemyAreas.size(); ++i) {
+    SceneObject* a = w.createObject(fmt::format("SubSpawner{}", i), s);
+    a->transform.setPosition(map.enemyAreas[i].position);
+    a->transform.localScale = scale(map.enemyAreas[i].size, vec3{1 / map.enemySpawner.size.x, 1 / map.enemySpawner.size.y,
+                                                                 1 / map.enemySpawner.size.z});
+    a->addComponent<SubSpawner>();
+  }
+}
+
+}  // namespace valkor::content

@@ -1,0 +1,78 @@
+#pragma once
+// The content builders: one file per game domain turns its part of the data into templates and
+// scene objects. Each builder is a row of one of the tables below, so a newcomer adds a domain's
+// content as a function in its builder file and a row here. The rows run in table order, which is
+// also the creation order of the objects (the frame runs components in creation order, so the
+// order is part of what a seeded match replays).
+
+#include <vector>
+
+#include "engine/engine.h"
+#include "game/content/content.h"
+
+namespace valkor::content {
+
+// What the template steps made and the scene steps use. Shared by every scene built from the same
+// install, so a scene load sees the data as it was installed.
+struct Built {
+  ContentData data;
+  Ref<SceneObject> deadBody;
+  Ref<SceneObject> plane;
+  Ref<SceneObject> safeArea;
+  Ref<SceneObject> deadArea;
+  std::vector<Ref<SceneObject>> botTemplates;
+};
+
+struct TemplateStep {
+  const char* what;
+  void (*build)(World& w, Built& built);
+};
+
+struct SceneStep {
+  const char* what;
+  void (*build)(World& w, const Built& built);
+};
+
+// character_builder.cpp
+void buildCharacterTemplates(World& w, Built& built);
+// Parts every character template carries besides its character class (body, motor, parachute).
+void addCharacterParts(World& w, SceneObject* c, const WorldData& wd);
+void addSkyDriving(World& w, SceneObject* c, const WorldData& wd);
+// bots_builder.cpp
+void buildBotTemplates(World& w, Built& built);
+void addAIManager(World& w, const Built& built);
+void addEnemySpawner(World& w, const Built& built);
+// world_builder.cpp
+void buildPlaneAndZoneTemplates(World& w, Built& built);
+void addGroundAndObstacles(World& w, const Built& built);
+void addAirplaneSpawner(World& w, const Built& built);
+// netgame_builder.cpp
+void buildConnectorTemplate(World& w, Built& built);
+void addPlayerManager(World& w, const Built& built);
+void addPlayerSpawners(World& w, const Built& built);
+// match_builder.cpp
+void buildControllerTemplates(World& w, Built& built);
+void addValkorManager(World& w, const Built& built);
+void addCentreOfBattle(World& w, const Built& built);
+// ui_builder.cpp
+void addHud(World& w, const Built& built);
+
+inline constexpr TemplateStep kTemplateSteps[] = {
+    {"characters", buildCharacterTemplates},   {"bots", buildBotTemplates},
+    {"plane and zones", buildPlaneAndZoneTemplates}, {"connector", buildConnectorTemplate},
+    {"match controllers", buildControllerTemplates},
+};
+
+inline constexpr SceneStep kLobbySteps[] = {
+    {"registry", addValkorManager},
+};
+
+inline constexpr SceneStep kBattleSteps[] = {
+    {"registry", addValkorManager},         {"player manager", addPlayerManager},
+    {"bot manager", addAIManager},          {"hud", addHud},
+    {"ground and obstacles", addGroundAndObstacles}, {"plane spawner", addAirplaneSpawner},
+    {"bot spawner", addEnemySpawner},       {"centre of battle", addCentreOfBattle},
+    {"player spawners", addPlayerSpawners},
+};
+
+}  // namespace valkor::content
