@@ -23,10 +23,10 @@ constexpr enet_uint32 kTimeoutMaximumMs = 10000;
 constexpr size_t kMaxPeers = ENET_PROTOCOL_MAXIMUM_PEER_ID;
 // Buffered fragments per peer; a few full-size messages in flight, far below ENet's 32 MB default.
 constexpr size_t kMaxWaitingData = 4 * kMaxMessageSize;
-// The longest one frame spends reading the socket: the polls from one that hands out nothing to
-// the next such one. ENet's read stops at an empty datagram, a datagram above its largest and
-// after 256 datagrams, so the socket is read again until it is drained; under a flood the rest
-// waits for the next frame instead of holding the caller.
+// The most time one frame (the polls up to one that hands out nothing) spends reading the
+// socket. One read of ENet's stops at an empty datagram, at one above its largest and after 256,
+// so the socket is read again while it holds more; under a flood the rest waits for the next
+// frame instead of holding the caller.
 constexpr std::chrono::microseconds kServiceBudget{4000};
 
 // enet_initialize for the first transport of the process, enet_deinitialize after the last.
