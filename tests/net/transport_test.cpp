@@ -389,9 +389,10 @@ class RawUdp {
     ENetBuffer b;
     b.data = const_cast<uint8_t*>(bytes.data());
     b.dataLength = bytes.size();
-    if (enet_socket_send(socket_, &to_, &b, 1) >= 0) ++sent;
+    if (enet_socket_send(socket_, &to_, &b, 1) >= 0) ++sent, sentBytes += bytes.size();
   }
   int sent = 0;
+  size_t sentBytes = 0;
 
  private:
   ENetAddress to_{};
@@ -415,7 +416,8 @@ TEST(EnetTransport, FloodOfJunkDatagramsKeepsAJoinedClient) {
   auto client = enetConnect(server->localAddress(), error);
   ASSERT_TRUE(client) << error;
   Side s{server.get(), {}}, c{client.get(), {}};
-  ASSERT_TRUE(pumpUntil({&s, &c}, [&] { return s.firstConnected() && c.has(Type::Connected, kServerPeerId); }));
+  ASSERT_TRUE(pumpUntil(
+      {&s, &c}, [&] { return s.firstConnected() && c.has(Type::Connected, kServerPeerId); }));
   const PeerId peer = *s.firstConnected();
   s.events.clear();
   c.events.clear();
@@ -423,6 +425,7 @@ TEST(EnetTransport, FloodOfJunkDatagramsKeepsAJoinedClient) {
   RawUdp stranger(server->localAddress());
   ASSERT_TRUE(stranger.ok());
   std::mt19937 rng(9);
+  size_t noiseBytes = 0;
   auto junk = [&](size_t lo, size_t hi) {
     Bytes b(std::uniform_int_distribution<size_t>(lo, hi)(rng));
     for (auto& x : b) x = static_cast<uint8_t>(rng());
@@ -454,7 +457,11 @@ TEST(EnetTransport, FloodOfJunkDatagramsKeepsAJoinedClient) {
   auto next = Clock::now();
   for (int f = 0; f < kFrames; ++f) {
     for (int i = 0; i < kEmptyPerFrame; ++i) stranger.send({});
-    for (int i = 0; i < kNoisePerFrame; ++i) stranger.send(junk(1, 1400));
+    for (int i = 0; i < kNoisePerFrame; ++i) {
+      size_t before = stranger.sentBytes;
+      stranger.send(junk(1, 1400));
+      noiseBytes += stranger.sentBytes - before;
+    }
     for (int i = 0; i < kOversizePerFrame; ++i) stranger.send(junk(4097, 9000));
     if (f % kPingEvery == 0) {
       asked[f] = Clock::now();
@@ -472,6 +479,9 @@ TEST(EnetTransport, FloodOfJunkDatagramsKeepsAJoinedClient) {
   }
 
   EXPECT_GT(stranger.sent, kFrames * (kEmptyPerFrame + kNoisePerFrame) / 2);
+  // The host read the noise (ENet counts what it reads, oversize datagrams excepted) instead of
+  // the system dropping it from a full socket buffer.
+  EXPECT_GT(server->stats().wireBytesReceived, noiseBytes * 3 / 4);
   EXPECT_EQ(disconnects, 0);
   EXPECT_EQ(answered.size(), asked.size());
   int late = 0, worstFrame = -1;
@@ -480,8 +490,9 @@ TEST(EnetTransport, FloodOfJunkDatagramsKeepsAJoinedClient) {
     if (took >= kAnswerWithin) ++late;
     if (took > worst) worst = took, worstFrame = n;
   }
+  auto worstMs = std::chrono::duration_cast<std::chrono::milliseconds>(worst).count();
   EXPECT_EQ(late, 0) << "slowest: the ping of frame " << worstFrame << ", answered after "
-                     << std::chrono::duration_cast<std::chrono::milliseconds>(worst).count() << " ms";
+                     << worstMs << " ms";
 }
 
 }  // namespace
