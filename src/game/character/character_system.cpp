@@ -7,14 +7,14 @@
 namespace valkor {
 
 void CharacterSystem::describeNet(NetOps<CharacterSystem>& n) {
-  n.sync(&CharacterSystem::CharacterKey);
-  n.sync(&CharacterSystem::MovementIndex);
-  n.sync(&CharacterSystem::positionSync);
-  n.sync(&CharacterSystem::rotationYSync);
-  n.command("CmdChangeState", &CharacterSystem::CmdChangeState);
-  n.clientRpc("RpcChangeState", &CharacterSystem::RpcChangeState);
-  n.command("CmdOnSpawned", &CharacterSystem::CmdOnSpawned, CallPolicy::ServerOnly());
-  n.clientRpc("RpcOnSpawned", &CharacterSystem::RpcOnSpawned);
+  n.sync(VALKOR_SYNCED(CharacterSystem, CharacterKey), 6);
+  n.sync(VALKOR_SYNCED(CharacterSystem, MovementIndex), 7);
+  n.sync(VALKOR_SYNCED(CharacterSystem, positionSync), 8);
+  n.sync(VALKOR_SYNCED(CharacterSystem, rotationYSync), 9);
+  n.command(VALKOR_CALL(CharacterSystem, CmdChangeState));
+  n.clientRpc(VALKOR_CALL(CharacterSystem, RpcChangeState));
+  n.command(VALKOR_CALL(CharacterSystem, CmdOnSpawned), CallPolicy::ServerOnly());
+  n.clientRpc(VALKOR_CALL(CharacterSystem, RpcOnSpawned));
 }
 
 void CharacterSystem::onCreate() {

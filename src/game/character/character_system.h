@@ -15,10 +15,10 @@ class CharacterSystem : public DamageManager {
   VALKOR_NET_COMPONENT(CharacterSystem, DamageManager)
 
  public:
-  Synced<std::string> CharacterKey{this, 6, std::string()};
-  Synced<uint8_t> MovementIndex{this, 7, 0};
-  Synced<vec3> positionSync{this, 8, vec3::zero()};
-  Synced<float> rotationYSync{this, 9, 0.f};
+  Synced<std::string> CharacterKey{this, std::string()};
+  Synced<uint8_t> MovementIndex{this, 0};
+  Synced<vec3> positionSync{this, vec3::zero()};
+  Synced<float> rotationYSync{this, 0.f};
   int AttackType = 0;
   bool IsMine = false;
   bool isServerControl = false;

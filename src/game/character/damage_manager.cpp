@@ -16,17 +16,17 @@
 namespace valkor {
 
 void DamageManager::describeNet(NetOps<DamageManager>& n) {
-  n.sync(&DamageManager::HP);
-  n.sync(&DamageManager::Team);
-  n.sync(&DamageManager::NetID);
-  n.sync(&DamageManager::UserID);
-  n.sync(&DamageManager::UserName);
-  n.sync(&DamageManager::LastHitByID);
-  n.command("CmdOnDead", &DamageManager::CmdOnDead, CallPolicy::ServerOnly());
-  n.clientRpc("RpcODead", &DamageManager::RpcODead);
-  n.command("CmdRespawn", &DamageManager::CmdRespawn);
-  n.clientRpc("RpcRespawn", &DamageManager::RpcRespawn);
-  n.command("CmdGetAuthorized", &DamageManager::CmdGetAuthorized, CallPolicy::ServerOnly());
+  n.sync(VALKOR_SYNCED(DamageManager, HP), 0);
+  n.sync(VALKOR_SYNCED(DamageManager, Team), 1);
+  n.sync(VALKOR_SYNCED(DamageManager, NetID), 2);
+  n.sync(VALKOR_SYNCED(DamageManager, UserID), 3);
+  n.sync(VALKOR_SYNCED(DamageManager, UserName), 4);
+  n.sync(VALKOR_SYNCED(DamageManager, LastHitByID), 5);
+  n.command(VALKOR_CALL(DamageManager, CmdOnDead), CallPolicy::ServerOnly());
+  n.clientRpc(VALKOR_CALL(DamageManager, RpcODead));
+  n.command(VALKOR_CALL(DamageManager, CmdRespawn));
+  n.clientRpc(VALKOR_CALL(DamageManager, RpcRespawn));
+  n.command(VALKOR_CALL(DamageManager, CmdGetAuthorized), CallPolicy::ServerOnly());
 }
 
 void DamageManager::describe(Ops<DamageManager>& ops) { ops.message("OnHit", &DamageManager::DirectDamage); }

@@ -13,9 +13,9 @@
 namespace valkor {
 
 void HumanCharacterBase::describeNet(NetOps<HumanCharacterBase>& n) {
-  n.sync(&HumanCharacterBase::Pill);
-  n.command("CmdUsepill", &HumanCharacterBase::CmdUsepill);
-  n.command("CmdUseheal", &HumanCharacterBase::CmdUseheal);
+  n.syncShared(VALKOR_SYNCED(HumanCharacterBase, Pill), VALKOR_SYNCED(DamageManager, UserName));
+  n.command(VALKOR_CALL(HumanCharacterBase, CmdUsepill));
+  n.command(VALKOR_CALL(HumanCharacterBase, CmdUseheal));
 }
 
 void HumanCharacterBase::describe(Ops<HumanCharacterBase>& ops) {

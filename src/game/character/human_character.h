@@ -13,7 +13,7 @@ class HumanCharacterBase : public CharacterSystem {
   VALKOR_ABSTRACT_NET_COMPONENT(HumanCharacterBase, CharacterSystem)
 
  public:
-  Synced<uint8_t> Pill{this, 4, 0};
+  Synced<uint8_t> Pill{this, 0};
   uint8_t PillMax = 100;
   uint8_t RegetRate = 1;
 

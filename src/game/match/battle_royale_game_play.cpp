@@ -30,12 +30,12 @@ void setActive(const Ref<SceneObject>& o, bool on) {
 }  // namespace
 
 void BattleRoyaleGamePlay::describeNet(NetOps<BattleRoyaleGamePlay>& n) {
-  n.sync(&BattleRoyaleGamePlay::CountdownToPlaneSync);
-  n.sync(&BattleRoyaleGamePlay::CentreArea);
-  n.sync(&BattleRoyaleGamePlay::Radius);
-  n.sync(&BattleRoyaleGamePlay::LerpValue);
-  n.command("CmdStartNewArea", &BattleRoyaleGamePlay::CmdStartNewArea, CallPolicy::ServerOnly());
-  n.clientRpc("RpcStartNewArea", &BattleRoyaleGamePlay::RpcStartNewArea);
+  n.sync(VALKOR_SYNCED(BattleRoyaleGamePlay, CountdownToPlaneSync), 4);
+  n.sync(VALKOR_SYNCED(BattleRoyaleGamePlay, CentreArea), 5);
+  n.sync(VALKOR_SYNCED(BattleRoyaleGamePlay, Radius), 6);
+  n.sync(VALKOR_SYNCED(BattleRoyaleGamePlay, LerpValue), 7);
+  n.command(VALKOR_CALL(BattleRoyaleGamePlay, CmdStartNewArea), CallPolicy::ServerOnly());
+  n.clientRpc(VALKOR_CALL(BattleRoyaleGamePlay, RpcStartNewArea));
 }
 
 void BattleRoyaleGamePlay::OnLerpValue(float) {}

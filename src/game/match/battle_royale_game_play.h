@@ -22,10 +22,10 @@ class BattleRoyaleGamePlay : public NetworkGameplayManager {
   Ref<SceneObject> AirplaneObject;
   std::vector<valkor::DeadArea> DeadAreas;
   int currentArea = 0;
-  Synced<int> CountdownToPlaneSync{this, 4, 0};
-  Synced<vec3> CentreArea{this, 5, vec3::zero()};
-  Synced<float> Radius{this, 6, 0.f};
-  Synced<float> LerpValue{this, 7, 0.f, &BattleRoyaleGamePlay::OnLerpValue};
+  Synced<int> CountdownToPlaneSync{this, 0};
+  Synced<vec3> CentreArea{this, vec3::zero()};
+  Synced<float> Radius{this, 0.f};
+  Synced<float> LerpValue{this, 0.f, &BattleRoyaleGamePlay::OnLerpValue};
   Ref<SceneObject> SafeArea;
   Ref<SceneObject> DeadArea;
   float timeAreaTmp = 0;

@@ -30,7 +30,7 @@ int toInt(std::string_view s) {
 std::string_view at(const std::vector<std::string_view>& list, size_t i) { return i < list.size() ? list[i] : std::string_view(); }
 }  // namespace
 
-void PlayersManager::describeNet(NetOps<PlayersManager>& n) { n.sync(&PlayersManager::PlayersData); }
+void PlayersManager::describeNet(NetOps<PlayersManager>& n) { n.sync(VALKOR_SYNCED(PlayersManager, PlayersData), 0); }
 
 void PlayersManager::onCreate() {
   PlayerList.clear();

@@ -18,7 +18,7 @@ class PlayersManager : public NetComponent {
  public:
   std::vector<PlayerData> PlayerList;
   std::vector<std::string> TeamsList;
-  Synced<std::string> PlayersData{this, 0, std::string("|||||"), &PlayersManager::OnPlayersData};
+  Synced<std::string> PlayersData{this, std::string("|||||"), &PlayersManager::OnPlayersData};
 
   static void describeNet(NetOps<PlayersManager>& n);
 

@@ -12,12 +12,12 @@
 namespace valkor {
 
 void PlayerConnector::describeNet(NetOps<PlayerConnector>& n) {
-  n.sync(&PlayerConnector::ConnectedID);
-  n.sync(&PlayerConnector::PlayerNetID);
-  n.command("CmdTellServerMyInfo", &PlayerConnector::CmdTellServerMyInfo, CallPolicy::Rare());
-  n.command("CmdRequestSpawnPlayer", &PlayerConnector::CmdRequestSpawnPlayer, CallPolicy::Rare());
-  n.command("CmdRequestSpawnWithTeam", &PlayerConnector::CmdRequestSpawnWithTeam, CallPolicy::Rare());
-  n.command("CmdRequestAuthorizedCharacter", &PlayerConnector::CmdRequestAuthorizedCharacter, CallPolicy::Rare());
+  n.sync(VALKOR_SYNCED(PlayerConnector, ConnectedID), 0);
+  n.sync(VALKOR_SYNCED(PlayerConnector, PlayerNetID), 1);
+  n.command(VALKOR_CALL(PlayerConnector, CmdTellServerMyInfo), CallPolicy::Rare());
+  n.command(VALKOR_CALL(PlayerConnector, CmdRequestSpawnPlayer), CallPolicy::Rare());
+  n.command(VALKOR_CALL(PlayerConnector, CmdRequestSpawnWithTeam), CallPolicy::Rare());
+  n.command(VALKOR_CALL(PlayerConnector, CmdRequestAuthorizedCharacter), CallPolicy::Rare());
 }
 
 void PlayerConnector::onStart() {

@@ -13,8 +13,8 @@ class PlayerConnector : public NetComponent {
   VALKOR_NET_COMPONENT(PlayerConnector, NetComponent)
 
  public:
-  Synced<int> ConnectedID{this, 0, -1};
-  Synced<int> PlayerNetID{this, 1, -1};
+  Synced<int> ConnectedID{this, -1};
+  Synced<int> PlayerNetID{this, -1};
   float SpawnwDelay = 1;
 
   static void describeNet(NetOps<PlayerConnector>& n);

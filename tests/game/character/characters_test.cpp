@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -371,6 +373,45 @@ TEST(CharacterBytes, StreamIsDamageBaseThenCharacterBaseThenReserveWithTheShared
   c->writeDelta(delta);
   Bytes expectDelta{0x10, 0x02, 'L', 'i', 0x10, 0x10, 0x07};
   EXPECT_EQ(delta.data(), expectDelta);
+}
+
+// The character template instantiated on the server: each value its table registers, written
+// on the copy, marks the copy's own bit and leaves the template untouched.
+TEST(CharacterBytes, EachRegisteredValueOfAnInstantiatedCharacterWritesTheCopy) {
+  test::HostedMatch m;
+  m.stepFrames(2);
+  WorldScope s(m.world());
+  SceneObject* proto = m.world().findTemplate("PlayerCharacter");
+  auto* c = m.world().instantiate(*proto)->getComponent<HumanCharacter>();
+  const auto* original = proto->getComponent<HumanCharacter>();
+  const std::map<std::string, std::function<void()>> writes{
+      {"HP", [&] { c->HP = 42; }},
+      {"Team", [&] { c->Team = 3; }},
+      {"NetID", [&] { c->NetID = 17; }},
+      {"UserID", [&] { c->UserID = "uid"; }},
+      {"UserName", [&] { c->UserName = "Li"; }},
+      {"LastHitByID", [&] { c->LastHitByID = 5; }},
+      {"CharacterKey", [&] { c->CharacterKey = "k"; }},
+      {"MovementIndex", [&] { c->MovementIndex = 2; }},
+      {"positionSync", [&] { c->positionSync = vec3{1, 2, 3}; }},
+      {"rotationYSync", [&] { c->rotationYSync = 90.f; }},
+      {"Pill", [&] { c->Pill = 30; }},
+  };
+  size_t fields = 0;
+  for (auto& level : c->netTable()->levels)
+    for (auto& f : level.fields) {
+      ++fields;
+      SCOPED_TRACE(f.name);
+      ASSERT_TRUE(writes.count(f.name)) << "a registered value without a case here";
+      c->clearDirtyBits();
+      writes.at(f.name)();
+      EXPECT_EQ(c->dirtyBits(), 1u << f.bit);
+    }
+  EXPECT_EQ(fields, writes.size());
+  EXPECT_EQ(original->dirtyBits(), 0u);
+  EXPECT_EQ(original->UserName.get(), "");
+  EXPECT_EQ(original->Pill.get(), 0);
+  EXPECT_EQ(c->netTable()->field("Pill")->bit, c->netTable()->field("UserName")->bit);
 }
 
 TEST(HitZones, DamageIsClampedNotWrappedAndArmourBounded) {
