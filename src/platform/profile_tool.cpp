@@ -56,6 +56,7 @@ int runProfileTool(const std::filesystem::path& profileDir, const std::vector<st
   size_t want = cmd == "list" || cmd == "reset" ? 0 : cmd == "get" ? 1 : cmd == "set" ? 2 : SIZE_MAX;
   if (want == SIZE_MAX) return usage(err, "unknown command \"" + cmd + "\"");
   if (rest.size() != want) return usage(err, cmd + " takes " + std::to_string(want) + " argument(s)");
+  if (want > 0 && rest[0].empty()) return usage(err, "a profile key cannot be empty");
   if (profileDir.empty()) {
     err << "valkor profile: no profile directory is known (set HOME or pass --profile DIR)\n";
     return 1;

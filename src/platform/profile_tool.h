@@ -15,7 +15,8 @@
 //
 // Returns 0 on success, 1 when the profile cannot be opened, a key is not set, or a write or
 // reset fails (a read-only profile, a lock held by another process past `busyTimeout`, a full
-// disk; the reason goes to err and nothing is reported as done), 2 for a usage error.
+// disk; the reason goes to err and nothing is reported as done), 2 for a usage error (an empty
+// key included).
 
 #include <chrono>
 #include <filesystem>

@@ -103,11 +103,14 @@ TEST(ValkorCli, TheProfileToolReadsWhatAMatchWrote) {
   EXPECT_EQ(again.output().find("event tutorial_begin"), std::string::npos) << "the second match skips the tutorial";
 }
 
-// A write that meets a lock held by another process waits the busy timeout, then fails with the
-// reason instead of printing the value.
-TEST(ValkorCli, TheProfileToolReportsWritesItCouldNotStore) {
+// The program's own exit codes: an empty key is a usage error; a write that meets a lock held by
+// another process waits the busy timeout, then fails with the reason instead of printing the value.
+TEST(ValkorCli, TheProfileToolRefusesEmptyKeysAndReportsWritesItCouldNotStore) {
   test::TempDir dir;
   std::string profile = dir.path().string();
+  test::ChildProcess empty({kBin, "profile", "--profile", profile, "set", "", "5"});
+  EXPECT_EQ(empty.wait(20), 2);
+  EXPECT_NE(empty.output().find("a profile key cannot be empty"), std::string::npos) << empty.output();
 
   test::ChildProcess set({kBin, "profile", "--profile", profile, "set", "coin", "300"});
   ASSERT_EQ(set.wait(20), 0) << set.output();

@@ -90,11 +90,15 @@ TEST(ProfileTool, ResetLeavesTheProfileOfAFreshInstall) {
 TEST(ProfileTool, UsageErrorsAndUnusableProfiles) {
   TempDir dir;
   for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
-           {}, {"frob"}, {"get"}, {"set", "coin"}, {"list", "extra"}, {"get", "coin", "--int"}}) {
+           {}, {"frob"}, {"get"}, {"set", "coin"}, {"list", "extra"}, {"get", "coin", "--int"},
+           {"get", ""}, {"set", "", "5"}, {"set", "", "x", "--string"}}) {
     ToolRun r = run(dir.path(), bad);
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("usage:"), std::string::npos);
   }
+  EXPECT_NE(run(dir.path(), {"set", "", "5"}).err.find("a profile key cannot be empty"),
+            std::string::npos);
+  EXPECT_EQ(run(dir.path(), {"list"}).out, "") << "a refused key writes nothing";
   EXPECT_EQ(run({}, {"list"}).code, 1);
   { std::ofstream(dir / "file") << "x"; }
   ToolRun r = run(dir / "file" / "sub", {"list"});
