@@ -8,6 +8,7 @@
 
 #include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "support/unwritable_profile.h"
 
 namespace valkor {
 namespace {
@@ -100,6 +101,31 @@ TEST(ValkorCli, TheProfileToolReadsWhatAMatchWrote) {
   test::ChildProcess again({kBin, "match", "--profile", profile, "--max-seconds", "30"});
   ASSERT_EQ(again.wait(60), 0);
   EXPECT_EQ(again.output().find("event tutorial_begin"), std::string::npos) << "the second match skips the tutorial";
+}
+
+// The program's own exit codes: an empty key is a usage error; a write that meets a lock held by
+// another process waits the busy timeout, then fails with the reason instead of printing the value.
+TEST(ValkorCli, TheProfileToolRefusesEmptyKeysAndReportsWritesItCouldNotStore) {
+  test::TempDir dir;
+  std::string profile = dir.path().string();
+  test::ChildProcess empty({kBin, "profile", "--profile", profile, "set", "", "5"});
+  EXPECT_EQ(empty.wait(20), 2);
+  EXPECT_NE(empty.output().find("a profile key cannot be empty"), std::string::npos) << empty.output();
+
+  test::ChildProcess set({kBin, "profile", "--profile", profile, "set", "coin", "300"});
+  ASSERT_EQ(set.wait(20), 0) << set.output();
+  for (const auto& c : test::unwritableProfiles()) {
+    if (c.code != WriteStatus::Locked) continue;
+    auto lift = c.make(dir / "profile.db");
+    test::ChildProcess locked({kBin, "profile", "--profile", profile, "set", "coin", "200"});
+    EXPECT_EQ(locked.wait(30), 1) << locked.output();
+    EXPECT_NE(locked.output().find("locked by another process"), std::string::npos) << locked.output();
+    EXPECT_EQ(locked.output().find("coin = 200"), std::string::npos) << locked.output();
+    test::ChildProcess get({kBin, "profile", "--profile", profile, "get", "coin"});
+    EXPECT_EQ(get.wait(20), 0);
+    EXPECT_EQ(get.output(), "300\n");
+    lift();
+  }
 }
 
 }  // namespace

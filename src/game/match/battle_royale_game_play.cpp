@@ -87,7 +87,8 @@ void BattleRoyaleGamePlay::onStart() {
       setActive(hud->MoveBtn, false);
       setActive(hud->allButtonsTip, true);
     }
-    prefs.setInt("FirstPlay", 1);
+    if (WriteStatus st = prefs.setInt("FirstPlay", 1); !st)
+      world().log().error("FirstPlay could not be saved: " + st.reason);
   }
   if (hud) hud->noFirstDie = false;
 

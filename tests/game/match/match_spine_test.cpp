@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "game/core/timeline.h"
@@ -9,6 +11,7 @@
 #include "net/network_manager.h"
 #include "platform/services.h"
 #include "support/game_fixture.h"
+#include "support/refusing_prefs.h"
 #include "support/test_world.h"
 
 namespace valkor {
@@ -164,6 +167,31 @@ TEST(BattleRoyale, FirstPlayTutorialOnlyOnTheFirstMatchOfAProfile) {
     EXPECT_EQ(hud->MoveBtn->activeSelf(), match == 1);
     EXPECT_EQ(prefs->getInt("FirstPlay"), 1);
   }
+}
+
+// The match's own profile writes (the tutorial flag, the player's id) check their status: a store
+// that refuses them is reported in the log and the match plays on.
+TEST(BattleRoyale, AProfileThatRefusesWritesIsReportedAndTheMatchPlaysOn) {
+  auto prefs = std::make_shared<test::RefusingPrefs>();
+  SessionOptions o;
+  o.prefs = prefs;
+  test::HostedMatch m(o);
+  std::vector<std::string> errors;
+  m.world().log().subscribe([&](LogLevel level, std::string_view text) {
+    if (level == LogLevel::Error) errors.emplace_back(text);
+  });
+  m.stepFrames(3);
+  auto logged = [&](const std::string& text) {
+    return std::count(errors.begin(), errors.end(), text);
+  };
+  EXPECT_EQ(logged("FirstPlay could not be saved: the test holds the lock"), 1);
+  EXPECT_EQ(prefs->getInt("FirstPlay"), 0);
+  // The id was made (and its write refused) while the session was set up.
+  EXPECT_FALSE(Valkor::of(m.world()).gameManager->UserID.empty()) << "the id holds for this run";
+  EXPECT_FALSE(prefs->hasKey("UID"));
+  EXPECT_EQ(m.world().log().count(LogLevel::Error), errors.size() + 1);
+  m.startBattle();
+  EXPECT_TRUE(m.controller()->IsBattleStart);
 }
 
 TEST(BattleRoyale, CountdownGoesTenToOneThenEmptyAndTheLastChanceOfferComesOnce) {
