@@ -1,7 +1,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -114,13 +113,9 @@ int runMatch(const MatchArgs& a) {
   };
   std::vector<Placing> placings;
   std::string winner;
-  Timeline::of(w).subscribe([&](std::string_view kind, std::string_view text) {
-    if (kind != "match") return;
-    std::string t(text);
-    std::smatch m;
-    static const std::regex death("^death (\"(?:[^\"\\\\]|\\\\.)*\") rank ([0-9]+)$");
-    if (std::regex_match(t, m, death)) placings.push_back({std::stoi(m[2]), m[1], w.time().timeSinceLevelLoad});
-    if (t.rfind("battle end winner ", 0) == 0) winner = t.substr(18);
+  Timeline::of(w).subscribe([&](const TimelineEntry& e) {
+    if (auto* d = e.as<events::Death>()) placings.push_back({d->rank, d->name, w.time().timeSinceLevelLoad});
+    if (auto* b = e.as<events::BattleEnd>()) winner = b->winner.empty() ? "none" : quote(b->winner);
   });
 
   if (listenAt) {
@@ -163,7 +158,7 @@ int runMatch(const MatchArgs& a) {
   if (!so.realtime && wall > 0)
     printer.summary(fmt::format("speed: {:.0f}x real time ({:.3f} s)", simulated / wall, wall));
   if (c && c->playersManager) printer.summary("players: " + c->playersManager->PlayersData.get());
-  for (const Placing& p : placings) printer.summary(fmt::format("placing: {} {} {:.2f}", p.rank, p.name, p.time));
+  for (const Placing& p : placings) printer.summary(fmt::format("placing: {} {} {:.2f}", p.rank, quote(p.name), p.time));
   if (!winner.empty()) printer.summary("winner: " + winner);
   printer.summary("digest: " + printer.digest());
   // Tell remote clients the match is over before the process goes.

@@ -34,6 +34,22 @@ TEST(ValkorCli, AMatchEndsWithAResultAndTheSameSeedGivesTheSameDigest) {
   EXPECT_EQ(digests[0], digests[1]);
 }
 
+// The game's log lines are printed with --verbose but stay out of the digest.
+TEST(ValkorCli, VerboseLogLinesLeaveTheDigestAlone) {
+  std::string digests[2];
+  bool verbose[2] = {false, true};
+  for (int i = 0; i < 2; ++i) {
+    std::vector<std::string> args{kBin, "match", "--no-profile", "--seed", "5", "--max-seconds", "40"};
+    if (verbose[i]) args.push_back("--verbose");
+    test::ChildProcess p(args);
+    ASSERT_EQ(p.wait(60), 0) << p.output();
+    EXPECT_EQ(p.output().find("] log ") != std::string::npos, verbose[i]);
+    digests[i] = digestOf(p.output());
+  }
+  EXPECT_FALSE(digests[0].empty());
+  EXPECT_EQ(digests[0], digests[1]);
+}
+
 TEST(ValkorCli, BadArgumentsAreRefusedWithCodeTwo) {
   for (std::vector<std::string> args : {std::vector<std::string>{kBin, "match", "--players", "30"},
                                         std::vector<std::string>{kBin, "match", "--listen", "nowhere"},

@@ -54,7 +54,7 @@ void reportHit(const DamageManager& d, int lost, int hp) {
     return;
   }
   if (lines.quiet) ++lines.hits;
-  timeline(d.world(), "hit", fmt::format("{} -{} hp {}", name, lost, hp));
+  timeline(d.world(), events::Hit{name, lost, hp});
 }
 }  // namespace
 
@@ -158,7 +158,7 @@ void DamageManager::CmdOnDead(int killer, int me, std::string killtype) {
 }
 
 void DamageManager::RpcODead(int killer, int me, std::string killtype) {
-  timeline(world(), "kill", fmt::format("{} {}", killer == -1 ? std::string("-1") : quote(killerName(killer)), quote(timelineName())));
+  timeline(world(), events::Kill{killer, killer == -1 ? std::string() : killerName(killer), timelineName()});
   if (me == -1) {
     OnThisThingDead();
     OnKilled(killer, -1, killtype);

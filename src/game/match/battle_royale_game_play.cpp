@@ -136,18 +136,18 @@ void BattleRoyaleGamePlay::countAlive() {
   for (auto& [ref, name] : aliveBefore_) {
     SceneObject* o = ref.get();
     auto* c = o ? o->getComponent<CharacterSystem>() : nullptr;
-    if (!c || !c->IsAlive) timeline(world(), "match", fmt::format("death {} rank {}", quote(name), count + 1));
+    if (!c || !c->IsAlive) timeline(world(), events::Death{name, count + 1});
   }
   aliveBefore_ = std::move(alive);
   if (IsBattleStart && !IsBattleEnded && count <= 1) {
-    std::string winner = "none";
+    std::string winner;
     if (last >= 0) {
       auto* c = allPlayer[last]->getComponent<CharacterSystem>();
-      if (c) winner = quote(c->timelineName());
+      if (c) winner = c->timelineName();
       if (c && c->NetID != -1) PlayerWin(c->connectionToClient());
     }
     IsBattleEnded = true;
-    timeline(world(), "match", "battle end winner " + winner);
+    timeline(world(), events::BattleEnd{winner});
   }
 }
 
@@ -310,7 +310,7 @@ void BattleRoyaleGamePlay::gathering() {
     IsBattleStart = true;
     if (GameManager* gm = Valkor::of(world()).gameManager.get()) gm->IsBattleStart = true;
     IsBattleEnded = false;
-    timeline(world(), "match", "battle start");
+    timeline(world(), events::BattleStart{});
     getInThePlane();
   }
 }
@@ -347,7 +347,7 @@ void BattleRoyaleGamePlay::SpawnAI() {
     nav->Name = CreateRandomChineseName::GetChinessName(world().random());
     nav->Fighting = false;
     if (auto* c = o->getComponent<CharacterSystem>()) c->UserName = nav->Name;
-    timeline(world(), "bot", quote(nav->Name) + " spawned");
+    timeline(world(), events::BotSpawned{nav->Name});
   }
 }
 

@@ -81,12 +81,12 @@ void NetworkGameplayManager::Broadcast(const std::string& text, float sec) {
 void NetworkGameplayManager::TargetPlayerKilled(int currentRank) {
   world().log().info("*** You got kill at rank " + std::to_string(currentRank));
   EndgameRanked = currentRank;
-  timeline(world(), "match", "killed rank " + std::to_string(currentRank));
+  timeline(world(), events::Killed{currentRank});
 }
 
 void NetworkGameplayManager::TargetPlayerWin() {
   EndgameRanked = 1;
-  timeline(world(), "match", "won rank 1");
+  timeline(world(), events::Won{});
   GameOver(true);
 }
 

@@ -55,7 +55,7 @@ void CharacterSkyDriving::land() {
   isGrounded = true;
   if (CharacterSystem* c = character()) {
     c->ChangeState(0);
-    timeline(world(), "land", c->timelineName());
+    timeline(world(), events::Land{c->timelineName()});
   }
   RpcLanded();
   rpc(&CharacterSkyDriving::RpcLanded);
