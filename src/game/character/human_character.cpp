@@ -4,11 +4,15 @@
 
 #include "game/core/valkor.h"
 #include "engine/animator.h"
+#include "engine/physics.h"
+#include "game/character/character_motor.h"
 #include "game/match/players_manager.h"
 #include "game/match/score_manager.h"
 #include "game/core/game_manager.h"
 #include "game/match/network_gameplay_manager.h"
 #include "game/netgame/player_manager.h"
+#include "game/world/character_driver.h"
+#include "game/world/character_sky_driving.h"
 
 namespace valkor {
 
@@ -56,6 +60,8 @@ void HumanCharacterBase::onFrame() {
   Animator* a = animator.get();
   if (!a) return;
   a->setInt("BodyState", MovementIndex);
+  if (setsFalling())
+    if (auto* motor = getComponent<CharacterMotor>()) a->setBool("Falling", motor->IsFalling());
   CharacterSystem::onFrame();
 }
 
@@ -64,7 +70,17 @@ void HumanCharacterBase::DoApplyDamage(uint8_t damage, vec3 direction, int attac
   if (!gm || gm->IsBattleStart) CharacterSystem::DoApplyDamage(damage, direction, attackerID, team);
 }
 
-void HumanCharacterBase::SetEnable(bool enable) { CharacterSystem::SetEnable(enable); }
+// A dead character keeps no fall speed into its next life and rides no vehicle: the driver lets go
+// of its seat on this copy either way (the vehicle's own list says who sits where).
+void HumanCharacterBase::SetEnable(bool enable) {
+  if (auto* motor = getComponent<CharacterMotor>()) {
+    motor->setEnabled(enable);
+    motor->Reset();
+  }
+  if (auto* cc = getComponent<CharacterController>()) cc->setEnabled(enable);
+  if (auto* driver = getComponent<CharacterDriver>()) driver->Detach();
+  CharacterSystem::SetEnable(enable);
+}
 
 void HumanCharacterBase::OnKilled(int killer, int me, std::string killtype) {
   NetworkGameplayManager* match = Valkor::of(world()).NetworkGameplay.get();
@@ -108,6 +124,7 @@ void HumanCharacter::OnDeadBodySpawned(SceneObject* deadbody) { CharacterSystem:
 
 void HumanCharacter::OnRespawn(int spawner) {
   transform().setPosition(PlayerManager::FindASpawnPoint(world(), spawner));
+  if (auto* sky = getComponent<CharacterSkyDriving>()) sky->ResetParachute();
   sendMessage("Respawn");
   CharacterSystem::OnRespawn(spawner);
 }

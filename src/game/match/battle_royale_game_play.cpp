@@ -36,6 +36,7 @@ void BattleRoyaleGamePlay::describeNet(NetOps<BattleRoyaleGamePlay>& n) {
   n.sync(VALKOR_SYNCED(BattleRoyaleGamePlay, LerpValue), 7);
   n.command(VALKOR_CALL(BattleRoyaleGamePlay, CmdStartNewArea), CallPolicy::ServerOnly());
   n.clientRpc(VALKOR_CALL(BattleRoyaleGamePlay, RpcStartNewArea));
+  n.targetRpc(VALKOR_CALL(BattleRoyaleGamePlay, TargetStartNewArea));
 }
 
 void BattleRoyaleGamePlay::OnLerpValue(float) {}
@@ -62,15 +63,18 @@ void BattleRoyaleGamePlay::onStart() {
   }
   if (gm) gm->IsAutoSpawn = true;
 
-  if (SceneObject* centre = world().find("CentreOfBattle"))
-    CentreArea = centre->transform.position();
-  else
+  // Synchronised values are the server's: a client that joins during the battle keeps the state
+  // it was sent.
+  if (SceneObject* centre = world().find("CentreOfBattle")) {
+    if (isServer()) CentreArea = centre->transform.position();
+  } else {
     world().log().warning("There have no Centre of Battle object");
+  }
 
   if (hud) hud->showgift = false;
   UnityCallSDK::shared().resetGame = false;
   IsBattleEnded = false;
-  IsBattleStart = false;
+  if (isServer()) IsBattleStart = false;
   if (hud) {
     setActive(hud->luckgift, true);
     tweens(world()).restart("narrow");
@@ -160,8 +164,21 @@ void BattleRoyaleGamePlay::CmdStartNewArea(vec3 position, vec3 scale, int index)
   rpc(&BattleRoyaleGamePlay::RpcStartNewArea, position, scale, index);
 }
 
-void BattleRoyaleGamePlay::RpcStartNewArea(vec3 position, vec3 scale, int index) {
-  timeAreaTmp = static_cast<float>(world().time().time);
+void BattleRoyaleGamePlay::RpcStartNewArea(vec3 position, vec3 scale, int index) { startArea(position, scale, index, 0); }
+
+void BattleRoyaleGamePlay::TargetStartNewArea(vec3 position, vec3 scale, int index, float elapsed) {
+  startArea(position, scale, index, elapsed);
+}
+
+void BattleRoyaleGamePlay::onConnectionReady(NetConnection& conn) {
+  if (!isServer() || !IsBattleStart || conn.isLocal) return;
+  float elapsed = static_cast<float>(world().time().time) - timeAreaTmp;
+  target(&conn, &BattleRoyaleGamePlay::TargetStartNewArea, positionTmp, scaleTmp, currentArea, elapsed);
+}
+
+void BattleRoyaleGamePlay::startArea(vec3 position, vec3 scale, int index, float elapsed) {
+  if (!std::isfinite(elapsed) || elapsed < 0) elapsed = 0;
+  timeAreaTmp = static_cast<float>(world().time().time) - elapsed;
   positionTmp = position;
   scaleTmp = scale;
   currentArea = index;

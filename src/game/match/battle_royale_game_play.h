@@ -59,6 +59,10 @@ class BattleRoyaleGamePlay : public NetworkGameplayManager {
   vec3 GetArea(vec3 pos, float radius);
   void CmdStartNewArea(vec3 position, vec3 scale, int index);
   void RpcStartNewArea(vec3 position, vec3 scale, int index);
+  // The last phase start for a connection that joined during the battle: the arguments of
+  // RpcStartNewArea and the game seconds the phase has run.
+  void TargetStartNewArea(vec3 position, vec3 scale, int index, float elapsed);
+  void onConnectionReady(NetConnection& conn) override;
   // Seconds until the current phase starts to close (0 before phase 1 and once closing).
   float GetTimeToNextArea() const;
   void damageUpdate();
@@ -67,6 +71,7 @@ class BattleRoyaleGamePlay : public NetworkGameplayManager {
   void onFrame() override;
 
  private:
+  void startArea(vec3 position, vec3 scale, int index, float elapsed);
   void countAlive();
   void gathering();
   void zoneStep();

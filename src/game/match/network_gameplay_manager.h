@@ -42,6 +42,9 @@ class NetworkGameplayManager : public NetComponent {
   void RpcBroadcastText(std::string text, float sec);
   void GameOver(bool isWin);
 
+  // Server: a remote connection has loaded the match scene and received every object.
+  virtual void onConnectionReady(NetConnection&) {}
+
   void onCreate() override;
   void onStart() override;
   void onFrame() override;

@@ -122,7 +122,9 @@ void GameNetwork::OnServerSceneChanged(const std::string& scene) {
 }
 
 void GameNetwork::OnServerAddPlayer(NetConnection& conn) {
-  if (world().activeScene() == LobbyScene || !PlayerConnectorTemplate) return;
+  if (world().activeScene() == LobbyScene) return;
+  if (NetworkGameplayManager* match = Valkor::of(world()).NetworkGameplay.get()) match->onConnectionReady(conn);
+  if (!PlayerConnectorTemplate) return;
   for (PlayerConnector* c : world().findObjectsOfType<PlayerConnector>())
     if (c->ConnectedID == conn.connectionId) return;
   world().log().info(fmt::format("add player connector for {}", conn.connectionId));

@@ -5,6 +5,7 @@
 #include <regex>
 #include <set>
 
+#include "game/content/content.h"
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
 #include "engine/animator.h"
@@ -17,7 +18,13 @@
 #include "game/netgame/player_manager.h"
 #include "game/netgame/player_spawner.h"
 #include "game/character/hit_mark.h"
+#include "game/character/character_motor.h"
 #include "game/character/human_character.h"
+#include "engine/physics.h"
+#include "game/world/character_driver.h"
+#include "game/world/character_sky_driving.h"
+#include "game/world/seat.h"
+#include "game/world/vehicle.h"
 #include "support/game_fixture.h"
 #include "support/test_world.h"
 
@@ -28,7 +35,9 @@ using Bytes = std::vector<uint8_t>;
 
 // A hosted match whose local player has come in through the whole single-player chain.
 struct Match : test::HostedMatch {
-  explicit Match(SessionOptions o = {}) : test::HostedMatch(o) { stepFrames(5); }
+  explicit Match(SessionOptions o = {}, ContentData content = content::minimal()) : test::HostedMatch(o, content) {
+    stepFrames(5);
+  }
   HumanCharacter* player() {
     PlayerManager* pm = Valkor::of(world()).playerManager.get();
     return pm && pm->PlayingCharacter ? dynamic_cast<HumanCharacter*>(pm->PlayingCharacter.get()) : nullptr;
@@ -215,6 +224,91 @@ TEST(Characters, HealthChangeBringsADeadCharacterBackOnlyAtFullHealth) {
   bot->ApplyDamage(255, vec3::up(), -1, 0);
   EXPECT_FALSE(bot->IsAlive);
   EXPECT_EQ(m.world().findObjectsWithTag("Finish").size(), 2u) << "one dead body per death, the next after a respawn";
+}
+
+// What a character switches when it dies and comes back: its motor, its seat, its parachute, and
+// the animator's fall flag. The battle has started, so the player sits in the plane.
+TEST(Characters, SetEnableAndRespawnTable) {
+  enum class Then { Nothing, Die, DieAndRespawn };
+  struct Case {
+    const char* name;
+    Then then;
+    std::function<void(HumanCharacter&)> before;
+    std::function<void(HumanCharacter&)> check;
+  };
+  auto motor = [](HumanCharacter& p) { return p.getComponent<CharacterMotor>(); };
+  auto driver = [](HumanCharacter& p) { return p.getComponent<CharacterDriver>(); };
+  auto sky = [](HumanCharacter& p) { return p.getComponent<CharacterSkyDriving>(); };
+  const Case cases[] = {
+      {"dying seated leaves the seat", Then::Die, nullptr,
+       [&](HumanCharacter& p) {
+         EXPECT_EQ(p.object().parent(), nullptr);
+         EXPECT_FALSE(driver(p)->CurrentVehicle);
+         EXPECT_FALSE(driver(p)->DrivingSeat);
+         EXPECT_FALSE(motor(p)->enabled());
+         EXPECT_FALSE(p.getComponent<CharacterController>()->enabled()) << "a dead body collides with nothing";
+       }},
+      {"a respawn after dying seated walks free", Then::DieAndRespawn, nullptr,
+       [&](HumanCharacter& p) {
+         EXPECT_EQ(p.object().parent(), nullptr);
+         EXPECT_FALSE(driver(p)->CurrentVehicle);
+         EXPECT_TRUE(motor(p)->enabled());
+         EXPECT_TRUE(p.getComponent<CharacterController>()->enabled());
+       }},
+      {"a respawn keeps no fall speed", Then::DieAndRespawn,
+       [&](HumanCharacter& p) {
+         motor(p)->verticalSpeed = -20;
+         motor(p)->inputMove = {3, 0, 0};
+       },
+       [&](HumanCharacter& p) {
+         EXPECT_EQ(motor(p)->verticalSpeed, 0);
+         EXPECT_EQ(motor(p)->inputMove, vec3::zero());
+       }},
+      {"a respawn closes the parachute", Then::DieAndRespawn,
+       [&](HumanCharacter& p) {
+         driver(p)->OutVehicle();
+         sky(p)->ReleaseParachute();
+         ASSERT_TRUE(sky(p)->Released.get());
+       },
+       [&](HumanCharacter& p) {
+         EXPECT_FALSE(sky(p)->Released.get());
+         EXPECT_FALSE(sky(p)->isJumpped);
+         EXPECT_FALSE(sky(p)->parachuteActive);
+         EXPECT_FALSE(sky(p)->Parachute->activeSelf());
+       }},
+      {"a falling character shows it on the animator", Then::Nothing,
+       [&](HumanCharacter& p) {
+         driver(p)->Detach();
+         p.transform().setPosition({1, 60, 2});
+       },
+       [&](HumanCharacter& p) { EXPECT_TRUE(p.animator->getBool("Falling")); }},
+  };
+  ContentData withPlane = content::minimal();
+  withPlane.map.hasAirplaneSpawner = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Match m({}, withPlane);
+    m.addBot();
+    m.startBattle();
+    WorldScope s(m.world());
+    HumanCharacter* p = m.player();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(driver(*p)->CurrentVehicle) << "seated in the plane";
+    p->DestroyOnDead = false;
+    Valkor::of(m.world()).Hud->noFirstDie = true;  // a real death, not the revive pause
+    if (c.before) c.before(*p);
+    if (c.then != Then::Nothing) {
+      p->HP = 2;  // on easy a hit takes at most 4
+      p->ApplyDamage(255, vec3::up(), -1, 0);
+      ASSERT_FALSE(p->IsAlive);
+    }
+    if (c.then == Then::DieAndRespawn) {
+      p->ReSpawn(-1);
+      ASSERT_TRUE(p->IsAlive);
+    }
+    m.stepFrames(3);
+    c.check(*p);
+  }
 }
 
 TEST(Characters, ReserveAndInstantHeals) {
