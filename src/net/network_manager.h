@@ -162,6 +162,12 @@ class NetworkManager final : public WorldSystem {
   void handleServerMessage(PeerId peer, Channel channel, std::span<const uint8_t> bytes);
   void handleClientMessage(std::span<const uint8_t> bytes);
 
+  // Game code that refuses the arguments of a command it accepted counts it here, as a malformed
+  // message of the sender. False when the connection was disconnected for it.
+  bool reportViolation(NetConnection& conn, const std::string& why) {
+    return violation(conn, &NetStats::droppedMalformed, why);
+  }
+
   // Violations above this score disconnect the connection.
   double violationLimit = 20;
 

@@ -13,14 +13,33 @@ void CharacterSystem::describeNet(NetOps<CharacterSystem>& n) {
   n.sync(VALKOR_SYNCED(CharacterSystem, rotationYSync), 9);
   n.command(VALKOR_CALL(CharacterSystem, CmdChangeState));
   n.clientRpc(VALKOR_CALL(CharacterSystem, RpcChangeState));
+  n.command(VALKOR_CALL(CharacterSystem, CmdUpdateTransform), CallPolicy::Unreliable());
+  n.command(VALKOR_CALL(CharacterSystem, CmdInteract));
   n.command(VALKOR_CALL(CharacterSystem, CmdOnSpawned), CallPolicy::ServerOnly());
   n.clientRpc(VALKOR_CALL(CharacterSystem, RpcOnSpawned));
 }
 
 void CharacterSystem::onCreate() {
   if (!animator) animator = getComponent<Animator>();
-  positionSync = transform().position();
+  if (!Motor) Motor = getComponent<CharacterMotor>();
+  spdMovAtkMult = 1;
+  // A client's copy keeps the values its spawn carried; the trip points start where it stands.
+  NetIdentity* id = getComponent<NetIdentity>();
+  if (id && id->spawnedByServer) {
+    vec3 p = transform().position();
+    positionLate = positionLastTrip = positionInterpolate = previousPosition = p;
+    rotationInterpolate = transform().rotation();
+    return;
+  }
+  resetSync(transform().position());
+}
+
+void CharacterSystem::resetSync(vec3 p) {
+  positionSync = p;
   rotationYSync = transform().eulerAngles().y;
+  positionSyncTmp = positionLate = positionLastTrip = positionInterpolate = previousPosition = p;
+  rotationYSyncTmp = rotationYSync;
+  rotationInterpolate = transform().rotation();
 }
 
 bool CharacterSystem::computeIsMine() const {
@@ -35,7 +54,7 @@ std::string CharacterSystem::timelineName() const {
 }
 
 void CharacterSystem::onFrame() {
-  IsMine = computeIsMine();
+  movementFrame();
   DamageManager::onFrame();
 }
 
@@ -52,8 +71,7 @@ void CharacterSystem::CmdOnSpawned(vec3 p) {
 
 void CharacterSystem::RpcOnSpawned(vec3 p) {
   transform().setPosition(p);
-  positionSync = p;
-  rotationYSync = transform().eulerAngles().y;
+  resetSync(p);
 }
 
 void CharacterSystem::PlayMoveAnimation(float, float) {}

@@ -258,11 +258,11 @@ TEST(Characters, SetEnableAndRespawnTable) {
       {"a respawn keeps no fall speed", Then::DieAndRespawn,
        [&](HumanCharacter& p) {
          motor(p)->verticalSpeed = -20;
-         motor(p)->inputMove = {3, 0, 0};
+         motor(p)->inputMoveDirection = {3, 0, 0};
        },
        [&](HumanCharacter& p) {
          EXPECT_EQ(motor(p)->verticalSpeed, 0);
-         EXPECT_EQ(motor(p)->inputMove, vec3::zero());
+         EXPECT_EQ(motor(p)->inputMoveDirection, vec3::zero());
        }},
       {"a respawn closes the parachute", Then::DieAndRespawn,
        [&](HumanCharacter& p) {
