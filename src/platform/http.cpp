@@ -36,7 +36,12 @@ bool isHttpUrl(std::string_view url) {
     return false;
   if (rest >= url.size()) return false;
   char c = url[rest];
-  return c != '/' && c != '?' && c != '#' && static_cast<unsigned char>(c) > ' ';
+  if (c == '/' || c == '?' || c == '#') return false;
+  // No white space or control characters anywhere: a valid address has them escaped.
+  return std::none_of(url.begin(), url.end(), [](char ch) {
+    auto u = static_cast<unsigned char>(ch);
+    return u <= ' ' || u == 0x7f;
+  });
 }
 
 struct CurlHttp::State {

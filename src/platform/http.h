@@ -47,7 +47,8 @@ struct HttpTransfer {
 };
 
 // True for an address whose scheme is http or https (case-insensitive) followed by "://" and a
-// host; the check the client and every caller that opens addresses share.
+// host, without white space or control characters; the check the client and every caller that
+// opens addresses share.
 bool isHttpUrl(std::string_view url);
 
 class HttpClient {

@@ -31,6 +31,7 @@ TEST(Http, AddressesOtherThanHttpAndHttpsAreRefused) {
       {"data:text/plain,hi", false},    {"http://", false},
       {"http:///path", false},          {"", false},
       {"gopher://x", false},            {"httpx://x", false},
+      {"http://a b", false},            {"https://x/\nsdk forged", false},
   };
   for (auto& c : cases) EXPECT_EQ(isHttpUrl(c.url), c.ok) << c.url;
 }
