@@ -10,11 +10,14 @@
 // Rotation is not applied. Screen coordinates are pixels with the origin at the bottom-left.
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "engine/color.h"
 #include "engine/component.h"
+#include "engine/graphic.h"
 #include "engine/math.h"
+#include "engine/texture.h"
 
 namespace valkor {
 
@@ -56,13 +59,14 @@ class RectTransform : public Component {
   void localRect(vec2& min, vec2& max, Frame& frame) const;
 };
 
-// A picture on a rectangle: its name and its colour (alpha 0 = fully transparent).
-class Image : public Component {
-  VALKOR_COMPONENT(Image, Component)
+// A picture on a rectangle: its name and its colour (alpha 0 = fully transparent). A picture made
+// at run time (a download) is shown in place of the named sprite while `picture` is set.
+class Image : public Graphic {
+  VALKOR_COMPONENT(Image, Graphic)
 
  public:
   std::string sprite;
-  Color color{};
+  std::shared_ptr<const Sprite> picture;
 
   RectTransform* rect() const { return getComponent<RectTransform>(); }
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/graphic.h"
 #include "engine/subscribers.h"
 
 namespace valkor {
@@ -21,8 +22,8 @@ struct TextChanges {
 };
 TextChanges& textChanges(World& w);
 
-class Text : public Component {
-  VALKOR_COMPONENT(Text, Component)
+class Text : public Graphic {
+  VALKOR_COMPONENT(Text, Graphic)
 
  public:
   const std::string& text() const { return text_; }

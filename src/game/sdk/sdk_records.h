@@ -1,7 +1,9 @@
 #pragma once
 // The JSON records exchanged with the SDK plug-in, fields in the order they are written.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/json_record.h"
 #include "platform/privacy.h"
@@ -43,11 +45,51 @@ struct AppConfig {
   VALKOR_RECORD(CPID, APPID, OAID, AGEURL, GAMENAME, LOGOURL, ZZQR, RZDJNum, CBDW, SPWH, CBWH)
 };
 
-// The configuration as JSON text fit for a log line: the advertising id masked.
+// The configuration as JSON text fit for a log line: the identifiers of the application and the
+// device (CPID, APPID, OAID) masked to their last four characters.
 inline std::string forLog(const AppConfig& c) {
   AppConfig masked = c;
-  if (!masked.OAID.empty()) masked.OAID = maskId(masked.OAID);
+  for (std::string* id : {&masked.CPID, &masked.APPID, &masked.OAID})
+    if (!id->empty()) *id = maskId(*id);
   return toJsonText(masked);
+}
+
+// The age-rating document's data: the minimum age and the rating text (shown as plain text).
+struct AgeData {
+  int age = 0;
+  std::string info;
+  VALKOR_RECORD(age, info)
+};
+
+// The age-rating document at AGEURL.
+struct AgeConfig {
+  int result = 0;
+  AgeData data;
+};
+
+// No value, and the reason in *error, for a text that is not such a document. A missing `data`
+// keeps its defaults, as a missing field of any record does.
+inline std::optional<AgeConfig> parseAgeConfig(std::string_view text, std::string* error = nullptr) {
+  struct Head {
+    int result = 0;
+    VALKOR_RECORD(result)
+  };
+  auto j = parseJsonText(text, error);
+  if (!j) return std::nullopt;
+  auto head = recordFromJson<Head>(*j, error);
+  if (!head) return std::nullopt;
+  AgeConfig out;
+  out.result = head->result;
+  auto it = j->find("data");
+  if (it != j->end() && !it->is_null()) {
+    auto data = recordFromJson<AgeData>(*it, error);
+    if (!data) {
+      if (error) *error = "data: " + *error;
+      return std::nullopt;
+    }
+    out.data = *data;
+  }
+  return out;
 }
 
 }  // namespace valkor

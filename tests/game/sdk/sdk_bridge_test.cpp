@@ -517,11 +517,15 @@ TEST(SdkBridge, FailingCallsAreCaughtAndQueriesAnswerNotReady) {
 TEST(SdkBridge, AdvertisingIdsAreMaskedInLogLines) {
   AppConfig c;
   c.OAID = "abcdef0123456789";
-  c.CPID = "1234";
+  c.CPID = "12345678";
+  c.APPID = "1234";
+  c.GAMENAME = "Valkor";
   std::string line = forLog(c);
   EXPECT_NE(line.find("****6789"), std::string::npos);
   EXPECT_EQ(line.find("abcdef"), std::string::npos);
-  EXPECT_NE(line.find("1234"), std::string::npos);
+  EXPECT_NE(line.find("\"CPID\":\"****5678\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"APPID\":\"****\""), std::string::npos) << line;
+  EXPECT_NE(line.find("Valkor"), std::string::npos);
   EXPECT_EQ(maskId("abc"), "****");
 }
 

@@ -1,0 +1,56 @@
+// Picture decoding: the size is checked from the header before any pixel is decoded.
+
+#include <gtest/gtest.h>
+
+#include "platform/image.h"
+#include "support/http_server.h"
+
+namespace valkor {
+namespace {
+
+// The PNG of a 1 x 1 picture whose header claims another size (the IHDR's width and height).
+std::vector<uint8_t> claiming(uint32_t w, uint32_t h) {
+  auto png = test::pngBytes(1, 1);
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+  };
+  put(16, w);
+  put(20, h);
+  return png;
+}
+
+TEST(Image, DecodesAPngToRgba) {
+  auto img = decodeImage(test::pngBytes(3, 2, 0x10203040u));
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->width, 3);
+  EXPECT_EQ(img->height, 2);
+  ASSERT_EQ(img->rgba.size(), 24u);
+  EXPECT_EQ(img->rgba[0], 0x10);
+  EXPECT_EQ(img->rgba[3], 0x40);
+}
+
+TEST(Image, RefusesWhatIsNotAKeepablePicture) {
+  auto png = test::pngBytes(8, 8);
+  std::vector<uint8_t> truncated(png.begin(), png.begin() + 40);
+  std::string html = "<html>not found</html>";
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"html", std::vector<uint8_t>(html.begin(), html.end())},
+      {"over 4096 wide", claiming(4097, 16)},
+      {"over 4096 high", claiming(16, 4097)},
+      {"huge", claiming(100000, 100000)},
+      {"truncated", truncated},
+  };
+  for (auto& c : cases) {
+    std::string why;
+    EXPECT_FALSE(decodeImage(c.bytes, &why)) << c.what;
+    EXPECT_FALSE(why.empty()) << c.what;
+  }
+  EXPECT_TRUE(decodeImage(test::pngBytes(4096, 1)));
+}
+
+}  // namespace
+}  // namespace valkor
