@@ -11,7 +11,9 @@ void CharacterSystem::describeNet(NetOps<CharacterSystem>& n) {
   n.sync(&CharacterSystem::MovementIndex);
   n.sync(&CharacterSystem::positionSync);
   n.sync(&CharacterSystem::rotationYSync);
-  n.command("CmdChangeState", &CharacterSystem::CmdChangeState);
+  // On foot 0-2, falling 3, under the parachute 4.
+  n.command("CmdChangeState", &CharacterSystem::CmdChangeState, CallPolicy{},
+            [](CharacterSystem&, const NetConnection&, uint8_t state) { return state <= 4; });
   n.clientRpc("RpcChangeState", &CharacterSystem::RpcChangeState);
   n.command("CmdOnSpawned", &CharacterSystem::CmdOnSpawned, CallPolicy::ServerOnly());
   n.clientRpc("RpcOnSpawned", &CharacterSystem::RpcOnSpawned);
