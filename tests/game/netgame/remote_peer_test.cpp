@@ -8,7 +8,9 @@
 #include "game/core/valkor.h"
 #include "game/character/human_character.h"
 #include "game/match/battle_royale_game_play.h"
+#include "game/core/game_manager.h"
 #include "game/match/players_manager.h"
+#include "game/netgame/game_network.h"
 #include "game/netgame/player_connector.h"
 #include "game/ui/player_hud_canvas.h"
 #include "net/network_manager.h"
@@ -132,18 +134,33 @@ TEST(RemotePeer, SpawnRequestsGiveAtMostOneLivingCharacterAndNoneOnceTheBattleRu
     const char* name;
     bool duringBattle;
     int requests;  // in one frame
+    bool alsoAuthorise;  // and, in the same frame, ask for the character waiting for this player
     size_t characters;
   };
   const Case cases[] = {
-      {"a request while gathering", false, 1, 1},
-      {"two requests in one frame", false, 2, 1},
-      {"a request once the battle runs", true, 1, 0},
+      {"a request while gathering", false, 1, false, 1},
+      {"two requests in one frame", false, 2, false, 1},
+      {"an authorisation of the waiting character", false, 0, true, 1},
+      {"a request and an authorisation in one frame", false, 1, true, 1},
+      {"a request once the battle runs", true, 1, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RemotePeer p;
     if (c.duringBattle) p.startBattle();
-    p.requestSpawn(c.requests);
+    if (c.alsoAuthorise) {
+      // The lobby's chain: a character already spawned for this player, waiting for its owner.
+      std::string uid = Valkor::of(p.client->world()).gameManager->UserID;
+      WorldScope s(p.host.world());
+      Valkor::of(p.host.world()).gameNetwork->RequestSpawnPlayerObject(vec3::zero(), 0, uid, "c", 0, "", 0, 0);
+    }
+    p.onClient([&] {
+      PlayerConnector* connector = p.clientConnector();
+      ASSERT_NE(connector, nullptr);
+      for (int i = 0; i < c.requests; ++i) connector->RequestSpawn(0);
+      if (c.alsoAuthorise)
+        connector->command(&PlayerConnector::CmdRequestAuthorizedCharacter, std::string(), connector->PlayerNetID.get());
+    });
     p.step(30);
     EXPECT_EQ(p.remoteCharacters().size(), c.characters);
     BattleRoyaleGamePlay* br = p.host.controller();
