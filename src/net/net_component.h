@@ -256,6 +256,8 @@ class NetOps {
         Self* self = static_cast<Self*>(c);
         if (const NetConnection* from = self->commandSender())
           if (!std::apply([&](const auto&... a) { return accept(*self, *from, a...); }, args)) return false;
+      } else {
+        (void)accept;
       }
       std::apply([&](auto&&... a) { (static_cast<Self*>(c)->*fn)(std::move(a)...); }, std::move(args));
       return true;
