@@ -19,8 +19,8 @@
 namespace valkor {
 namespace {
 
-// A hosted match with a bot, a transport plane, and one remote client over the in-memory network.
-// The client's own device is the only one that trusts it.
+// A hosted match with a bot, a transport plane, and one remote client over the in-memory network:
+// the attacks below come from that client, as its own device would send them.
 struct RemotePeer {
   test::HostedMatch host{{}, content()};
   std::unique_ptr<test::JoinedClient> client;
