@@ -22,6 +22,7 @@
 // its own dirty values in registration order (which is bit order); a level without values writes
 // nothing. One dirty mask per component instance is shared by all its levels.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -280,6 +281,15 @@ class NetOps {
   void command(std::string name, void (C::*fn)(P...), CallPolicy policy = {}) {
     add(std::move(name), CallKind::Command, fn, std::move(policy));
   }
+  // A command whose remote calls are checked on their decoded arguments before the body runs:
+  // `accept(self, sender, args...)` returning false refuses the call, which counts as a
+  // violation like malformed arguments. Local calls are not checked.
+  template <class C, class... P, class F>
+    requires std::is_base_of_v<C, Self> &&
+             std::is_invocable_r_v<bool, F, Self&, const NetConnection&, const std::decay_t<P>&...>
+  void command(std::string name, void (C::*fn)(P...), CallPolicy policy, F accept) {
+    add(std::move(name), CallKind::Command, fn, std::move(policy), std::move(accept));
+  }
   template <class C, class... P>
     requires std::is_base_of_v<C, Self>
   void clientRpc(std::string name, void (C::*fn)(P...), CallPolicy policy = {}) {
@@ -292,16 +302,23 @@ class NetOps {
   }
 
  private:
-  template <class C, class... P>
-  void add(std::string name, CallKind kind, void (C::*fn)(P...), CallPolicy policy) {
+  template <class C, class... P, class F = std::nullptr_t>
+  void add(std::string name, CallKind kind, void (C::*fn)(P...), CallPolicy policy, F accept = nullptr) {
     NetCallEntry e;
     e.name = std::move(name);
     e.kind = kind;
     e.policy = std::move(policy);
     e.key = CallKey::of(fn);
-    e.invoke = [fn](NetComponent* c, NetReader& r, [[maybe_unused]] size_t cap) {
+    e.invoke = [fn, accept](NetComponent* c, NetReader& r, [[maybe_unused]] size_t cap) {
       std::tuple<std::decay_t<P>...> args{detail::readArg<P>(r, cap)...};
       if (!r.finishedCleanly()) return false;
+      if constexpr (!std::is_null_pointer_v<F>) {
+        Self* self = static_cast<Self*>(c);
+        if (const NetConnection* from = self->commandSender())
+          if (!std::apply([&](const auto&... a) { return accept(*self, *from, a...); }, args)) return false;
+      } else {
+        (void)accept;
+      }
       std::apply([&](auto&&... a) { (static_cast<Self*>(c)->*fn)(std::move(a)...); }, std::move(args));
       return true;
     };

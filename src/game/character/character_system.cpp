@@ -11,7 +11,9 @@ void CharacterSystem::describeNet(NetOps<CharacterSystem>& n) {
   n.sync(VALKOR_SYNCED(CharacterSystem, MovementIndex), 7);
   n.sync(VALKOR_SYNCED(CharacterSystem, positionSync), 8);
   n.sync(VALKOR_SYNCED(CharacterSystem, rotationYSync), 9);
-  n.command(VALKOR_CALL(CharacterSystem, CmdChangeState));
+  // On foot 0-2, falling 3, under the parachute 4.
+  n.command(VALKOR_CALL(CharacterSystem, CmdChangeState), CallPolicy{},
+            [](CharacterSystem&, const NetConnection&, uint8_t state) { return state <= 4; });
   n.clientRpc(VALKOR_CALL(CharacterSystem, RpcChangeState));
   n.command(VALKOR_CALL(CharacterSystem, CmdUpdateTransform), CallPolicy::Unreliable());
   n.command(VALKOR_CALL(CharacterSystem, CmdInteract));

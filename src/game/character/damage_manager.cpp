@@ -134,7 +134,9 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
   if (attackerID != -1) return;  // a hit from a player id never kills a human player
   world().log().info("武器名称" + heldEquipmentName());
   PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
-  if (hud && hud->noFirstDie) {
+  // The revive pause belongs to the device whose player died: any other human dies at once, and
+  // its own device makes the revive offer.
+  if (!localPlayersOwn() || (hud && hud->noFirstDie)) {
     uint8_t before = HP;
     HP = 0;
     LastHitByID = -1;
@@ -151,6 +153,13 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
     hud->OpenPanelByName("Lose");
   }
   world().time().timeScale = 0;
+}
+
+bool DamageManager::localPlayersOwn() const {
+  if (!isClient()) return false;
+  if (NetConnection* owner = connectionToClient()) return owner->isLocal;
+  GameManager* gm = Valkor::of(world()).gameManager.get();
+  return gm && !UserID->empty() && UserID.get() == gm->UserID;
 }
 
 void DamageManager::CmdOnDead(int killer, int me, std::string killtype) {

@@ -83,6 +83,9 @@ class DamageManager : public NetComponent {
   // Teams a remote client may respawn into; a mode with teams widens it.
   virtual bool teamOffered(uint8_t team) const { return team == 0; }
   void spawnDeadBody();
+  // The character of this device's own player: owned by the local connection, or not owned yet
+  // and carrying the local player's id (the waiting player's character before its authorisation).
+  bool localPlayersOwn() const;
 
  private:
   uint8_t hpBefore_ = 100;  // HP before the change being reacted to

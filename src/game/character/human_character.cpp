@@ -18,8 +18,10 @@ namespace valkor {
 
 void HumanCharacterBase::describeNet(NetOps<HumanCharacterBase>& n) {
   n.syncShared(VALKOR_SYNCED(HumanCharacterBase, Pill), VALKOR_SYNCED(DamageManager, UserName));
-  n.command(VALKOR_CALL(HumanCharacterBase, CmdUsepill));
-  n.command(VALKOR_CALL(HumanCharacterBase, CmdUseheal));
+  n.command(VALKOR_CALL(HumanCharacterBase, CmdUsepill), CallPolicy{},
+            [](HumanCharacterBase& c, const NetConnection&, uint8_t num) { return c.acceptsRemote(num, c.lastRemotePill_); });
+  n.command(VALKOR_CALL(HumanCharacterBase, CmdUseheal), CallPolicy{},
+            [](HumanCharacterBase& c, const NetConnection&, uint8_t num) { return c.acceptsRemote(num, c.lastRemoteHeal_); });
 }
 
 void HumanCharacterBase::describe(Ops<HumanCharacterBase>& ops) {
@@ -30,13 +32,19 @@ void HumanCharacterBase::UsePill(uint8_t num) { command(&HumanCharacterBase::Cmd
 
 void HumanCharacterBase::UseHeal(uint8_t num) { command(&HumanCharacterBase::CmdUseheal, num); }
 
+bool HumanCharacterBase::acceptsRemote(uint8_t num, double last) const {
+  return IsAlive && num <= largestConsumable && world().time().realtimeSinceStartup - last >= 1.0;
+}
+
 void HumanCharacterBase::CmdUsepill(uint8_t num) {
   if (!IsAlive) return;
+  if (commandSender()) lastRemotePill_ = world().time().realtimeSinceStartup;
   Pill = static_cast<uint8_t>(std::min<int>(PillMax, int(Pill) + int(num)));
 }
 
 void HumanCharacterBase::CmdUseheal(uint8_t num) {
   if (!IsAlive) return;
+  if (commandSender()) lastRemoteHeal_ = world().time().realtimeSinceStartup;
   HP = static_cast<uint8_t>(std::min<int>(HPmax, int(HP) + int(num)));
 }
 

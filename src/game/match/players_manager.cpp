@@ -117,7 +117,12 @@ void PlayersManager::AddScore(int id, int score, int dead) {
 void PlayersManager::RemovePlayer(int id) {
   world().log().info(std::to_string(id) + " Removed");
   auto it = std::find_if(PlayerList.begin(), PlayerList.end(), [&](auto& p) { return p.ID == id; });
-  if (it != PlayerList.end()) PlayerList.erase(it);
+  if (it != PlayerList.end()) {
+    std::string team = it->Team;
+    PlayerList.erase(it);
+    if (std::none_of(PlayerList.begin(), PlayerList.end(), [&](auto& p) { return p.Team == team; }))
+      std::erase(TeamsList, team);
+  }
   rewrite();
 }
 

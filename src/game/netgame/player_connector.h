@@ -35,6 +35,9 @@ class PlayerConnector : public NetComponent {
   void onFrame() override;
 
  private:
+  // In battle royale no character joins a running battle (the client spectates), and no
+  // connection has two living characters.
+  bool spawnAllowed(const NetConnection& conn) const;
   void spawnFor(vec3 position, int characterindex, const std::string& characterkey, uint8_t team, int spawn);
   double lastRequest_ = -1e9;
 };

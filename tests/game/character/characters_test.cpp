@@ -418,6 +418,17 @@ TEST(PlayerList, TextRoundTripAndMalformedForms) {
   EXPECT_EQ(back[0].Score, 0) << "an unparsable number reads as 0";
   EXPECT_EQ(back[2].Name, "") << "a missing entry reads as empty";
 
+  // A leaving player's row goes, and its team with it once nobody else carries it.
+  test::TestWorld tw;
+  auto* list = tw->createObject("list")->addComponent<PlayersManager>();
+  list->UpdatePlayerInfo(5, "Li", "A");
+  list->UpdatePlayerInfo(9, "Wu", "B");
+  list->UpdatePlayerInfo(11, "Ma", "B");
+  list->RemovePlayer(9);
+  EXPECT_EQ(list->TeamsList, (std::vector<std::string>{"A", "B"}));
+  list->RemovePlayer(5);
+  EXPECT_EQ(list->PlayersData.get(), "11,|B,|0,|0,|Ma,|B,");
+
   EXPECT_EQ(PlayersManager::clean("a,b|c\nd"), "a_b_c_d");
   EXPECT_LE(PlayersManager::clean(std::string(500, 'x')).size(), 32u);
 }
