@@ -75,6 +75,7 @@ class BattleRoyaleGamePlay : public NetworkGameplayManager {
   // Characters alive at the previous count (with their names, which outlive a destroyed
   // character), to see who died since.
   std::vector<std::pair<Ref<SceneObject>, std::string>> aliveBefore_;
+  std::vector<std::pair<Ref<SceneObject>, std::string>> aliveNow_;  // the count's working buffer
   bool finalClosed_ = false;
 };
 
