@@ -90,9 +90,9 @@ void addJoinCommand(CLI::App& app, int& exitCode) {
   CLI::App* cmd = app.add_subcommand("join", "Join a hosted match as a client and print the timeline as this copy sees it");
   cmd->add_option("address", args->address, "the host's HOST:PORT")->required();
   cmd->add_option("--connect-seconds", args->connectSeconds, "give up when the host does not answer within this time")
-      ->check(CLI::PositiveNumber)
+      ->check(seconds(false))
       ->capture_default_str();
-  cmd->add_option("--max-seconds", args->maxSeconds, "leave after this many seconds")->check(CLI::PositiveNumber)->capture_default_str();
+  cmd->add_option("--max-seconds", args->maxSeconds, "leave after this many seconds")->check(seconds(false))->capture_default_str();
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
   args->platform.add(*cmd, false, "none");
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();

@@ -66,8 +66,13 @@ class BattleRoyaleGamePlay : public NetworkGameplayManager {
   void onStart() override;
   void onFrame() override;
 
- private:
+  // Counts the living on the server and reports everyone who fell since the last count, with
+  // their placing (and the winner when one is left). Runs at the start of every server frame;
+  // calling it again once a run has ended places those who died in the last frame. A second
+  // call in the same frame finds nothing new.
   void countAlive();
+
+ private:
   void gathering();
   void zoneStep();
   void zoneVisuals();

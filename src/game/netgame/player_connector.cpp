@@ -1,5 +1,6 @@
 #include "game/netgame/player_connector.h"
 
+#include "engine/utf8.h"
 #include "game/core/valkor.h"
 #include "game/frontend/character_manager.h"
 #include "game/character/character_system.h"
@@ -84,7 +85,7 @@ void PlayerConnector::CmdRequestSpawnWithTeam(vec3 position, int, std::string, s
 
 void PlayerConnector::CmdRequestAuthorizedCharacter(std::string userID, int netID) {
   world().log().info("CmdRequestAuthorizedCharacter !!!!!");
-  world().log().info("Request Authorized Character " + userID + " : " + std::to_string(netID));
+  world().log().info("Request Authorized Character " + utf8::printable(userID) + " : " + std::to_string(netID));
   NetConnection* conn = connectionToClient();
   GameNetwork* net = Valkor::of(world()).gameNetwork.get();
   if (conn && net) net->RequestAuthorizedCharacter(conn->userId, PlayerNetID, *conn);
