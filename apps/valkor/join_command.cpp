@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "commands.h"
+#include "engine/utf8.h"
 #include "game/session/session.h"
 #include "game/match/network_gameplay_manager.h"
 #include "net/enet_transport.h"
@@ -71,8 +72,9 @@ int runJoin(const JoinArgs& a) {
     }
   }
   if (!wasConnected) {
+    // The reason comes from the host: printed escaped, like every outside text.
     std::fprintf(stderr, "valkor join: %s: %s\n", a.address.c_str(),
-                 net.disconnectReason().empty() ? "no connection" : net.disconnectReason().c_str());
+                 net.disconnectReason().empty() ? "no connection" : utf8::printable(net.disconnectReason()).c_str());
     return 1;
   }
   printer.summary("ended: " + (net.disconnectReason().empty() ? std::string("time limit") : net.disconnectReason()));
