@@ -11,6 +11,7 @@
 #include "game/core/valkor.h"
 #include "game/match/players_manager.h"
 #include "game/ui/player_hud_canvas.h"
+#include "game/match/battle_royale_game_play.h"
 #include "game/match/network_gameplay_manager.h"
 #include "net/enet_transport.h"
 #include "net/memory_transport.h"
@@ -28,6 +29,8 @@ std::string defaultDataDir() {
 }
 
 namespace {
+
+constexpr int kMaxListenPeers = 32;
 
 struct MatchArgs {
   std::string mode = "classic";
@@ -71,7 +74,7 @@ int runMatch(const MatchArgs& a) {
       std::fprintf(stderr, "valkor match: --listen wants HOST:PORT, got \"%s\"\n", a.listen.c_str());
       return 2;
     }
-    listener = enetListen(*listenAt, 32, error);
+    listener = enetListen(*listenAt, kMaxListenPeers, error);
     if (!listener) {
       std::fprintf(stderr, "valkor match: cannot listen on %s: %s\n", a.listen.c_str(), error.c_str());
       return 1;
@@ -152,6 +155,11 @@ int runMatch(const MatchArgs& a) {
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
   NetworkGameplayManager* c = session.controller();
+  // Deaths of the last frame are counted at the start of the next one, which does not come.
+  if (auto* br = dynamic_cast<BattleRoyaleGamePlay*>(c); br && br->isServer()) {
+    WorldScope scope(w);
+    br->countAlive();
+  }
   printer.summary(resultLine(session));
   double simulated = w.time().time - startGame;
   printer.summary(fmt::format("simulated: {:.2f} game seconds, {} frames", simulated, w.time().frameCount - startFrames));
@@ -179,16 +187,18 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--players", args->players, "characters in the match: 20, 40 or 60")
       ->check(CLI::IsMember({20, 40, 60}))
       ->capture_default_str();
-  cmd->add_option("--seed", args->seed, "seed of the match; the same seed plays the same match")->capture_default_str();
+  cmd->add_option("--seed", args->seed, "seed of the match; the same seed plays the same match")
+      ->check(seedNumber())
+      ->capture_default_str();
   cmd->add_option("--max-seconds", args->maxSeconds, "stop after this many game seconds")
-      ->check(CLI::PositiveNumber)
+      ->check(seconds(false))
       ->capture_default_str();
   cmd->add_option("--listen", args->listen, "host for remote clients on HOST:PORT (port 0: any); implies --realtime");
   cmd->add_option("--wait-clients", args->waitClients, "with --listen: clients to wait for before the battle")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CLI::Range(0, kMaxListenPeers))
       ->capture_default_str();
   cmd->add_option("--wait-seconds", args->waitSeconds, "with --listen: longest wait for them, in seconds")
-      ->check(CLI::NonNegativeNumber)
+      ->check(seconds(true))
       ->capture_default_str();
   cmd->add_flag("--realtime", args->realtime, "pace the match at 60 frames per second instead of as fast as possible");
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/utf8.h"
 #include "game/session/session.h"
 #include "game/core/timeline.h"
 #include "game/match/network_gameplay_manager.h"
@@ -33,14 +34,14 @@ void TimelinePrinter::line(std::string_view kind, std::string_view text) {
 }
 
 std::string TimelinePrinter::print(std::string_view kind, std::string_view text) {
-  std::string s = fmt::format("[{:7.2f}] {} {}", world_.time().timeSinceLevelLoad, kind, text);
+  std::string s = stampedLine(world_.time().timeSinceLevelLoad, kind, text);
   std::fputs(s.c_str(), out_);
   std::fputc('\n', out_);
   return s;
 }
 
 void TimelinePrinter::summary(const std::string& text) {
-  std::fputs(text.c_str(), out_);
+  std::fputs(utf8::printable(text).c_str(), out_);
   std::fputc('\n', out_);
 }
 

@@ -350,9 +350,14 @@ SceneObject* World::findWithTag(std::string_view tag) const {
 
 std::vector<SceneObject*> World::findObjectsWithTag(std::string_view tag) const {
   std::vector<SceneObject*> out;
+  findObjectsWithTag(tag, out);
+  return out;
+}
+
+void World::findObjectsWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
+  out.clear();
   for (auto& o : objects_)
     if (o->tag == tag && !o->destroying_ && o->activeInHierarchy()) out.push_back(o.get());
-  return out;
 }
 
 // ---- scenes ----

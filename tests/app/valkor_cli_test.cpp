@@ -50,13 +50,41 @@ TEST(ValkorCli, VerboseLogLinesLeaveTheDigestAlone) {
   EXPECT_EQ(digests[0], digests[1]);
 }
 
+// Every usage error exits with 2 and says what was wrong; numbers out of range are refused, not
+// wrapped; help and version are no error.
 TEST(ValkorCli, BadArgumentsAreRefusedWithCodeTwo) {
-  for (std::vector<std::string> args : {std::vector<std::string>{kBin, "match", "--players", "30"},
-                                        std::vector<std::string>{kBin, "match", "--listen", "nowhere"},
-                                        std::vector<std::string>{kBin, "join", "1.2.3.4"},
-                                        std::vector<std::string>{kBin}}) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string says;  // on stderr (or stdout for help)
+  };
+  const Case cases[] = {
+      {{"match", "--players", "30"}, 2, "--players"},
+      {{"match", "--listen", "nowhere"}, 2, "HOST:PORT"},
+      {{"match", "--seed", "-1"}, 2, "--seed"},
+      {{"match", "--seed", "18446744073709551616"}, 2, "--seed"},
+      {{"match", "--seed", "7x"}, 2, "--seed"},
+      {{"match", "--max-seconds", "0"}, 2, "--max-seconds"},
+      {{"match", "--max-seconds", "inf"}, 2, "--max-seconds"},
+      {{"match", "--max-seconds", "nan"}, 2, "--max-seconds"},
+      {{"match", "--wait-clients", "99999999999"}, 2, "--wait-clients"},
+      {{"match", "--wait-seconds", "-1"}, 2, "--wait-seconds"},
+      {{"match", "--ad-seconds", "-3"}, 2, "--ad-seconds"},
+      {{"match", "--bogus"}, 2, "--bogus"},
+      {{"join"}, 2, "address"},
+      {{"join", "1.2.3.4"}, 2, "HOST:PORT"},
+      {{"join", "127.0.0.1:1", "--connect-seconds", "-5"}, 2, "--connect-seconds"},
+      {{}, 2, "subcommand"},
+      {{"--help"}, 0, "match"},
+      {{"--version"}, 0, "."},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{kBin};
+    args.insert(args.end(), c.args.begin(), c.args.end());
     test::ChildProcess p(args);
-    EXPECT_NE(p.wait(20), 0) << args.back();
+    std::string shown = c.args.empty() ? "(none)" : c.args.back();
+    EXPECT_EQ(p.wait(20), c.code) << shown << "\n" << p.output();
+    EXPECT_NE(p.output().find(c.says), std::string::npos) << shown << "\n" << p.output();
   }
 }
 
@@ -84,19 +112,22 @@ TEST(ValkorCli, AScenarioHitsThePlayerAndAFatalHitEndsTheMatchOnTheLossScreen) {
   std::string file = (dir.path() / "hits.txt").string();
   {
     std::ofstream f(file);
-    // On easy every hit takes at most 4: the 25th hit of the second second is fatal.
+    // On easy every hit takes at most 4: the 25th hit of the second second is fatal. Dummy (100 HP)
+    // dies in the same frame, the player's last: the summary still places it.
     f << "# a hit after the battle started, then enough to die\n"
          "0 spawn Dummy\n"
          "12.0 damage player 30 -1\n";
+    for (int i = 0; i < 25; ++i) f << "13.0 damage Dummy 30 -1\n";
     for (int i = 0; i < 25; ++i) f << "13.0 damage player 30 -1\n";
   }
   test::ChildProcess p({kBin, "match", "--no-profile", "--scenario", file, "--max-seconds", "60"});
   ASSERT_EQ(p.wait(60), 0) << p.output();
   const std::string& out = p.output();
-  EXPECT_NE(out.find("hit player -4 hp 96"), std::string::npos) << out;
+  EXPECT_NE(out.find("hit \"player\" -4 hp 96"), std::string::npos) << out;
   EXPECT_NE(out.find("panel Lose open"), std::string::npos) << out;
   EXPECT_NE(out.find("result: lose rank"), std::string::npos) << out;
   EXPECT_NE(out.find("players: "), std::string::npos) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("\nplacing: [0-9]+ \"Dummy\" 13\\.00\n"))) << out;
 
   std::string bad = (dir.path() / "bad.txt").string();
   std::ofstream(bad) << "soon damage player 30 -1\n";

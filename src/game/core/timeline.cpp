@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/utf8.h"
+
 namespace valkor {
 
 namespace {
@@ -42,8 +44,8 @@ std::string textOf(const TimelineEvent& e) {
           },
           [](const events::Killed& k) { return fmt::format("killed rank {}", k.rank); },
           [](const events::Won&) { return std::string("won rank 1"); },
-          [](const events::Land& l) { return l.name; },
-          [](const events::Hit& h) { return fmt::format("{} -{} hp {}", h.victim, h.lost, h.hp); },
+          [](const events::Land& l) { return quote(l.name); },
+          [](const events::Hit& h) { return fmt::format("{} -{} hp {}", quote(h.victim), h.lost, h.hp); },
           [](const events::Kill& k) {
             return fmt::format("{} {}", k.killerId == -1 ? std::string("-1") : quote(k.killer), quote(k.victim));
           },
@@ -68,15 +70,16 @@ void timeline(World& w, std::string_view kind, std::string_view text) { Timeline
 
 std::string quote(std::string_view text) {
   std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') {
-      out += "\\n";
-      continue;
-    }
-    out += c;
-  }
+  utf8::appendPrintable(out, text, true);
   out += '"';
+  return out;
+}
+
+std::string stampedLine(double time, std::string_view kind, std::string_view text) {
+  std::string out = fmt::format("[{:7.2f}] ", time);
+  utf8::appendPrintable(out, kind);
+  out += ' ';
+  utf8::appendPrintable(out, text);
   return out;
 }
 

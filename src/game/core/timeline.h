@@ -29,12 +29,12 @@ struct Plain {
 };
 // "match battle start"
 struct BattleStart {};
-// "match death <name> rank <rank>": a character fell and placed `rank`.
+// "match death "<name>" rank <rank>": a character fell and placed `rank`.
 struct Death {
   std::string name;
   int rank = 0;
 };
-// "match battle end winner <name>" or "... winner none" (empty name).
+// "match battle end winner "<name>"" or "... winner none" (empty name).
 struct BattleEnd {
   std::string winner;
 };
@@ -44,23 +44,23 @@ struct Killed {
 };
 // "match won rank 1": the local player's connection won.
 struct Won {};
-// "land <name>": a character touched the ground after the jump.
+// "land "<name>"": a character touched the ground after the jump.
 struct Land {
   std::string name;
 };
-// "hit <victim> -<lost> hp <hp>": damage the server applied.
+// "hit "<victim>" -<lost> hp <hp>": damage the server applied.
 struct Hit {
   std::string victim;
   int lost = 0;
   int hp = 0;
 };
-// "kill <killer> <victim>": a death as a copy learns of it; killerId -1 (no killer) prints as -1.
+// "kill "<killer>" "<victim>"": a death as a copy learns of it; killerId -1 (no killer) prints as -1.
 struct Kill {
   int killerId = -1;
   std::string killer;
   std::string victim;
 };
-// "bot <name> spawned"
+// "bot "<name>" spawned"
 struct BotSpawned {
   std::string name;
 };
@@ -112,7 +112,13 @@ void timeline(World& w, const TimelineEvent& e);
 // A plain event: kind word and text.
 void timeline(World& w, std::string_view kind, std::string_view text);
 
-// A text in double quotes with quotes and backslashes escaped, for timeline lines.
+// A name or other outside text in double quotes, for timeline lines: quotes, backslashes and
+// everything unprintable escaped (utf8::appendPrintable), so a name can neither end its quotes
+// nor start a line of its own. Every name on a timeline line is printed through it.
 std::string quote(std::string_view text);
+
+// The printed form of a line, "[   8.05] kind text": game seconds, then the text with
+// everything unprintable escaped. Timeline and log lines alike are printed through it.
+std::string stampedLine(double time, std::string_view kind, std::string_view text);
 
 }  // namespace valkor

@@ -114,10 +114,12 @@ void BattleRoyaleGamePlay::onStart() {
 }
 
 void BattleRoyaleGamePlay::countAlive() {
-  allPlayer = world().findObjectsWithTag("Player");
+  world().findObjectsWithTag("Player", allPlayer);
   int count = 0;
   int last = -1;
-  std::vector<std::pair<Ref<SceneObject>, std::string>> alive;
+  // The buffers keep their capacity and the known names move over: a steady count allocates nothing.
+  std::vector<std::pair<Ref<SceneObject>, std::string>>& alive = aliveNow_;
+  alive.clear();
   size_t cursor = 0;  // both lists keep creation order: a name already known is taken over
   for (size_t i = 0; i < allPlayer.size(); ++i) {
     auto* c = allPlayer[i] ? allPlayer[i]->getComponent<CharacterSystem>() : nullptr;
@@ -128,7 +130,7 @@ void BattleRoyaleGamePlay::countAlive() {
       size_t j = cursor;
       while (j < aliveBefore_.size() && aliveBefore_[j].first != allPlayer[i]) ++j;
       if (j < aliveBefore_.size()) {
-        alive.emplace_back(allPlayer[i], aliveBefore_[j].second);
+        alive.emplace_back(allPlayer[i], std::move(aliveBefore_[j].second));
         cursor = j + 1;
       } else {
         alive.emplace_back(allPlayer[i], c->timelineName());
@@ -142,7 +144,7 @@ void BattleRoyaleGamePlay::countAlive() {
     auto* c = o ? o->getComponent<CharacterSystem>() : nullptr;
     if (!c || !c->IsAlive) timeline(world(), events::Death{name, count + 1});
   }
-  aliveBefore_ = std::move(alive);
+  aliveBefore_.swap(alive);
   if (IsBattleStart && !IsBattleEnded && count <= 1) {
     std::string winner;
     if (last >= 0) {

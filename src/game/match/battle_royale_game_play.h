@@ -70,9 +70,14 @@ class BattleRoyaleGamePlay : public NetworkGameplayManager {
   void onStart() override;
   void onFrame() override;
 
+  // Counts the living on the server and reports everyone who fell since the last count, with
+  // their placing (and the winner when one is left). Runs at the start of every server frame;
+  // calling it again once a run has ended places those who died in the last frame. A second
+  // call in the same frame finds nothing new.
+  void countAlive();
+
  private:
   void startArea(vec3 position, vec3 scale, int index, float elapsed);
-  void countAlive();
   void gathering();
   void zoneStep();
   void zoneVisuals();
@@ -80,6 +85,7 @@ class BattleRoyaleGamePlay : public NetworkGameplayManager {
   // Characters alive at the previous count (with their names, which outlive a destroyed
   // character), to see who died since.
   std::vector<std::pair<Ref<SceneObject>, std::string>> aliveBefore_;
+  std::vector<std::pair<Ref<SceneObject>, std::string>> aliveNow_;  // the count's working buffer
   bool finalClosed_ = false;
 };
 

@@ -43,8 +43,10 @@ void PlayersManager::onStartClient() {
 }
 
 std::string PlayersManager::clean(std::string_view name) {
+  // Bytes that start no character become "?" here, as the wire would send them: the host's list
+  // and every client's copy read the same.
   std::string out;
-  for (unsigned char c : utf8::prefix(name, kMaxNameBytes))
+  for (unsigned char c : utf8::replaceIllFormed(utf8::prefix(name, kMaxNameBytes)))
     out += (c == ',' || c == '|' || c < 0x20 || c == 0x7F) ? '_' : static_cast<char>(c);
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/utf8.h"
 #include "game/core/valkor.h"
 #include "game/frontend/character_manager.h"
 #include "game/character/character_system.h"
@@ -104,7 +105,7 @@ void PlayerConnector::CmdRequestSpawnWithTeam(vec3 position, int, std::string, s
 
 void PlayerConnector::CmdRequestAuthorizedCharacter(std::string userID, int netID) {
   world().log().info("CmdRequestAuthorizedCharacter !!!!!");
-  world().log().info("Request Authorized Character " + userID + " : " + std::to_string(netID));
+  world().log().info("Request Authorized Character " + utf8::printable(userID) + " : " + std::to_string(netID));
   NetConnection* conn = connectionToClient();
   GameNetwork* net = Valkor::of(world()).gameNetwork.get();
   if (conn && net) net->RequestAuthorizedCharacter(conn->userId, PlayerNetID, *conn);
