@@ -360,8 +360,9 @@ class NetComponent : public Component {
   VALKOR_ABSTRACT_COMPONENT(NetComponent, Component)
 
  public:
-  // Real seconds between two updates of this component's state.
-  float sendInterval = 0.1f;
+  // Real seconds between two updates of this component's state; 0 or less: the server's
+  // net.send_interval.
+  float sendInterval = 0;
 
   virtual const NetTable* netTable() const { return nullptr; }
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "net/net_tunables.h"
 #include "net/network_messages.h"
 
 namespace valkor {
@@ -49,7 +50,7 @@ void NetIdentity::fixComponents() {
 
 // ---- set-up ----
 
-NetworkManager::NetworkManager(World& world) : world_(world) {
+NetworkManager::NetworkManager(World& world) : world_(world), tunables_(tunable::netTunables()) {
   world_.state<NetState>().manager = this;
   sceneSub_ = world_.subscribeSceneLoaded([this](const std::string& s) { onSceneLoaded(s); });
 }

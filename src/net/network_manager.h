@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/tunable.h"
 #include "net/net_component.h"
 #include "net/transport.h"
 
@@ -162,8 +163,10 @@ class NetworkManager final : public WorldSystem {
   void handleServerMessage(PeerId peer, Channel channel, std::span<const uint8_t> bytes);
   void handleClientMessage(std::span<const uint8_t> bytes);
 
-  // Violations above this score disconnect the connection.
-  double violationLimit = 20;
+  // The server's tunables (net/net_tunables.h): rate classes, the violation limit, the default
+  // send interval, the peers-per-address cap and the handshake and scene-load timeouts.
+  Tunables& tunables() { return tunables_; }
+  const Tunables& tunables() const { return tunables_; }
 
   // WorldSystem
   void onInbox() override;
@@ -204,6 +207,7 @@ class NetworkManager final : public WorldSystem {
   void clientWelcome(NetReader& r);
 
   World& world_;
+  Tunables tunables_;
   std::unique_ptr<Transport> transport_;
   bool server_ = false;
   bool client_ = false;

@@ -7,16 +7,21 @@
 
 #include <fmt/format.h>
 
+#include "net/net_tunables.h"
 #include "net/network_messages.h"
 
 namespace valkor {
 
 namespace {
 
-struct RateLimit {
-  double perSecond, burst;
+struct RateTunables {
+  const TunableDef& perSecond;
+  const TunableDef& burst;
 };
-constexpr RateLimit kRates[3] = {{60, 120}, {120, 240}, {4, 8}};
+// By RateClass.
+const RateTunables kRates[3] = {{tunable::kRateNormalPerSecond, tunable::kRateNormalBurst},
+                                {tunable::kRateFrequentPerSecond, tunable::kRateFrequentBurst},
+                                {tunable::kRateRarePerSecond, tunable::kRateRareBurst}};
 
 void writeComponentStates(NetWriter& w, const std::vector<NetComponent*>& comps, bool full) {
   w.writePacked(static_cast<uint32_t>(comps.size()));
@@ -177,7 +182,10 @@ void NetworkManager::flushUpdates() {
                                [](auto& kv) { return !kv.second.isLocal && kv.second.ready; });
   double now = world_.time().realtimeSinceStartup;
   NetWriter section;
-  auto isDue = [now](const NetComponent* c) { return c->dirtyBits() && now - c->lastSendTime >= c->sendInterval; };
+  const float interval = static_cast<float>(tunables_.get(tunable::kSendInterval));
+  auto isDue = [now, interval](const NetComponent* c) {
+    return c->dirtyBits() && now - c->lastSendTime >= (c->sendInterval > 0 ? c->sendInterval : interval);
+  };
   for (auto& [netId, s] : spawned_) {
     SceneObject* o = s.object.get();
     if (!s.announced || !s.identity || !o) continue;
@@ -233,12 +241,13 @@ void NetworkManager::flushDestroys() {
 
 bool NetworkManager::takeToken(NetConnection& conn, RateClass rate) {
   auto& b = conn.buckets[static_cast<int>(rate)];
-  const RateLimit& limit = kRates[static_cast<int>(rate)];
+  const RateTunables& limit = kRates[static_cast<int>(rate)];
+  double burst = tunables_.get(limit.burst);
   double now = world_.time().realtimeSinceStartup;
   if (b.last < 0) {
-    b.tokens = limit.burst;
+    b.tokens = burst;
   } else {
-    b.tokens = std::min(limit.burst, b.tokens + (now - b.last) * limit.perSecond);
+    b.tokens = std::min(burst, b.tokens + (now - b.last) * tunables_.get(limit.perSecond));
   }
   b.last = now;
   if (b.tokens < 1) return false;
@@ -255,7 +264,7 @@ bool NetworkManager::violation(NetConnection& conn, uint64_t NetStats::*counter,
   conn.lastViolationDecay = now;
   conn.violationScore += weight;
   world_.log().warning(fmt::format("dropped a message from connection {}: {}", conn.connectionId, why));
-  if (conn.violationScore > violationLimit) {
+  if (conn.violationScore > tunables_.get(tunable::kViolationLimit)) {
     ++stats_.disconnectsForViolations;
     disconnect(conn.connectionId, "too many invalid messages");
     return false;

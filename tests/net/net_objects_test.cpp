@@ -293,6 +293,29 @@ TEST(NetObjects, RepeatedViolationsDisconnect) {
   EXPECT_FALSE(p.net(p.clients[0]->world()).active());
 }
 
+TEST(NetObjects, TheViolationLimitAndTheRateClassesAreTheServersTunables) {
+  Peers p(1);
+  auto& hn = p.net(p.host.world());
+  EXPECT_FALSE(hn.tunables().assign("net.violation_limit=0").empty()) << "below its bounds: refused";
+  EXPECT_TRUE(hn.tunables().assign("net.violation_limit=3").empty());
+  EXPECT_TRUE(hn.tunables().assign("net.rate.normal.burst=5").empty());
+  Door* d = p.spawnDoor(p.remote(0));
+  p.step(3);
+  NetWriter w;
+  w.writeU8(static_cast<uint8_t>(NetMsg::Command));
+  w.writePacked(d->netId());
+  w.writePacked(0);
+  w.writePacked(0);  // CmdPush
+  w.writePackedSigned(1);
+  WorldScope s(p.host.world());
+  PeerId peer = p.remote(0)->peer;
+  int sent = 0;
+  for (; sent < 50 && p.remote(0); ++sent) hn.handleServerMessage(peer, Channel::Reliable, w.data());
+  EXPECT_EQ(d->pushes, 5) << "a burst of five";
+  EXPECT_EQ(sent, 9) << "five accepted, then the fourth refusal passes the limit of three";
+  EXPECT_EQ(hn.stats().disconnectsForViolations, 1u);
+}
+
 TEST(NetObjects, CommandsRunAtOnceWhereTheServerIsActiveAlsoWithoutALocalClient) {
   Peers p(0, /*dedicated=*/true);
   Door* d = p.spawnDoor();
