@@ -45,10 +45,7 @@ void CharacterSystem::CmdChangeState(uint8_t state) { rpc(&CharacterSystem::RpcC
 
 void CharacterSystem::RpcChangeState(uint8_t state) { MovementIndex = state; }
 
-void CharacterSystem::CmdOnSpawned(vec3 p) {
-  if (!isClient()) RpcOnSpawned(p);  // a host's own copy runs the client call itself
-  rpc(&CharacterSystem::RpcOnSpawned, p);
-}
+void CharacterSystem::CmdOnSpawned(vec3 p) { rpc(&CharacterSystem::RpcOnSpawned, p); }
 
 void CharacterSystem::RpcOnSpawned(vec3 p) {
   transform().setPosition(p);

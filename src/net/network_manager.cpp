@@ -288,7 +288,9 @@ void NetworkManager::invoke(NetComponent& c, CallKind kind, NetConnection* to, C
         world_.log().error("RPC Function " + e->name + " called on client.");
         return;
       }
-      if (client_) local();
+      // The server's own copy runs the call at once: as the host's local client, or, with no local
+      // client, as the copy whose server-side effects (scores, destroys, respawns) the call carries.
+      local();
       if (!id || id->netId == 0 || !spawned_.count(id->netId)) return;
       announce(id->netId);
       sendToReady(e->policy.channel, header(NetMsg::Call));

@@ -327,6 +327,22 @@ TEST(NetObjects, CommandsRunAtOnceWhereTheServerIsActiveAlsoWithoutALocalClient)
   EXPECT_EQ(d->lastPusher, -1) << "a local call has no remote sender";
 }
 
+// The server's own copy is a copy too: with no local client to run it, an all-client call runs
+// there at once, or server-side effects of the call (scores, destroys, respawns) would be lost.
+TEST(NetObjects, AClientCallRunsAtOnceOnAServerWithOnlyRemoteClients) {
+  Peers p(2, /*dedicated=*/true);
+  Door* d = p.spawnDoor();
+  p.step(2);
+  {
+    WorldScope s(p.host.world());
+    d->rpc(&Door::RpcAll, 5);
+  }
+  EXPECT_EQ(d->rpcs, std::vector<int>{5});
+  p.step(3);
+  EXPECT_EQ(d->rpcs, std::vector<int>{5}) << "once, not again from the wire";
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(p.copyOn(i, d->netId())->rpcs, std::vector<int>{5});
+}
+
 TEST(NetObjects, ClientCallOnAPureClientIsRefusedWithTheStandardError) {
   Peers p(1);
   Door* d = p.spawnDoor();
