@@ -3,6 +3,7 @@
 #include "core/valkor.h"
 #include "engine/animator.h"
 #include "match/game_manager.h"
+#include "net/network_manager.h"
 
 namespace valkor {
 
@@ -23,9 +24,22 @@ void CharacterSystem::onCreate() {
   rotationYSync = transform().eulerAngles().y;
 }
 
+// Ownership decides, a claimed id only while nobody owns the character: the waiting-player chain
+// spawns a player's character unowned (NetID 0) and finds it by its id. The server knows every
+// owner; a client knows whether it owns the character, and that another connection does once the
+// server has given the character its player's NetID.
 bool CharacterSystem::computeIsMine() const {
   GameManager* gm = Valkor::get().gameManager.get();
-  return gm && UserID.get() == gm->UserID && NetID != -1;
+  if (!gm || NetID == -1) return false;
+  bool claimed = UserID.get() == gm->UserID;
+  if (isServer()) {
+    NetIdentity* id = identity();
+    NetConnection* local = net() ? net()->localConnection() : nullptr;
+    if (id && id->ownerConnection >= 0) return local && id->ownerConnection == local->connectionId;
+    return claimed;
+  }
+  if (hasAuthority()) return true;
+  return NetID == 0 && claimed;
 }
 
 std::string CharacterSystem::timelineName() const {

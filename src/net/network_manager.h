@@ -4,7 +4,8 @@
 // calls, and the player object of each connection.
 //
 // Server frame: poll -> game frame -> spawns -> updates of dirty, due components -> destroys ->
-// transport flush. Identity is bound to a connection at the handshake; ids come from the
+// transport flush. Identity is bound to a connection at the handshake, one live connection per
+// user id (the host's own included; an empty id gets one made by the server); ids come from the
 // connection, never from a message's arguments. Object ids start at 1 and are never reused in a
 // session; the host's own connection is id 0.
 
@@ -200,6 +201,9 @@ class NetworkManager final : public WorldSystem {
   bool violation(NetConnection& conn, uint64_t NetStats::*counter, const std::string& why, double weight = 1);
   bool takeToken(NetConnection& conn, RateClass rate);
   void readyConnection(NetConnection& conn);
+  bool userIdTaken(const std::string& userId) const;
+  // For a connection that greeted with an empty id: "guest-" and its connection id, made unique.
+  std::string serverMadeUserId(int connectionId) const;
   NetConnection* byPeer(PeerId peer);
   void clientSpawn(NetReader& r);
   void clientUpdate(NetReader& r);

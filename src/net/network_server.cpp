@@ -290,6 +290,19 @@ void NetworkManager::disconnect(int connectionId, const std::string& reason) {
   }
 }
 
+bool NetworkManager::userIdTaken(const std::string& userId) const {
+  for (auto& [id, c] : connections_)
+    if (c.greeted && c.userId == userId) return true;
+  return false;
+}
+
+std::string NetworkManager::serverMadeUserId(int connectionId) const {
+  std::string base = fmt::format("guest-{}", connectionId);
+  std::string id = base;
+  for (int n = 2; userIdTaken(id); ++n) id = fmt::format("{}-{}", base, n);
+  return id;
+}
+
 void NetworkManager::handleServerMessage(PeerId peer, Channel channel, std::span<const uint8_t> bytes) {
   NetConnection* conn = byPeer(peer);
   if (!conn) return;
@@ -317,6 +330,17 @@ void NetworkManager::handleServerMessage(PeerId peer, Channel channel, std::span
         w.writeString(fmt::format("protocol {} expected, {} offered", kProtocolVersion, version));
         sendTo(*conn, Channel::Reliable, w);
         disconnect(conn->connectionId, "protocol mismatch");
+        return;
+      }
+      // One live connection per user id, the host's own included: a second claim of an id would
+      // make its holder's copies treat the impostor's objects as their own.
+      if (userId.empty()) {
+        userId = serverMadeUserId(conn->connectionId);
+      } else if (userIdTaken(userId)) {
+        NetWriter w = detail::beginMessage(NetMsg::Reject);
+        w.writeString("user id already in use");
+        sendTo(*conn, Channel::Reliable, w);
+        disconnect(conn->connectionId, "user id already in use");
         return;
       }
       conn->greeted = true;

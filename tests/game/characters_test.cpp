@@ -492,6 +492,54 @@ TEST(Characters, ARemoteClientsForgedIdentityClaimsAreRefused) {
   EXPECT_NE(list->PlayerList.back().ID, victim->NetID.get());
 }
 
+// On a remote client a character is its own when its connection owns it, or, not yet owned by
+// anyone (the waiting-player chain), when it carries the player's id; a character another
+// connection owns is never its own, whatever id it carries.
+TEST(Characters, OnARemoteClientACharacterIsMineByOwnershipNotByAClaimedId) {
+  Match host;
+  test::JoinedClient client(host);
+  client.stepBoth(20);
+  std::string clientUid = Valkor::of(client.world()).gameManager->UserID;
+  NetworkManager& net = NetworkManager::of(host.world());
+  NetConnection* remote = nullptr;
+  for (NetConnection* c : net.connections())
+    if (!c->isLocal) remote = c;
+  ASSERT_NE(remote, nullptr);
+  struct Case {
+    const char* what;
+    NetConnection* owner;
+    std::string userId;
+    int netId;
+    bool mine;
+  };
+  const Case cases[] = {
+      {"another connection owns it, with the player's id", net.localConnection(), clientUid, 42, false},
+      {"nobody owns it yet, with the player's id", nullptr, clientUid, 0, true},
+      {"this connection owns it", remote, "someone", 43, true},
+      {"nobody owns it, with another id", nullptr, "someone", 0, false},
+      {"a bot with the player's id", nullptr, clientUid, -1, false},
+  };
+  std::vector<uint32_t> ids;
+  {
+    WorldScope s(host.world());
+    for (const Case& c : cases) {
+      SceneObject* o = host.world().instantiate(*host.world().findTemplate("PlayerCharacter"), {9, 0, 9}, quat::identity());
+      auto* ch = o->getComponent<CharacterSystem>();
+      ch->UserID = c.userId;
+      ch->NetID = c.netId;
+      net.spawn(o, c.owner);
+      ids.push_back(ch->netId());
+    }
+  }
+  client.stepBoth(10);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    SceneObject* copy = NetworkManager::of(client.world()).spawnedObject(ids[i]);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getComponent<CharacterSystem>()->IsMine, cases[i].mine);
+  }
+}
+
 // Counts the "Respawn" messages its object receives.
 class RespawnCounter : public Component {
   VALKOR_COMPONENT(RespawnCounter, Component)
