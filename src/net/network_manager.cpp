@@ -181,9 +181,11 @@ void NetworkManager::onSceneLoaded(const std::string& scene) {
   if (server_) {
     serverScene_ = scene;
     ++sceneSeq_;
+    double deadline = world_.time().realtimeSinceStartup + tunables_.get(tunable::kSceneLoadTimeout);
     for (auto& [id, conn] : connections_) {
       conn.ready = false;
       if (!conn.isLocal && conn.greeted) {
+        conn.sceneDeadline = deadline;
         NetWriter w = detail::beginMessage(NetMsg::Scene);
         w.writeString(scene);
         w.writePacked(sceneSeq_);
@@ -342,6 +344,7 @@ void NetworkManager::onInbox() {
   if (!transport_) return;
   transport_->setTime(world_.time().realtimeSinceStartup);
   pollTransport();
+  if (server_) dropSilentConnections();
 }
 
 void NetworkManager::onEndOfFrame() {
@@ -362,11 +365,7 @@ void NetworkManager::pollTransport() {
     switch (ev->type) {
       case TransportEvent::Type::Connected:
         if (server_) {
-          int id = nextConnectionId_++;
-          NetConnection& c = connections_[id];
-          c.connectionId = id;
-          c.peer = ev->peer;
-          c.lastViolationDecay = world_.time().realtimeSinceStartup;
+          serverConnect(ev->peer);
         } else if (client_) {
           serverPeer_ = ev->peer;
           NetWriter w = detail::beginMessage(NetMsg::Hello);

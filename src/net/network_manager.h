@@ -77,6 +77,9 @@ struct NetConnection {
   bool greeted = false;    // completed the handshake
   std::string userId;
   std::string userName;
+  std::string host;            // the peer's network address, empty when the transport cannot tell
+  double connectedAt = 0;      // real time of the transport's connection
+  double sceneDeadline = -1;   // real time by which the scene asked for must be reported loaded
   Ref<SceneObject> playerObject;
   // Misbehaviour score: +1 per dropped message, -1 per second; disconnect above the limit.
   double violationScore = 0;
@@ -201,6 +204,11 @@ class NetworkManager final : public WorldSystem {
   bool violation(NetConnection& conn, uint64_t NetStats::*counter, const std::string& why, double weight = 1);
   bool takeToken(NetConnection& conn, RateClass rate);
   void readyConnection(NetConnection& conn);
+  // A new transport peer; refused when its address holds net.peers_per_address already.
+  void serverConnect(PeerId peer);
+  // Connections that have not greeted within net.greet_timeout, or not reported the scene loaded
+  // within net.scene_load_timeout of being asked to load it, give their slot back.
+  void dropSilentConnections();
   bool userIdTaken(const std::string& userId) const;
   // For a connection that greeted with an empty id: "guest-" and its connection id, made unique.
   std::string serverMadeUserId(int connectionId) const;

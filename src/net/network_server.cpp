@@ -43,10 +43,48 @@ void writeComponentStates(NetWriter& w, const std::vector<NetComponent*>& comps,
 
 }  // namespace
 
+// ---- connections ----
+
+void NetworkManager::serverConnect(PeerId peer) {
+  double now = world_.time().realtimeSinceStartup;
+  int id = nextConnectionId_++;
+  NetConnection& c = connections_[id];
+  c.connectionId = id;
+  c.peer = peer;
+  c.host = transport_->peerHost(peer);
+  c.connectedAt = now;
+  c.lastViolationDecay = now;
+  if (c.host.empty()) return;
+  int fromHost = 0;
+  for (auto& [other, conn] : connections_)
+    if (!conn.isLocal && conn.host == c.host) ++fromHost;
+  if (fromHost > tunables_.getInt(tunable::kPeersPerAddress)) {
+    NetWriter w = detail::beginMessage(NetMsg::Reject);
+    w.writeString("too many connections from this address");
+    sendTo(c, Channel::Reliable, w);
+    disconnect(id, "too many connections from " + c.host);
+  }
+}
+
+void NetworkManager::dropSilentConnections() {
+  double now = world_.time().realtimeSinceStartup;
+  double greet = tunables_.get(tunable::kGreetTimeout);
+  std::vector<std::pair<int, const char*>> late;
+  for (auto& [id, c] : connections_) {
+    if (c.isLocal) continue;
+    if (!c.greeted && now - c.connectedAt > greet)
+      late.emplace_back(id, "no greeting in time");
+    else if (c.greeted && c.sceneDeadline >= 0 && now > c.sceneDeadline)
+      late.emplace_back(id, "the scene was not loaded in time");
+  }
+  for (auto& [id, why] : late) disconnect(id, why);
+}
+
 // ---- readiness ----
 
 void NetworkManager::readyConnection(NetConnection& conn) {
   conn.ready = true;
+  conn.sceneDeadline = -1;
   if (!conn.isLocal)
     for (auto& [netId, s] : spawned_)
       if (s.announced && s.object) sendSpawn(conn, s);
@@ -346,6 +384,7 @@ void NetworkManager::handleServerMessage(PeerId peer, Channel channel, std::span
       conn->greeted = true;
       conn->userId = std::move(userId);
       conn->userName = std::move(userName);
+      conn->sceneDeadline = world_.time().realtimeSinceStartup + tunables_.get(tunable::kSceneLoadTimeout);
       NetWriter w = detail::beginMessage(NetMsg::Welcome);
       w.writePacked(static_cast<uint32_t>(conn->connectionId));
       w.writeString(serverScene_);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "multi_peer.h"
+#include "net/net_tunables.h"
 
 namespace valkor {
 namespace {
@@ -111,6 +112,92 @@ TEST(NetAttacks, ServerMadeIdsForEmptyIdsDifferFromEveryClaimedOne) {
     EXPECT_TRUE(ids.insert(conn->userId).second) << conn->userId;
   }
   EXPECT_EQ(ids.size(), 3u);
+}
+
+// ---- connections that hold slots ----
+
+struct SilentCase {
+  const char* what;
+  std::function<void(MultiPeer&)> attack;
+  double waitSeconds;        // stepped after the attack
+  size_t remoteAfter;        // remote connections left on the server, the honest one included
+};
+
+// A connection that never greets, or never reports a scene loaded, gives its slot back within the
+// declared time; one that keeps to the times keeps its slot.
+TEST(NetAttacks, SilentConnectionsAreDroppedWithinTheDeclaredTimes) {
+  auto silent = [](int n) {
+    return [n](MultiPeer& m) {
+      for (int i = 0; i < n; ++i) m.addRaw();
+    };
+  };
+  const SilentCase cases[] = {
+      {"32 peers that never greet, after 5 s", silent(32), 5.2, 1},
+      {"32 peers that never greet, before 5 s", silent(32), 4.5, 33},
+      {"a greeted peer that never reports the scene, after 30 s",
+       [](MultiPeer& m) { m.addRaw().hello("mute"); }, 30.5, 1},
+      {"a greeted peer that never reports the scene, before 30 s",
+       [](MultiPeer& m) { m.addRaw().hello("mute"); }, 29, 2},
+      {"a peer that never reports a scene change, after 30 s",
+       [](MultiPeer& m) {
+         RawPeer& r = m.addRaw();
+         r.hello("slow");
+         m.step(2);
+         NetWriter w;
+         w.writeU8(static_cast<uint8_t>(NetMsg::Ready));
+         w.writeString("arena");
+         w.writePacked(1);
+         r.send(w);
+         m.step(2);
+         EXPECT_TRUE(m.connectionOf("slow") && m.connectionOf("slow")->ready);
+         WorldScope s(m.server.world());
+         m.serverNet().serverChangeScene("arena2");
+       },
+       30.5, 1},
+  };
+  for (const SilentCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MultiPeer m({.dedicated = true});
+    c.attack(m);
+    m.stepSeconds(c.waitSeconds);
+    EXPECT_EQ(m.remoteConnections(), c.remoteAfter);
+    EXPECT_TRUE(m.honestStayed());
+    EXPECT_NE(m.connectionOf("id0"), nullptr);
+  }
+}
+
+// Peers of one address are capped by net.peers_per_address; other addresses are not held back.
+TEST(NetAttacks, PeersOfOneAddressAreCappedByTheTunable) {
+  MultiPeer m({.dedicated = true, .honestClients = 0});
+  EXPECT_EQ(m.serverNet().tunables().getInt(tunable::kPeersPerAddress), 64) << "the fixture sets it";
+  m.serverNet().tunables().reset(tunable::kPeersPerAddress);
+  EXPECT_EQ(m.serverNet().tunables().getInt(tunable::kPeersPerAddress), 8) << "the declared default";
+  std::vector<RawPeer*> crowd;
+  for (int i = 0; i < 12; ++i) {
+    crowd.push_back(&m.addRaw("10.0.0.9"));
+    crowd.back()->hello("crowd" + std::to_string(i));
+  }
+  m.addHonest("elsewhere", "10.0.0.7");
+  m.step(10);
+  int refused = 0;
+  for (RawPeer* r : crowd) refused += r->closed ? 1 : 0;
+  EXPECT_EQ(refused, 4);
+  EXPECT_EQ(m.remoteConnections(), 9u);
+  EXPECT_TRUE(m.honestStayed()) << "another address still gets in";
+  // A slot of the address that frees up can be taken again.
+  for (RawPeer* r : crowd)
+    if (!r->closed) {
+      NetWriter bye;
+      bye.writeU8(static_cast<uint8_t>(NetMsg::Bye));
+      r->send(bye);
+      break;
+    }
+  m.step(3);
+  RawPeer& again = m.addRaw("10.0.0.9");
+  again.hello("again");
+  m.step(3);
+  EXPECT_FALSE(again.closed);
+  EXPECT_NE(m.connectionOf("again"), nullptr);
 }
 
 }  // namespace
