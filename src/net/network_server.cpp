@@ -475,6 +475,11 @@ void NetworkManager::handleServerMessage(PeerId peer, Channel channel, std::span
         violation(*conn, &NetStats::droppedMalformed, "bad ping");
         return;
       }
+      // An answer costs the server as much as a request: pings draw on the normal class.
+      if (!takeToken(*conn, RateClass::Normal)) {
+        violation(*conn, &NetStats::droppedRate, "ping too often");
+        return;
+      }
       NetWriter w = detail::beginMessage(NetMsg::Pong);
       w.writeFloat(t);
       sendTo(*conn, Channel::Reliable, w);

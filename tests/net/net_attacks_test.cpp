@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -198,6 +199,46 @@ TEST(NetAttacks, PeersOfOneAddressAreCappedByTheTunable) {
   m.step(3);
   EXPECT_FALSE(again.closed);
   EXPECT_NE(m.connectionOf("again"), nullptr);
+}
+
+// ---- floods ----
+
+struct FloodCase {
+  const char* what;
+  int perFrame;  // pings a greeted raw peer sends each frame
+  int frames;
+  int maxPongs;  // answered at most
+  bool dropped;  // the peer is disconnected for it
+};
+
+// A ping costs the server an answer: it draws on the normal rate class like any request.
+TEST(NetAttacks, PingsDrawOnTheNormalRateClass) {
+  const FloodCase cases[] = {
+      {"20,000 pings in a second", 334, 60, 120 + 60 + 21, true},
+      {"one ping a frame for two seconds", 1, 120, 120, false},
+  };
+  for (const FloodCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MultiPeer m({.dedicated = true});
+    RawPeer& r = m.addRaw();
+    r.hello("pinger");
+    m.step(2);
+    NetWriter ping;
+    ping.writeU8(static_cast<uint8_t>(NetMsg::Ping));
+    ping.writeFloat(1.5f);
+    for (int f = 0; f < c.frames && !r.closed; ++f) {
+      for (int i = 0; i < c.perFrame; ++i) r.send(ping);
+      m.step(1);
+    }
+    m.step(2);
+    auto types = r.types();
+    int pongs = static_cast<int>(std::count(types.begin(), types.end(), NetMsg::Pong));
+    EXPECT_LE(pongs, c.maxPongs);
+    if (!c.dropped) EXPECT_EQ(pongs, c.frames);
+    EXPECT_EQ(r.closed, c.dropped);
+    EXPECT_EQ(m.serverNet().stats().droppedRate > 0, c.dropped);
+    EXPECT_TRUE(m.honestStayed());
+  }
 }
 
 }  // namespace
