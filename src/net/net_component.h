@@ -103,8 +103,10 @@ class Synced : public SyncedBase {
       : SyncedBase(C::staticType()->name), value_(std::move(initial)), hook_(static_cast<Hook>(hook)) {
     bindDeclared(*static_cast<NetComponent*>(owner), owner->C::netTable());
   }
-  // An unbound copy of the value (see SyncedBase).
-  Synced(const Synced&) = default;
+  // An unbound copy of the value (see SyncedBase). Explicit: `auto v = c->X;` does not compile
+  // (read `c->X.get()`), while a component's memberwise copy, which direct-initialises its
+  // members, still can.
+  explicit Synced(const Synced&) = default;
   Synced& operator=(const Synced& o) {
     set(o.value_);
     return *this;

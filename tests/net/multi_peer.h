@@ -92,7 +92,7 @@ class MultiPeer {
     int peersPerAddress = 64;
   };
 
-  explicit MultiPeer(Options o) : options_(o) {
+  explicit MultiPeer(Options o) {
     defineAttackContent(server.world());
     NetworkManager& sn = serverNet();
     EXPECT_TRUE(sn.tunables().assign("net.peers_per_address=" + std::to_string(o.peersPerAddress)).empty());
@@ -163,9 +163,6 @@ class MultiPeer {
   TestWorld server{1, "server"};
   std::vector<std::unique_ptr<TestWorld>> clients;
   std::vector<std::unique_ptr<RawPeer>> raws;
-
- private:
-  Options options_;
 };
 
 }  // namespace valkor::test

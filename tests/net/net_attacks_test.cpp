@@ -234,7 +234,9 @@ TEST(NetAttacks, PingsDrawOnTheNormalRateClass) {
     auto types = r.types();
     int pongs = static_cast<int>(std::count(types.begin(), types.end(), NetMsg::Pong));
     EXPECT_LE(pongs, c.maxPongs);
-    if (!c.dropped) EXPECT_EQ(pongs, c.frames);
+    if (!c.dropped) {
+      EXPECT_EQ(pongs, c.frames);
+    }
     EXPECT_EQ(r.closed, c.dropped);
     EXPECT_EQ(m.serverNet().stats().droppedRate > 0, c.dropped);
     EXPECT_TRUE(m.honestStayed());

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <type_traits>
 
 #include "net/memory_transport.h"
 #include "net/network_manager.h"
@@ -429,20 +430,23 @@ TEST(NetTables, EachRegisteredValueOfAnInstantiatedTemplateWritesItsOwnCopy) {
   EXPECT_EQ(c->netTable()->field("Lock")->bit, 1u) << "declared on the bit of Label";
 }
 
-// A plain copy of a value is not bound to any component: setting it stops instead of writing
-// through the original's offset into whatever memory lies there.
+// A copy of a value is not bound to any component: `auto v = c->X;` does not compile, and a
+// direct copy stops when set instead of writing through the original's offset into whatever
+// memory lies there.
 TEST(NetTablesDeathTest, SettingAnUnboundValueStopsNamingTheClassAndTheBit) {
   test::TestWorld tw;
   auto* chest = tw->createObject("c")->addComponent<Chest>();
+  static_assert(!std::is_convertible_v<const Synced<float>&, Synced<float>>,
+                "auto v = c->X; does not compile");
   EXPECT_DEATH(
       {
-        auto gold = chest->Gold;
+        Synced<float> gold(chest->Gold);
         gold = 5.f;
       },
       "Chest::Gold \\(bit 2\\)");
   EXPECT_DEATH(
       {
-        auto label = chest->Label;
+        auto label(chest->Label);
         label.set("x");
       },
       "Door::Label \\(bit 1\\)");
