@@ -46,6 +46,7 @@ struct MatchArgs {
   std::string dataDir;
   PlatformOptions platform;
   std::string scenario;
+  std::vector<std::string> tunables;
 };
 
 int runMatch(const MatchArgs& a) {
@@ -98,6 +99,15 @@ int runMatch(const MatchArgs& a) {
   if (so.realtime) std::setvbuf(stdout, nullptr, _IOLBF, 0);
   Session session(data, so);
   World& w = session.world();
+  // The server's tunables: the environment first, then the flags; a refused value keeps the one
+  // before it.
+  {
+    Tunables& t = NetworkManager::of(w).tunables();
+    std::vector<std::string> errors = t.readEnvironment();
+    for (const std::string& assignment : a.tunables)
+      for (std::string& e : t.assign(assignment)) errors.push_back(std::move(e));
+    for (const std::string& e : errors) std::fprintf(stderr, "valkor match: %s\n", e.c_str());
+  }
   TimelinePrinter printer(w, stdout, a.verbose);
   observeOnTimeline(*plugin, w);
   RunLoop loop(w, so.realtime);
@@ -205,6 +215,9 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--scenario", args->scenario,
                   "scripted events, one a line: \"<seconds> damage <character> <amount> <attacker id>\" or \"<seconds> spawn <name>\"")
       ->check(CLI::ExistingFile);
+  cmd->add_option("--tunable", args->tunables,
+                  "a server tunable NAME=VALUE, such as net.peers_per_address=16 (repeatable; also read from "
+                  "VALKOR_NET_PEERS_PER_ADDRESS and the like)");
   args->platform.add(*cmd, true, "none");
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();
   cmd->callback([args, &exitCode] { exitCode = runMatch(*args); });

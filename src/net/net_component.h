@@ -104,8 +104,10 @@ class Synced : public SyncedBase {
       : SyncedBase(C::staticType()->name), value_(std::move(initial)), hook_(static_cast<Hook>(hook)) {
     bindDeclared(*static_cast<NetComponent*>(owner), owner->C::netTable());
   }
-  // An unbound copy of the value (see SyncedBase).
-  Synced(const Synced&) = default;
+  // An unbound copy of the value (see SyncedBase). Explicit: `auto v = c->X;` does not compile
+  // (read `c->X.get()`), while a component's memberwise copy, which direct-initialises its
+  // members, still can.
+  explicit Synced(const Synced&) = default;
   Synced& operator=(const Synced& o) {
     set(o.value_);
     return *this;
@@ -377,8 +379,9 @@ class NetComponent : public Component {
   VALKOR_ABSTRACT_COMPONENT(NetComponent, Component)
 
  public:
-  // Real seconds between two updates of this component's state.
-  float sendInterval = 0.1f;
+  // Real seconds between two updates of this component's state; 0 or less: the server's
+  // net.send_interval.
+  float sendInterval = 0;
 
   virtual const NetTable* netTable() const { return nullptr; }
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "net/net_tunables.h"
 #include "net/network_messages.h"
 
 namespace valkor {
@@ -49,7 +50,7 @@ void NetIdentity::fixComponents() {
 
 // ---- set-up ----
 
-NetworkManager::NetworkManager(World& world) : world_(world) {
+NetworkManager::NetworkManager(World& world) : world_(world), tunables_(tunable::netTunables()) {
   world_.state<NetState>().manager = this;
   sceneSub_ = world_.subscribeSceneLoaded([this](const std::string& s) { onSceneLoaded(s); });
 }
@@ -180,9 +181,11 @@ void NetworkManager::onSceneLoaded(const std::string& scene) {
   if (server_) {
     serverScene_ = scene;
     ++sceneSeq_;
+    double deadline = world_.time().realtimeSinceStartup + tunables_.get(tunable::kSceneLoadTimeout);
     for (auto& [id, conn] : connections_) {
       conn.ready = false;
       if (!conn.isLocal && conn.greeted) {
+        conn.sceneDeadline = deadline;
         NetWriter w = detail::beginMessage(NetMsg::Scene);
         w.writeString(scene);
         w.writePacked(sceneSeq_);
@@ -287,7 +290,9 @@ void NetworkManager::invoke(NetComponent& c, CallKind kind, NetConnection* to, C
         world_.log().error("RPC Function " + e->name + " called on client.");
         return;
       }
-      if (client_) local();
+      // The server's own copy runs the call at once: as the host's local client, or, with no local
+      // client, as the copy whose server-side effects (scores, destroys, respawns) the call carries.
+      local();
       if (!id || id->netId == 0 || !spawned_.count(id->netId)) return;
       announce(id->netId);
       sendToReady(e->policy.channel, header(NetMsg::Call));
@@ -339,6 +344,7 @@ void NetworkManager::onInbox() {
   if (!transport_) return;
   transport_->setTime(world_.time().realtimeSinceStartup);
   pollTransport();
+  if (server_) dropSilentConnections();
 }
 
 void NetworkManager::onEndOfFrame() {
@@ -359,11 +365,7 @@ void NetworkManager::pollTransport() {
     switch (ev->type) {
       case TransportEvent::Type::Connected:
         if (server_) {
-          int id = nextConnectionId_++;
-          NetConnection& c = connections_[id];
-          c.connectionId = id;
-          c.peer = ev->peer;
-          c.lastViolationDecay = world_.time().realtimeSinceStartup;
+          serverConnect(ev->peer);
         } else if (client_) {
           serverPeer_ = ev->peer;
           NetWriter w = detail::beginMessage(NetMsg::Hello);

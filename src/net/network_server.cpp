@@ -7,16 +7,21 @@
 
 #include <fmt/format.h>
 
+#include "net/net_tunables.h"
 #include "net/network_messages.h"
 
 namespace valkor {
 
 namespace {
 
-struct RateLimit {
-  double perSecond, burst;
+struct RateTunables {
+  const TunableDef& perSecond;
+  const TunableDef& burst;
 };
-constexpr RateLimit kRates[3] = {{60, 120}, {120, 240}, {4, 8}};
+// By RateClass.
+const RateTunables kRates[3] = {{tunable::kRateNormalPerSecond, tunable::kRateNormalBurst},
+                                {tunable::kRateFrequentPerSecond, tunable::kRateFrequentBurst},
+                                {tunable::kRateRarePerSecond, tunable::kRateRareBurst}};
 
 void writeComponentStates(NetWriter& w, const std::vector<NetComponent*>& comps, bool full) {
   w.writePacked(static_cast<uint32_t>(comps.size()));
@@ -38,10 +43,48 @@ void writeComponentStates(NetWriter& w, const std::vector<NetComponent*>& comps,
 
 }  // namespace
 
+// ---- connections ----
+
+void NetworkManager::serverConnect(PeerId peer) {
+  double now = world_.time().realtimeSinceStartup;
+  int id = nextConnectionId_++;
+  NetConnection& c = connections_[id];
+  c.connectionId = id;
+  c.peer = peer;
+  c.host = transport_->peerHost(peer);
+  c.connectedAt = now;
+  c.lastViolationDecay = now;
+  if (c.host.empty()) return;
+  int fromHost = 0;
+  for (auto& [other, conn] : connections_)
+    if (!conn.isLocal && conn.host == c.host) ++fromHost;
+  if (fromHost > tunables_.getInt(tunable::kPeersPerAddress)) {
+    NetWriter w = detail::beginMessage(NetMsg::Reject);
+    w.writeString("too many connections from this address");
+    sendTo(c, Channel::Reliable, w);
+    disconnect(id, "too many connections from " + c.host);
+  }
+}
+
+void NetworkManager::dropSilentConnections() {
+  double now = world_.time().realtimeSinceStartup;
+  double greet = tunables_.get(tunable::kGreetTimeout);
+  std::vector<std::pair<int, const char*>> late;
+  for (auto& [id, c] : connections_) {
+    if (c.isLocal) continue;
+    if (!c.greeted && now - c.connectedAt > greet)
+      late.emplace_back(id, "no greeting in time");
+    else if (c.greeted && c.sceneDeadline >= 0 && now > c.sceneDeadline)
+      late.emplace_back(id, "the scene was not loaded in time");
+  }
+  for (auto& [id, why] : late) disconnect(id, why);
+}
+
 // ---- readiness ----
 
 void NetworkManager::readyConnection(NetConnection& conn) {
   conn.ready = true;
+  conn.sceneDeadline = -1;
   if (!conn.isLocal)
     for (auto& [netId, s] : spawned_)
       if (s.announced && s.object) sendSpawn(conn, s);
@@ -177,7 +220,10 @@ void NetworkManager::flushUpdates() {
                                [](auto& kv) { return !kv.second.isLocal && kv.second.ready; });
   double now = world_.time().realtimeSinceStartup;
   NetWriter section;
-  auto isDue = [now](const NetComponent* c) { return c->dirtyBits() && now - c->lastSendTime >= c->sendInterval; };
+  const float interval = static_cast<float>(tunables_.get(tunable::kSendInterval));
+  auto isDue = [now, interval](const NetComponent* c) {
+    return c->dirtyBits() && now - c->lastSendTime >= (c->sendInterval > 0 ? c->sendInterval : interval);
+  };
   for (auto& [netId, s] : spawned_) {
     SceneObject* o = s.object.get();
     if (!s.announced || !s.identity || !o) continue;
@@ -233,12 +279,13 @@ void NetworkManager::flushDestroys() {
 
 bool NetworkManager::takeToken(NetConnection& conn, RateClass rate) {
   auto& b = conn.buckets[static_cast<int>(rate)];
-  const RateLimit& limit = kRates[static_cast<int>(rate)];
+  const RateTunables& limit = kRates[static_cast<int>(rate)];
+  double burst = tunables_.get(limit.burst);
   double now = world_.time().realtimeSinceStartup;
   if (b.last < 0) {
-    b.tokens = limit.burst;
+    b.tokens = burst;
   } else {
-    b.tokens = std::min(limit.burst, b.tokens + (now - b.last) * limit.perSecond);
+    b.tokens = std::min(burst, b.tokens + (now - b.last) * tunables_.get(limit.perSecond));
   }
   b.last = now;
   if (b.tokens < 1) return false;
@@ -255,7 +302,7 @@ bool NetworkManager::violation(NetConnection& conn, uint64_t NetStats::*counter,
   conn.lastViolationDecay = now;
   conn.violationScore += weight;
   world_.log().warning(fmt::format("dropped a message from connection {}: {}", conn.connectionId, why));
-  if (conn.violationScore > violationLimit) {
+  if (conn.violationScore > tunables_.get(tunable::kViolationLimit)) {
     ++stats_.disconnectsForViolations;
     disconnect(conn.connectionId, "too many invalid messages");
     return false;
@@ -279,6 +326,19 @@ void NetworkManager::disconnect(int connectionId, const std::string& reason) {
     if (SceneObject* p = again->playerObject.get()) world_.destroy(p);
     connections_.erase(connectionId);
   }
+}
+
+bool NetworkManager::userIdTaken(const std::string& userId) const {
+  for (auto& [id, c] : connections_)
+    if (c.greeted && c.userId == userId) return true;
+  return false;
+}
+
+std::string NetworkManager::serverMadeUserId(int connectionId) const {
+  std::string base = fmt::format("guest-{}", connectionId);
+  std::string id = base;
+  for (int n = 2; userIdTaken(id); ++n) id = fmt::format("{}-{}", base, n);
+  return id;
 }
 
 void NetworkManager::handleServerMessage(PeerId peer, Channel channel, std::span<const uint8_t> bytes) {
@@ -310,9 +370,21 @@ void NetworkManager::handleServerMessage(PeerId peer, Channel channel, std::span
         disconnect(conn->connectionId, "protocol mismatch");
         return;
       }
+      // One live connection per user id, the host's own included: a second claim of an id would
+      // make its holder's copies treat the impostor's objects as their own.
+      if (userId.empty()) {
+        userId = serverMadeUserId(conn->connectionId);
+      } else if (userIdTaken(userId)) {
+        NetWriter w = detail::beginMessage(NetMsg::Reject);
+        w.writeString("user id already in use");
+        sendTo(*conn, Channel::Reliable, w);
+        disconnect(conn->connectionId, "user id already in use");
+        return;
+      }
       conn->greeted = true;
       conn->userId = std::move(userId);
       conn->userName = std::move(userName);
+      conn->sceneDeadline = world_.time().realtimeSinceStartup + tunables_.get(tunable::kSceneLoadTimeout);
       NetWriter w = detail::beginMessage(NetMsg::Welcome);
       w.writePacked(static_cast<uint32_t>(conn->connectionId));
       w.writeString(serverScene_);
@@ -401,6 +473,11 @@ void NetworkManager::handleServerMessage(PeerId peer, Channel channel, std::span
       float t = r.readFloat();
       if (!r.finishedCleanly()) {
         violation(*conn, &NetStats::droppedMalformed, "bad ping");
+        return;
+      }
+      // An answer costs the server as much as a request: pings draw on the normal class.
+      if (!takeToken(*conn, RateClass::Normal)) {
+        violation(*conn, &NetStats::droppedRate, "ping too often");
         return;
       }
       NetWriter w = detail::beginMessage(NetMsg::Pong);

@@ -89,8 +89,9 @@ TEST(ValkorCli, BadArgumentsAreRefusedWithCodeTwo) {
 }
 
 TEST(ValkorCli, AClientOnTheHostsPortSeesTheCountdown) {
+  // Every peer of a loopback test comes from 127.0.0.1: the test sets the cap it relies on.
   test::ChildProcess host({kBin, "match", "--no-profile", "--listen", "127.0.0.1:0", "--wait-clients", "1",
-                           "--wait-seconds", "20", "--max-seconds", "14"});
+                           "--wait-seconds", "20", "--max-seconds", "14", "--tunable", "net.peers_per_address=4"});
   ASSERT_TRUE(host.waitFor("\n", 20)) << host.output();
   std::smatch m;
   std::string first = host.output();

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <type_traits>
 
 #include "net/memory_transport.h"
 #include "net/network_manager.h"
@@ -293,6 +294,29 @@ TEST(NetObjects, RepeatedViolationsDisconnect) {
   EXPECT_FALSE(p.net(p.clients[0]->world()).active());
 }
 
+TEST(NetObjects, TheViolationLimitAndTheRateClassesAreTheServersTunables) {
+  Peers p(1);
+  auto& hn = p.net(p.host.world());
+  EXPECT_FALSE(hn.tunables().assign("net.violation_limit=0").empty()) << "below its bounds: refused";
+  EXPECT_TRUE(hn.tunables().assign("net.violation_limit=3").empty());
+  EXPECT_TRUE(hn.tunables().assign("net.rate.normal.burst=5").empty());
+  Door* d = p.spawnDoor(p.remote(0));
+  p.step(3);
+  NetWriter w;
+  w.writeU8(static_cast<uint8_t>(NetMsg::Command));
+  w.writePacked(d->netId());
+  w.writePacked(0);
+  w.writePacked(0);  // CmdPush
+  w.writePackedSigned(1);
+  WorldScope s(p.host.world());
+  PeerId peer = p.remote(0)->peer;
+  int sent = 0;
+  for (; sent < 50 && p.remote(0); ++sent) hn.handleServerMessage(peer, Channel::Reliable, w.data());
+  EXPECT_EQ(d->pushes, 5) << "a burst of five";
+  EXPECT_EQ(sent, 9) << "five accepted, then the fourth refusal passes the limit of three";
+  EXPECT_EQ(hn.stats().disconnectsForViolations, 1u);
+}
+
 TEST(NetObjects, CommandsRunAtOnceWhereTheServerIsActiveAlsoWithoutALocalClient) {
   Peers p(0, /*dedicated=*/true);
   Door* d = p.spawnDoor();
@@ -302,6 +326,22 @@ TEST(NetObjects, CommandsRunAtOnceWhereTheServerIsActiveAlsoWithoutALocalClient)
   EXPECT_EQ(d->admin, 1);
   EXPECT_EQ(d->pushes, 2);
   EXPECT_EQ(d->lastPusher, -1) << "a local call has no remote sender";
+}
+
+// The server's own copy is a copy too: with no local client to run it, an all-client call runs
+// there at once, or server-side effects of the call (scores, destroys, respawns) would be lost.
+TEST(NetObjects, AClientCallRunsAtOnceOnAServerWithOnlyRemoteClients) {
+  Peers p(2, /*dedicated=*/true);
+  Door* d = p.spawnDoor();
+  p.step(2);
+  {
+    WorldScope s(p.host.world());
+    d->rpc(&Door::RpcAll, 5);
+  }
+  EXPECT_EQ(d->rpcs, std::vector<int>{5});
+  p.step(3);
+  EXPECT_EQ(d->rpcs, std::vector<int>{5}) << "once, not again from the wire";
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(p.copyOn(i, d->netId())->rpcs, std::vector<int>{5});
 }
 
 TEST(NetObjects, ClientCallOnAPureClientIsRefusedWithTheStandardError) {
@@ -390,20 +430,23 @@ TEST(NetTables, EachRegisteredValueOfAnInstantiatedTemplateWritesItsOwnCopy) {
   EXPECT_EQ(c->netTable()->field("Lock")->bit, 1u) << "declared on the bit of Label";
 }
 
-// A plain copy of a value is not bound to any component: setting it stops instead of writing
-// through the original's offset into whatever memory lies there.
+// A copy of a value is not bound to any component: `auto v = c->X;` does not compile, and a
+// direct copy stops when set instead of writing through the original's offset into whatever
+// memory lies there.
 TEST(NetTablesDeathTest, SettingAnUnboundValueStopsNamingTheClassAndTheBit) {
   test::TestWorld tw;
   auto* chest = tw->createObject("c")->addComponent<Chest>();
+  static_assert(!std::is_convertible_v<const Synced<float>&, Synced<float>>,
+                "auto v = c->X; does not compile");
   EXPECT_DEATH(
       {
-        auto gold = chest->Gold;
+        Synced<float> gold(chest->Gold);
         gold = 5.f;
       },
       "Chest::Gold \\(bit 2\\)");
   EXPECT_DEATH(
       {
-        auto label = chest->Label;
+        auto label(chest->Label);
         label.set("x");
       },
       "Door::Label \\(bit 1\\)");

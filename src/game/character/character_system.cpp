@@ -3,6 +3,7 @@
 #include "game/core/valkor.h"
 #include "engine/animator.h"
 #include "game/core/game_manager.h"
+#include "net/network_manager.h"
 
 namespace valkor {
 
@@ -44,9 +45,22 @@ void CharacterSystem::resetSync(vec3 p) {
   rotationInterpolate = transform().rotation();
 }
 
+// Ownership decides, a claimed id only while nobody owns the character: the waiting-player chain
+// spawns a player's character unowned (NetID 0) and finds it by its id. The server knows every
+// owner; a client knows whether it owns the character, and that another connection does once the
+// server has given the character its player's NetID.
 bool CharacterSystem::computeIsMine() const {
   GameManager* gm = Valkor::of(world()).gameManager.get();
-  return gm && UserID.get() == gm->UserID && NetID != -1;
+  if (!gm || NetID == -1) return false;
+  bool claimed = UserID.get() == gm->UserID;
+  if (isServer()) {
+    NetIdentity* id = identity();
+    NetConnection* local = net() ? net()->localConnection() : nullptr;
+    if (id && id->ownerConnection >= 0) return local && id->ownerConnection == local->connectionId;
+    return claimed;
+  }
+  if (hasAuthority()) return true;
+  return NetID == 0 && claimed;
 }
 
 std::string CharacterSystem::timelineName() const {
@@ -66,10 +80,7 @@ void CharacterSystem::CmdChangeState(uint8_t state) { rpc(&CharacterSystem::RpcC
 
 void CharacterSystem::RpcChangeState(uint8_t state) { MovementIndex = state; }
 
-void CharacterSystem::CmdOnSpawned(vec3 p) {
-  if (!isClient()) RpcOnSpawned(p);  // a host's own copy runs the client call itself
-  rpc(&CharacterSystem::RpcOnSpawned, p);
-}
+void CharacterSystem::CmdOnSpawned(vec3 p) { rpc(&CharacterSystem::RpcOnSpawned, p); }
 
 void CharacterSystem::RpcOnSpawned(vec3 p) {
   transform().setPosition(p);

@@ -25,6 +25,7 @@
 #include "game/world/character_sky_driving.h"
 #include "game/world/seat.h"
 #include "game/world/vehicle.h"
+#include "game/netgame/game_network.h"
 #include "support/game_fixture.h"
 #include "support/test_world.h"
 
@@ -594,6 +595,135 @@ TEST(Characters, ARemoteClientsForgedIdentityClaimsAreRefused) {
   }
   EXPECT_EQ(list->PlayerList.size(), 2u) << "the client is listed under its own connector's id";
   EXPECT_NE(list->PlayerList.back().ID, victim->NetID.get());
+}
+
+// On a remote client a character is its own when its connection owns it, or, not yet owned by
+// anyone (the waiting-player chain), when it carries the player's id; a character another
+// connection owns is never its own, whatever id it carries.
+TEST(Characters, OnARemoteClientACharacterIsMineByOwnershipNotByAClaimedId) {
+  Match host;
+  test::JoinedClient client(host);
+  client.stepBoth(20);
+  std::string clientUid = Valkor::of(client.world()).gameManager->UserID;
+  NetworkManager& net = NetworkManager::of(host.world());
+  NetConnection* remote = nullptr;
+  for (NetConnection* c : net.connections())
+    if (!c->isLocal) remote = c;
+  ASSERT_NE(remote, nullptr);
+  struct Case {
+    const char* what;
+    NetConnection* owner;
+    std::string userId;
+    int netId;
+    bool mine;
+  };
+  const Case cases[] = {
+      {"another connection owns it, with the player's id", net.localConnection(), clientUid, 42, false},
+      {"nobody owns it yet, with the player's id", nullptr, clientUid, 0, true},
+      {"this connection owns it", remote, "someone", 43, true},
+      {"nobody owns it, with another id", nullptr, "someone", 0, false},
+      {"a bot with the player's id", nullptr, clientUid, -1, false},
+  };
+  std::vector<uint32_t> ids;
+  {
+    WorldScope s(host.world());
+    for (const Case& c : cases) {
+      SceneObject* o = host.world().instantiate(*host.world().findTemplate("PlayerCharacter"), {9, 0, 9}, quat::identity());
+      auto* ch = o->getComponent<CharacterSystem>();
+      ch->UserID = c.userId;
+      ch->NetID = c.netId;
+      net.spawn(o, c.owner);
+      ids.push_back(ch->netId());
+    }
+  }
+  client.stepBoth(10);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    SceneObject* copy = NetworkManager::of(client.world()).spawnedObject(ids[i]);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getComponent<CharacterSystem>()->IsMine, cases[i].mine);
+  }
+}
+
+// Counts the "Respawn" messages its object receives.
+class RespawnCounter : public Component {
+  VALKOR_COMPONENT(RespawnCounter, Component)
+
+ public:
+  int respawns = 0;
+  void Respawn() { ++respawns; }
+  static void describe(Ops<RespawnCounter>& ops) { ops.message("Respawn", &RespawnCounter::Respawn); }
+};
+
+// A dedicated server runs the character chain's server-side effects itself, with only remote
+// clients: the spawn places the character, a state change reaches the server's copy, a kill is
+// scored and the dead body goes, the killed player learns its rank, and a respawn runs there.
+TEST(Characters, TheCharacterChainRunsOnAServerWithOnlyRemoteClients) {
+  test::HostedMatch server({}, content::minimal(), /*dedicated=*/true);
+  test::JoinedClient client(server);
+  std::vector<std::string> clientLines;
+  Timeline::of(client.world()).subscribe([&](std::string_view kind, std::string_view text) {
+    clientLines.push_back(std::string(kind) + " " + std::string(text));
+  });
+  client.stepBoth(20);
+  NetworkManager& net = NetworkManager::of(server.world());
+  ASSERT_FALSE(net.isClient());
+  NetConnection* remote = nullptr;
+  for (NetConnection* c : net.connections())
+    if (!c->isLocal && c->ready) remote = c;
+  ASSERT_NE(remote, nullptr);
+  BattleRoyaleGamePlay* match = server.controller();
+  ASSERT_NE(match, nullptr);
+  server.startBattle();
+
+  int playerId = -1;
+  for (PlayerConnector* c : server.world().findObjectsOfType<PlayerConnector>())
+    if (c->ConnectedID == remote->connectionId) playerId = c->PlayerNetID;
+  ASSERT_NE(playerId, -1) << "the client told the server its info";
+  CharacterSystem* human = nullptr;
+  {
+    WorldScope s(server.world());
+    GameNetwork* gn = Valkor::of(server.world()).gameNetwork.get();
+    ASSERT_NE(gn, nullptr);
+    gn->RequestSpawnPlayer(vec3::zero(), playerId, remote->userId, remote->userName, 0, "", 0, 0, *remote);
+    human = remote->playerObject ? remote->playerObject->getComponent<CharacterSystem>() : nullptr;
+  }
+  ASSERT_NE(human, nullptr);
+  human->HPmax = 150;  // no difficulty cap on the hit
+  human->HP = 150;
+  EXPECT_EQ(human->positionSync.get(), human->transform().position()) << "the spawned step ran on the server";
+
+  CharacterSystem* bot = server.addCharacter({3, 0, 3});
+  client.stepBoth(5);
+  {
+    WorldScope s(server.world());
+    human->ChangeState(2);
+    bot->ApplyDamage(255, vec3::up(), human->NetID, 0);
+  }
+  EXPECT_EQ(human->MovementIndex.get(), 2) << "the state change reached the server's copy";
+  EXPECT_EQ(server.count("kill \"" + std::to_string(playerId) + "\" \"bot\""), 1);
+  EXPECT_EQ(match->playersManager->GetPlayerData(playerId).Score, 1) << "the kill is scored";
+  Ref<SceneObject> body(&bot->object());
+  client.stepBoth(5 * 60);
+  EXPECT_FALSE(body) << "the dead character goes";
+
+  {
+    WorldScope s(server.world());
+    human->ApplyDamage(255, vec3::up(), -1, 0);
+  }
+  client.stepBoth(5);
+  EXPECT_EQ(std::count_if(clientLines.begin(), clientLines.end(),
+                          [](const std::string& l) { return l.rfind("match killed rank ", 0) == 0; }),
+            1)
+      << "the killed player learns its rank";
+
+  auto* counter = human->object().addComponent<RespawnCounter>();
+  {
+    WorldScope s(server.world());
+    human->HP = 0;
+    human->ReSpawn(0);
+  }
+  EXPECT_EQ(counter->respawns, 1) << "the respawn ran on the server";
 }
 
 }  // namespace
