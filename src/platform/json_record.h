@@ -35,11 +35,12 @@
 // list's or map's entries and a string's length.
 //
 // Reading never throws: a text that is not a JSON object, or any error above, gives no record and
-// an error text.
+// an error text. recordFromFile reads a data file whole and names the file in its errors.
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
