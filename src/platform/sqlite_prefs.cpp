@@ -20,8 +20,8 @@ enum Stmt { kGet, kPut, kHas, kDelete, kAll, kDeleteAll };
 
 constexpr const char* kSql[] = {
     "SELECT value FROM prefs WHERE key = ?1",
-    "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
-    "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+    ("INSERT INTO prefs(key, value) VALUES(?1, ?2) "
+     "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
     "SELECT 1 FROM prefs WHERE key = ?1",
     "DELETE FROM prefs WHERE key = ?1",
     "SELECT key, value FROM prefs ORDER BY key",

@@ -388,6 +388,34 @@ TEST(SqliteStore, AWriteThatCannotBeStoredFailsWithItsReasonAndChangesNothing) {
   }
 }
 
+// A database another process holds exclusively cannot even be read: the open waits the busy
+// timeout, then fails loudly and leaves the file as it is.
+TEST(SqliteStore, AProfileLockedExclusivelyFailsToOpenAfterTheBusyTimeout) {
+  TempDir dir;
+  fs::path file = dir / "profile.db";
+  {
+    auto p = SqlitePrefs::open(file);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->setInt("coin", 700));
+  }
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  Captured log;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(SqlitePrefs::open(file, log.sink(), 100ms));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_TRUE(log.has("locked")) << (log.lines.empty() ? "" : log.lines.back());
+  sqlite3_close(other);
+
+  auto p = SqlitePrefs::open(file);
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->movedAside().empty()) << "a lock is not damage";
+  EXPECT_EQ(p->getInt("coin"), 700);
+}
+
 // Mounts a small fresh file system on `dir` in a mount namespace of the calling process alone, so
 // that the mount goes with the process. False when the system allows neither namespace.
 bool mountSmallFileSystem(const fs::path& dir, size_t bytes) {

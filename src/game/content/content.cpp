@@ -1,10 +1,9 @@
 #include "game/content/content.h"
 
-#include <fstream>
-#include <sstream>
+#include <map>
+#include <optional>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "game/content/builders.h"
 #include "game/core/game_manager.h"
@@ -16,54 +15,127 @@
 
 namespace valkor::content {
 
-using nlohmann::json;
-
 namespace {
-
-bool readJson(const std::string& path, json& out, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  out = json::parse(ss.str(), nullptr, false);
-  if (out.is_discarded()) {
-    error = path + " is not valid JSON";
-    return false;
-  }
-  return true;
-}
-
-bool readVec3(const json& j, vec3& v) {
-  if (!j.is_array() || j.size() != 3) return false;
-  for (auto& e : j)
-    if (!e.is_number()) return false;
-  v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
-  return true;
-}
-
-// Reads the whole file through `parse`; any type error becomes a message naming the file.
-template <class Fn>
-bool parseFile(const std::string& path, std::string& error, Fn&& parse) {
-  json j;
-  if (!readJson(path, j, error)) return false;
-  try {
-    std::string why = parse(j);
-    if (!why.empty()) {
-      error = path + ": " + why;
-      return false;
-    }
-  } catch (const json::exception& e) {
-    error = path + ": " + e.what();
-    return false;
-  }
-  return true;
-}
 
 const char* const kPresetKeys[6] = {"classic.easy", "classic.ordinary", "classic.difficult",
                                     "rozi.easy",    "rozi.ordinary",    "rozi.difficult"};
+
+// The data files as they are written; load() turns them into ContentData.
+
+// map.json
+struct AirplaneSpawnerRecord {
+  vec3 position{};
+  float radius = 500;
+  vec3 offset{};
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(position), VALKOR_REQUIRED(radius, record::above(0)),
+                        VALKOR_REQUIRED(offset))
+};
+
+struct EnemySpawnerRecord {
+  vec3 position{};
+  vec3 size{1, 1, 1};
+  std::vector<AreaData> areas;  // the sub-spawners
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(position), VALKOR_REQUIRED(size, record::above(0)),
+                        VALKOR_OPTIONAL(areas))
+};
+
+struct MapFile {
+  std::string name;
+  float halfSize = 500;
+  vec3 centreOfBattle{};
+  std::vector<vec3> playerSpawns;
+  float groundHeight = 0;
+  std::optional<AirplaneSpawnerRecord> airplaneSpawner;
+  std::optional<EnemySpawnerRecord> enemySpawner;
+  std::vector<AreaData> obstacles;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(name), VALKOR_REQUIRED(halfSize, record::above(0)),
+                        VALKOR_REQUIRED(centreOfBattle),
+                        VALKOR_REQUIRED(playerSpawns, record::nonEmpty()),
+                        VALKOR_OPTIONAL(groundHeight), VALKOR_OPTIONAL(airplaneSpawner),
+                        VALKOR_OPTIONAL(enemySpawner), VALKOR_OPTIONAL(obstacles))
+};
+
+// bots.json
+struct BotsFile {
+  std::vector<BotData> bots;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(bots, record::nonEmpty()))
+};
+
+// world.json
+struct PlaneRecord {
+  int seats = 64;
+  float speed = 20, ejectDistance = 500, flyDistance = 1000;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(seats, record::between(1, 256)),
+                        VALKOR_REQUIRED(speed, record::above(0)), VALKOR_REQUIRED(ejectDistance),
+                        VALKOR_REQUIRED(flyDistance))
+  // Everyone is thrown out before the plane leaves.
+  std::string recordCheck() const {
+    return flyDistance >= ejectDistance ? "" : "flyDistance must be at least ejectDistance";
+  }
+};
+
+struct CharacterRecord {
+  float radius = 0.4f, height = 2, terminalFallSpeed = 25, timeReleaseParachute = 5, upForce = 10;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(radius, record::above(0)),
+                        VALKOR_REQUIRED(height, record::above(0)),
+                        VALKOR_REQUIRED(terminalFallSpeed, record::above(0)),
+                        VALKOR_REQUIRED(timeReleaseParachute), VALKOR_REQUIRED(upForce))
+};
+
+struct ZoneRecord {
+  float height = 50;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(height))
+};
+
+struct WorldFile {
+  PlaneRecord plane;
+  CharacterRecord character;
+  ZoneRecord zone;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(plane), VALKOR_REQUIRED(character), VALKOR_REQUIRED(zone))
+};
+
+// zones.json
+struct PhaseRecord {
+  float Time = 0, EscapeTime = 0, Radius = 0;
+  uint8_t Damage = 0;
+  bool AirDrop = false;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(Time, record::atLeast(0)),
+                        VALKOR_REQUIRED(EscapeTime, record::atLeast(0)),
+                        VALKOR_REQUIRED(Radius, record::atLeast(0)),
+                        VALKOR_REQUIRED(Damage, record::between(0, 255)), VALKOR_REQUIRED(AirDrop))
+};
+
+struct ZonesFile {
+  std::map<std::string, std::vector<PhaseRecord>> presets;  // by presetKey()
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(presets))
+  // Every preset is there, with at least two phases, and no phase grows the zone.
+  std::string recordCheck() const {
+    for (const char* key : kPresetKeys) {
+      auto it = presets.find(key);
+      if (it == presets.end()) return fmt::format("preset {} is missing", key);
+      const auto& phases = it->second;
+      if (phases.size() < 2) return fmt::format("preset {}: a zone needs at least two phases", key);
+      for (size_t i = 1; i < phases.size(); ++i)
+        if (phases[i].Radius > phases[i - 1].Radius)
+          return fmt::format("preset {}: phase {} grows the zone", key, i);
+    }
+    return {};
+  }
+};
+
+// hud.json
+struct HudObjectRecord {
+  std::string name;
+  bool active = false;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(name), VALKOR_REQUIRED(active))
+};
+
+struct HudFile {
+  std::vector<PanelData> panels;
+  std::vector<std::string> texts;
+  std::vector<HudObjectRecord> objects;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(panels), VALKOR_REQUIRED(texts), VALKOR_REQUIRED(objects))
+};
 
 }  // namespace
 
@@ -75,115 +147,62 @@ std::string presetKey(ModelState m) {
 std::string controllerTemplate(ModelState m) { return "BattleRoyaleGamePlay." + presetKey(m); }
 
 bool load(const std::string& dataDir, ContentData& out, std::string& error) {
+  auto map = recordFromFile<MapFile>(dataDir + "/map.json", &error);
+  if (!map) return false;
+  auto bots = recordFromFile<BotsFile>(dataDir + "/bots.json", &error);
+  if (!bots) return false;
+  auto world = recordFromFile<WorldFile>(dataDir + "/world.json", &error);
+  if (!world) return false;
+  auto zones = recordFromFile<ZonesFile>(dataDir + "/zones.json", &error);
+  if (!zones) return false;
+  auto hud = recordFromFile<HudFile>(dataDir + "/hud.json", &error);
+  if (!hud) return false;
+
   ContentData d;
-  bool ok = parseFile(dataDir + "/map.json", error, [&](const json& j) -> std::string {
-    d.map.name = j.at("name").get<std::string>();
-    d.map.halfSize = j.at("halfSize").get<float>();
-    if (!(d.map.halfSize > 0)) return "halfSize must be positive";
-    if (!readVec3(j.at("centreOfBattle"), d.map.centreOfBattle)) return "centreOfBattle is not [x, y, z]";
-    for (auto& p : j.at("playerSpawns")) {
-      vec3 v;
-      if (!readVec3(p, v)) return "a player spawn is not [x, y, z]";
-      d.map.playerSpawns.push_back(v);
-    }
-    if (d.map.playerSpawns.empty()) return "no player spawns";
-    d.map.groundHeight = j.value("groundHeight", 0.f);
-    auto area = [](const json& a, AreaData& out) {
-      return readVec3(a.at("position"), out.position) && readVec3(a.at("size"), out.size) && out.size.x > 0 &&
-             out.size.y > 0 && out.size.z > 0;
-    };
-    if (j.contains("airplaneSpawner")) {
-      const json& a = j.at("airplaneSpawner");
-      d.map.hasAirplaneSpawner = true;
-      if (!readVec3(a.at("position"), d.map.airplaneSpawnerPosition) || !readVec3(a.at("offset"), d.map.airplaneSpawnerOffset))
-        return "airplaneSpawner position or offset is not [x, y, z]";
-      d.map.airplaneSpawnerRadius = a.at("radius").get<float>();
-      if (!(d.map.airplaneSpawnerRadius > 0)) return "airplaneSpawner radius must be positive";
-    }
-    if (j.contains("enemySpawner")) {
-      const json& e = j.at("enemySpawner");
-      d.map.hasEnemySpawner = true;
-      if (!area(e, d.map.enemySpawner)) return "enemySpawner needs a position and a positive size";
-      for (auto& a : e.value("areas", json::array())) {
-        AreaData ad;
-        if (!area(a, ad)) return "an enemySpawner area needs a position and a positive size";
-        d.map.enemyAreas.push_back(ad);
-      }
-    }
-    for (auto& o : j.value("obstacles", json::array())) {
-      AreaData ad;
-      if (!area(o, ad)) return "an obstacle needs a position and a positive size";
-      d.map.obstacles.push_back(ad);
-    }
-    return {};
-  });
-  ok = ok && parseFile(dataDir + "/bots.json", error, [&](const json& j) -> std::string {
-    for (auto& b : j.at("bots")) {
-      BotData bot;
-      bot.templateName = b.at("template").get<std::string>();
-      bot.hpMax = b.at("HPmax").get<int>();
-      bot.name = b.value("Name", std::string());
-      bot.fighting = b.value("Fighting", false);
-      if (bot.templateName.empty()) return "a bot without a template name";
-      if (bot.hpMax < 1 || bot.hpMax > 255) return bot.templateName + ": HPmax must be 1..255";
-      // 100 marks the player's character (difficulty cap, Rozi Riverez targets).
-      if (bot.hpMax == 100) return bot.templateName + ": HPmax 100 is the player's";
-      d.bots.push_back(bot);
-    }
-    if (d.bots.empty()) return "no bot templates";
-    return {};
-  });
-  ok = ok && parseFile(dataDir + "/world.json", error, [&](const json& j) -> std::string {
-    const json& p = j.at("plane");
-    d.world.planeSeats = p.at("seats").get<int>();
-    d.world.planeSpeed = p.at("speed").get<float>();
-    d.world.ejectDistance = p.at("ejectDistance").get<float>();
-    d.world.flyDistance = p.at("flyDistance").get<float>();
-    if (d.world.planeSeats < 1 || d.world.planeSeats > 256) return "plane seats must be 1..256";
-    if (!(d.world.planeSpeed > 0) || !(d.world.flyDistance >= d.world.ejectDistance)) return "plane speed or distances are wrong";
-    const json& c = j.at("character");
-    d.world.characterRadius = c.at("radius").get<float>();
-    d.world.characterHeight = c.at("height").get<float>();
-    d.world.terminalFallSpeed = c.at("terminalFallSpeed").get<float>();
-    d.world.timeReleaseParachute = c.at("timeReleaseParachute").get<float>();
-    d.world.upForce = c.at("upForce").get<float>();
-    if (!(d.world.characterRadius > 0) || !(d.world.characterHeight > 0) || !(d.world.terminalFallSpeed > 0))
-      return "character sizes and speeds must be positive";
-    d.world.zoneHeight = j.at("zone").at("height").get<float>();
-    return {};
-  });
-  ok = ok && parseFile(dataDir + "/zones.json", error, [&](const json& j) -> std::string {
-    const json& presets = j.at("presets");
-    for (const char* key : kPresetKeys) {
-      if (!presets.contains(key)) return fmt::format("preset {} is missing", key);
-      std::vector<DeadArea> phases;
-      for (auto& p : presets.at(key)) {
-        DeadArea a;
-        a.Time = p.at("Time").get<float>();
-        a.EscapeTime = p.at("EscapeTime").get<float>();
-        a.Radius = p.at("Radius").get<float>();
-        int dmg = p.at("Damage").get<int>();
-        if (dmg < 0 || dmg > 255) return fmt::format("{}: Damage {} is not a byte", key, dmg);
-        a.Damage = static_cast<uint8_t>(dmg);
-        a.AirDrop = p.at("AirDrop").get<bool>();
-        if (a.Time < 0 || a.EscapeTime < 0 || a.Radius < 0) return fmt::format("{}: negative phase value", key);
-        phases.push_back(a);
-      }
-      if (phases.size() < 2) return fmt::format("{}: a zone needs at least two phases", key);
-      for (size_t i = 1; i < phases.size(); ++i)
-        if (phases[i].Radius > phases[i - 1].Radius) return fmt::format("{}: phase {} grows the zone", key, i);
-      d.zones.push_back(std::move(phases));
-    }
-    return {};
-  });
-  ok = ok && parseFile(dataDir + "/hud.json", error, [&](const json& j) -> std::string {
-    for (auto& p : j.at("panels")) d.hud.panels.push_back({p.at("name").get<std::string>(), p.at("LockMouse").get<bool>()});
-    for (auto& t : j.at("texts")) d.hud.texts.push_back(t.get<std::string>());
-    for (auto& o : j.at("objects")) d.hud.objects.emplace_back(o.at("name").get<std::string>(), o.at("active").get<bool>());
-    return {};
-  });
-  if (ok) out = std::move(d);
-  return ok;
+  d.map.name = map->name;
+  d.map.halfSize = map->halfSize;
+  d.map.groundHeight = map->groundHeight;
+  d.map.centreOfBattle = map->centreOfBattle;
+  d.map.playerSpawns = map->playerSpawns;
+  if (const auto& a = map->airplaneSpawner) {
+    d.map.hasAirplaneSpawner = true;
+    d.map.airplaneSpawnerPosition = a->position;
+    d.map.airplaneSpawnerRadius = a->radius;
+    d.map.airplaneSpawnerOffset = a->offset;
+  }
+  if (const auto& e = map->enemySpawner) {
+    d.map.hasEnemySpawner = true;
+    d.map.enemySpawner = {e->position, e->size};
+    d.map.enemyAreas = e->areas;
+  }
+  d.map.obstacles = map->obstacles;
+
+  d.bots = bots->bots;
+
+  d.world.planeSeats = world->plane.seats;
+  d.world.planeSpeed = world->plane.speed;
+  d.world.ejectDistance = world->plane.ejectDistance;
+  d.world.flyDistance = world->plane.flyDistance;
+  d.world.characterRadius = world->character.radius;
+  d.world.characterHeight = world->character.height;
+  d.world.terminalFallSpeed = world->character.terminalFallSpeed;
+  d.world.timeReleaseParachute = world->character.timeReleaseParachute;
+  d.world.upForce = world->character.upForce;
+  d.world.zoneHeight = world->zone.height;
+
+  for (const char* key : kPresetKeys) {
+    std::vector<DeadArea> phases;
+    for (const PhaseRecord& p : zones->presets.at(key))
+      phases.push_back({p.Time, p.EscapeTime, p.Radius, p.Damage, p.AirDrop});
+    d.zones.push_back(std::move(phases));
+  }
+
+  d.hud.panels = hud->panels;
+  d.hud.texts = hud->texts;
+  for (const HudObjectRecord& o : hud->objects) d.hud.objects.emplace_back(o.name, o.active);
+
+  out = std::move(d);
+  return true;
 }
 
 ContentData minimal() {

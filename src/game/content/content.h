@@ -8,12 +8,15 @@
 #include "game/core/enums.h"
 #include "engine/engine.h"
 #include "game/match/dead_area.h"
+#include "platform/json_record.h"
 
 namespace valkor {
 
+// A box in the world: where it is and its size on each axis (positive).
 struct AreaData {
   vec3 position{};
   vec3 size{1, 1, 1};
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(position), VALKOR_REQUIRED(size, record::above(0)))
 };
 
 struct MapData {
@@ -37,6 +40,11 @@ struct BotData {
   int hpMax = 120;
   std::string name;
   bool fighting = false;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED_AS("template", templateName, record::nonEmpty()),
+                        VALKOR_REQUIRED_AS("HPmax", hpMax, record::between(1, 255)),
+                        VALKOR_OPTIONAL_AS("Name", name), VALKOR_OPTIONAL_AS("Fighting", fighting))
+  // 100 marks the player's character (difficulty cap, Rozi Riverez targets).
+  std::string recordCheck() const { return hpMax == 100 ? "HPmax 100 is the player's" : ""; }
 };
 
 struct WorldData {
@@ -50,6 +58,7 @@ struct WorldData {
 struct PanelData {
   std::string name;
   bool lockMouse = false;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(name), VALKOR_REQUIRED_AS("LockMouse", lockMouse))
 };
 
 struct HudData {
@@ -79,7 +88,9 @@ std::string presetKey(ModelState m);
 // The match controller template of a preset.
 std::string controllerTemplate(ModelState m);
 
-// Reads and checks every file; false with `error` set when anything is wrong.
+// Reads and checks every file; false with `error` set when anything is wrong (the file and the
+// field: "zones.json: presets["classic.easy"][2].Radius must be at least 0, not -5"), and `out`
+// is left as it was.
 bool load(const std::string& dataDir, ContentData& out, std::string& error);
 // Small content built in code, for tests, benchmarks and fuzzing: one spawn point, the centre at
 // (10, 0, 20), two zone phases per preset (30 s + 10 s at radius 80, then 20 s + 10 s at radius 40
