@@ -3,6 +3,7 @@
 #include "game/core/valkor.h"
 #include "engine/animator.h"
 #include "game/core/game_manager.h"
+#include "game/bots/ai_manager.h"
 
 namespace valkor {
 
@@ -36,7 +37,32 @@ std::string CharacterSystem::timelineName() const {
 
 void CharacterSystem::onFrame() {
   IsMine = computeIsMine();
+  updateSeeAround();
   DamageManager::onFrame();
+}
+
+void CharacterSystem::updateSeeAround() {
+  float now = static_cast<float>(world().time().time);
+  if (!(now > updateTimeTmp + 1)) return;
+  updateTimeTmp = now;
+  AIManager* ai = Valkor::of(world()).aiManager.get();
+  TargetCollector* list = ai ? ai->FindTargetTag(ai->PlayerTag) : nullptr;
+  bool near = false;
+  if (list) {
+    const SceneObject* self = &object();
+    vec3 here = transform().position();
+    float limit = SyncDistance * SyncDistance;
+    for (const Ref<SceneObject>& t : list->Targets) {
+      SceneObject* o = t.get();
+      if (!o || o->root() == self) continue;
+      vec3 d = o->transform.position() - here;
+      if (d.x * d.x + d.y * d.y + d.z * d.z <= limit) {
+        near = true;
+        break;
+      }
+    }
+  }
+  isSeeAround = near;
 }
 
 void CharacterSystem::ChangeState(uint8_t state) { command(&CharacterSystem::CmdChangeState, state); }

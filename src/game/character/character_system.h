@@ -23,6 +23,10 @@ class CharacterSystem : public DamageManager {
   bool IsMine = false;
   bool isServerControl = false;
   Ref<Animator> animator;
+  float PrimaryWeaponDistance = 0;  // the range of the held weapon
+  float SyncDistance = 10;          // another player-tagged character this close counts as near
+  bool isSeeAround = false;         // another player-tagged character is within SyncDistance
+  float updateTimeTmp = 0;          // game time of the last proximity check
 
   static void describeNet(NetOps<CharacterSystem>& n);
 
@@ -46,6 +50,10 @@ class CharacterSystem : public DamageManager {
   bool controlledHere() const { return NetID == -1 ? isServer() : IsMine; }
 
   std::string timelineName() const override;
+
+  // The proximity check, at most once a second of game time, from the target registry's list of
+  // the player tag.
+  void updateSeeAround();
 
   void onCreate() override;
   void onFrame() override;

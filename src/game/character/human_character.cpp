@@ -9,6 +9,9 @@
 #include "game/core/game_manager.h"
 #include "game/match/network_gameplay_manager.h"
 #include "game/netgame/player_manager.h"
+#include "game/items/character_inventory.h"
+#include "game/items/character_item_droper.h"
+#include "game/items/item_drop_after_dead.h"
 
 namespace valkor {
 
@@ -79,6 +82,9 @@ void HumanCharacterBase::OnKilled(int killer, int me, std::string killtype) {
 
 void HumanCharacterBase::OnThisThingDead() {
   if (NetID != -1) RemoveCharacterData();
+  if (auto* droper = getComponent<CharacterItemDroper>()) droper->DropItem();
+  if (isServer())
+    if (auto* loot = getComponent<ItemDropAfterDead>()) loot->DropItem();
   CharacterSystem::OnThisThingDead();
 }
 
@@ -108,6 +114,10 @@ void HumanCharacter::OnDeadBodySpawned(SceneObject* deadbody) { CharacterSystem:
 
 void HumanCharacter::OnRespawn(int spawner) {
   transform().setPosition(PlayerManager::FindASpawnPoint(world(), spawner));
+  if (auto* inv = getComponent<CharacterInventory>()) {
+    inv->removeAllItems();
+    inv->HandOutStarterItems();
+  }
   sendMessage("Respawn");
   CharacterSystem::OnRespawn(spawner);
 }
@@ -117,6 +127,7 @@ void PlayerCharacter::OnDeadBodySpawned(SceneObject* deadbody) { CharacterSystem
 void PlayerCharacter::OnRespawn(int spawner) {
   if (IsMine) transform().setPosition(PlayerManager::FindASpawnPoint(world(), spawner));
   sendMessage("Respawn");
+  if (auto* inv = getComponent<CharacterInventory>()) inv->HandOutStarterItems();
   CharacterSystem::OnRespawn(spawner);
 }
 

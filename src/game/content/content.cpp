@@ -62,6 +62,63 @@ bool parseFile(const std::string& path, std::string& error, Fn&& parse) {
   return true;
 }
 
+const std::map<std::string, int>& equipTypes() {
+  static const std::map<std::string, int> t = {
+      {"None", 0},        {"PrimaryUse", 1},   {"Head", 2},        {"Armor", 3},       {"BackPack", 4},
+      {"Foot", 5},        {"FPSItemView", 6},  {"PrimaryGun", 7},  {"SecondaryGun", 8}, {"MeleeWeapon", 9},
+      {"Grenade", 10},    {"Use", 11},         {"Water", 12},      {"Drag", 13}};
+  return t;
+}
+
+std::string readStarters(const json& list, std::vector<StarterData>& out) {
+  for (auto& s : list) {
+    StarterData d{s.at("item").get<std::string>(), s.value("num", 1)};
+    if (d.num < 1) return "starter item " + d.item + ": num must be at least 1";
+    out.push_back(d);
+  }
+  return {};
+}
+
+// Every key a file names resolves to a definition, and the tables hold what their draws need.
+std::string checkItemReferences(const ContentData& d) {
+  const ItemsData& it = d.items;
+  auto known = [&](const std::string& k) { return it.find(k) != nullptr; };
+  auto unknown = [](const std::string& where, const std::string& k) { return where + " names unknown item \"" + k + "\""; };
+  for (auto& s : it.playerStarterItems)
+    if (!known(s.item)) return unknown("the player's starter items", s.item);
+  for (auto& def : it.items)
+    if (def.hasWeapon && !def.ammoItem.empty() && !known(def.ammoItem)) return unknown(def.key, def.ammoItem);
+  for (auto& w : it.worldItems)
+    if (!known(w.item)) return unknown("a world item", w.item);
+  for (auto& b : it.boxes) {
+    if (b.items.empty()) return "a treasure box without items";
+    for (auto& k : b.items)
+      if (!known(k)) return unknown("a treasure box", k);
+  }
+  for (auto& b : it.breakables) {
+    if (b.drops.empty()) return "a breakable without drops";
+    for (auto& [k, n] : b.drops)
+      if (!known(k)) return unknown("a breakable", k);
+  }
+  for (auto& [name, l] : it.loot) {
+    if (l.items.size() < 6) return "loot table " + name + " needs at least six entries";
+    if (l.dropNum.size() != l.items.size()) return "loot table " + name + ": DropNum must be as long as Item";
+    for (auto& k : l.items)
+      if (!known(k)) return unknown("loot table " + name, k);
+  }
+  for (auto& b : d.bots) {
+    for (auto& s : b.starterItems)
+      if (!known(s.item)) return unknown(b.templateName, s.item);
+    for (auto& set : b.itemSets) {
+      if (set.randomEquipOne && set.items.empty()) return b.templateName + ": a set that gives one of its items has none";
+      for (auto& k : set.items)
+        if (!known(k)) return unknown(b.templateName, k);
+    }
+    if (!b.loot.empty() && !it.loot.count(b.loot)) return b.templateName + " names unknown loot table " + b.loot;
+  }
+  return {};
+}
+
 const char* const kPresetKeys[6] = {"classic.easy", "classic.ordinary", "classic.difficult",
                                     "rozi.easy",    "rozi.ordinary",    "rozi.difficult"};
 
@@ -124,6 +181,16 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
       bot.hpMax = b.at("HPmax").get<int>();
       bot.name = b.value("Name", std::string());
       bot.fighting = b.value("Fighting", false);
+      if (std::string why = readStarters(b.value("StarterItems", json::array()), bot.starterItems); !why.empty()) return why;
+      for (auto& set : b.value("ItemSets", json::array())) {
+        ItemSetData sd;
+        for (auto& k : set.at("Items")) sd.items.push_back(k.get<std::string>());
+        sd.randomEquipOne = set.value("RandomEquipOne", true);
+        sd.nextTime = set.value("NextTime", 60.f);
+        if (!(sd.nextTime >= 0)) return bot.templateName + ": NextTime must not be negative";
+        bot.itemSets.push_back(std::move(sd));
+      }
+      bot.loot = b.value("Loot", std::string());
       if (bot.templateName.empty()) return "a bot without a template name";
       if (bot.hpMax < 1 || bot.hpMax > 255) return bot.templateName + ": HPmax must be 1..255";
       // 100 marks the player's character (difficulty cap, Rozi Riverez targets).
@@ -147,6 +214,8 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
     d.world.terminalFallSpeed = c.at("terminalFallSpeed").get<float>();
     d.world.timeReleaseParachute = c.at("timeReleaseParachute").get<float>();
     d.world.upForce = c.at("upForce").get<float>();
+    if (std::string why = readStarters(c.value("StarterItems", json::array()), d.items.playerStarterItems); !why.empty())
+      return why;
     if (!(d.world.characterRadius > 0) || !(d.world.characterHeight > 0) || !(d.world.terminalFallSpeed > 0))
       return "character sizes and speeds must be positive";
     d.world.zoneHeight = j.at("zone").at("height").get<float>();
@@ -181,6 +250,89 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
     for (auto& t : j.at("texts")) d.hud.texts.push_back(t.get<std::string>());
     for (auto& o : j.at("objects")) d.hud.objects.emplace_back(o.at("name").get<std::string>(), o.at("active").get<bool>());
     return {};
+  });
+  ok = ok && parseFile(dataDir + "/items.json", error, [&](const json& j) -> std::string {
+    ItemsData& it = d.items;
+    for (auto& i : j.at("items")) {
+      ItemDef def;
+      def.key = i.at("key").get<std::string>();
+      if (def.key.empty() || it.find(def.key)) return "an item key is empty or repeated: \"" + def.key + "\"";
+      def.name = i.at("ItemName").get<std::string>();
+      def.description = i.value("Description", std::string());
+      def.price = i.value("Price", 0);
+      def.stack = i.value("Stack", false);
+      def.unique = i.value("UniqueItem", false);
+      def.savePreviousUse = i.value("SavePreviousUse", false);
+      def.quantity = i.at("Quantity").get<int>();
+      def.numTag = i.value("NumTag", -1);
+      def.soundPickup = i.value("SoundPickup", std::string());
+      if (def.quantity < 1) return def.key + ": Quantity must be at least 1";
+      if (i.contains("equip")) {
+        const json& e = i.at("equip");
+        auto t = equipTypes().find(e.at("type").get<std::string>());
+        if (t == equipTypes().end()) return def.key + ": unknown equipment type";
+        def.hasEquip = true;
+        def.equipType = t->second;
+        def.autoEquip = e.value("AutoEquip", false);
+        def.autoToggle = e.value("AutoToggle", false);
+        def.armor = e.value("Armor", 0);
+      }
+      if (i.contains("weapon")) {
+        const json& w = i.at("weapon");
+        def.hasWeapon = true;
+        def.usingType = w.value("UsingType", 0);
+        def.distance = w.value("Distance", 100.f);
+        def.infinityAmmo = w.value("InfinityAmmo", false);
+        def.ammo = w.value("Ammo", 30);
+        def.ammoMax = w.value("AmmoMax", 30);
+        def.clipSize = w.value("ClipSize", 30);
+        def.ammoItem = w.value("ItemUsed", std::string());
+        if (!(def.distance > 0) || def.ammo < 0 || def.ammoMax < 0 || def.clipSize < 0) return def.key + ": bad weapon values";
+      }
+      it.items.push_back(std::move(def));
+    }
+    for (auto& w : j.value("worldItems", json::array())) {
+      WorldItemData wi;
+      wi.item = w.at("item").get<std::string>();
+      if (!readVec3(w.at("position"), wi.position)) return "a world item position is not [x, y, z]";
+      wi.num = w.value("num", 1);
+      wi.numTag = w.value("numtag", -1);
+      if (wi.num < 1) return "a world item of " + wi.item + " holds fewer than one item";
+      it.worldItems.push_back(wi);
+    }
+    for (auto& b : j.value("boxes", json::array())) {
+      BoxData bd;
+      if (!readVec3(b.at("position"), bd.position)) return "a box position is not [x, y, z]";
+      bd.hpMax = b.value("HPmax", 50);
+      bd.dropRate = b.value("DropRate", 1.f);
+      for (auto& k : b.at("Item")) bd.items.push_back(k.get<std::string>());
+      if (bd.hpMax < 1 || bd.hpMax > 255 || bd.hpMax == 100) return "a box HPmax must be 1..255 and not 100";
+      if (!(bd.dropRate >= 0 && bd.dropRate <= 1)) return "a box DropRate must be 0..1";
+      it.boxes.push_back(std::move(bd));
+    }
+    for (auto& b : j.value("breakables", json::array())) {
+      BreakableData bd;
+      if (!readVec3(b.at("position"), bd.position)) return "a breakable position is not [x, y, z]";
+      bd.hpMax = b.value("HPmax", 30);
+      for (auto& dr : b.at("Drops")) {
+        int n = dr.value("Number", 1);
+        if (n < 1) return "a breakable drop holds fewer than one item";
+        bd.drops.emplace_back(dr.at("item").get<std::string>(), n);
+      }
+      if (bd.hpMax < 1 || bd.hpMax > 255 || bd.hpMax == 100) return "a breakable HPmax must be 1..255 and not 100";
+      it.breakables.push_back(std::move(bd));
+    }
+    const json tables = j.value("lootTables", json::object());
+    for (auto& [name, l] : tables.items()) {
+      LootData ld;
+      ld.dropRate = l.value("DropRate", 1.f);
+      for (auto& k : l.at("Item")) ld.items.push_back(k.get<std::string>());
+      for (auto& n : l.at("DropNum")) ld.dropNum.push_back(n.get<int>());
+      if (l.contains("Offset") && !readVec3(l.at("Offset"), ld.offset)) return "loot table " + name + ": Offset is not [x, y, z]";
+      if (!(ld.dropRate >= 0 && ld.dropRate <= 1)) return "loot table " + name + ": DropRate must be 0..1";
+      it.loot[name] = std::move(ld);
+    }
+    return checkItemReferences(d);
   });
   if (ok) out = std::move(d);
   return ok;

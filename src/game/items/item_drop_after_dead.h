@@ -1,0 +1,26 @@
+#pragma once
+// The random loot a character without a player id (a bot) or an animal leaves when it dies:
+// two items of its loot table, dropped onto the ground around it.
+
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace valkor {
+
+class ItemData;
+
+class ItemDropAfterDead : public Component {
+  VALKOR_COMPONENT(ItemDropAfterDead, Component)
+
+ public:
+  float DropRate = 1;  // the drop chance, 0 to 1
+  std::vector<Ref<ItemData>> Item;  // the loot table: the first five entries are the first item's pool
+  std::vector<int> DropNum;         // the quantity of each entry; a missing one counts as 1
+  vec3 Offset{};
+
+  // Server.
+  void DropItem();
+};
+
+}  // namespace valkor
