@@ -18,7 +18,7 @@ void ItemDropAfterDead::DropItem() {
   if (!gn || !NetworkManager::of(world()).isServer()) return;
   Random& rnd = world().random();
   int r = rnd.range(0, 100);
-  if (!(static_cast<float>(r) >= (1 - DropRate) * 99)) return;
+  if (!lootDraws(r, DropRate)) return;
   int n = static_cast<int>(Item.size());
   if (n == 0) return;
   // The first item from [0, min(5, n)), the second from [5, n) when the table has one.

@@ -10,6 +10,10 @@ namespace valkor {
 
 class ItemData;
 
+// Whether a loot draw of r (an integer 0..99) drops at a chance of dropRate: r >= (1 - dropRate)
+// × 99 as floating-point numbers, so 1 always drops and 0 still drops at 99.
+inline bool lootDraws(int r, float dropRate) { return static_cast<float>(r) >= (1 - dropRate) * 99; }
+
 class ItemDropAfterDead : public Component {
   VALKOR_COMPONENT(ItemDropAfterDead, Component)
 

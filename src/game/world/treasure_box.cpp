@@ -6,6 +6,7 @@
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
 #include "game/items/item_data.h"
+#include "game/items/item_drop_after_dead.h"
 #include "game/netgame/game_network.h"
 
 namespace valkor {
@@ -14,7 +15,7 @@ void TreasureBox::OnThisThingDead() {
   GameNetwork* gn = Valkor::of(world()).gameNetwork.get();
   if (isServer() && gn) {
     int r = world().random().range(0, 100);
-    if (static_cast<float>(r) >= (1 - DropRate) * 99 && !Item.empty()) {
+    if (lootDraws(r, DropRate) && !Item.empty()) {
       const Ref<ItemData>& entry = Item[static_cast<size_t>(world().random().range(0, static_cast<int>(Item.size())))];
       vec3 from = transform().position() + vec3{0, 1, 0};
       vec3 at = from;
