@@ -18,7 +18,8 @@ DamagePackage CarDamage::makePackage(vec3 velocity) const {
   p.Normal = velocity.normalized();
   float speed = velocity.magnitude();
   // Clamped, not wrapped: a fast car deals the most a byte holds, never a small remainder.
-  float dmg = std::isfinite(speed) ? float(ClashDamage) * speed : 0.f;
+  float dmg = float(ClashDamage) * speed;
+  if (std::isnan(dmg)) dmg = 0;
   p.Damage = static_cast<uint8_t>(std::clamp(std::trunc(dmg), 0.f, 255.f));
   p.ID = -1;
   if (Vehicle* car = Root.get(); car && !car->Seats.empty())
