@@ -10,9 +10,12 @@
 
 namespace valkor {
 
-void AIItemStarter::onStart() {
+void AIItemStarter::onCreate() {
   if (!character) character = getComponent<CharacterSystem>();
   if (!ai) ai = getComponent<AICharacterShooterNav>();
+}
+
+void AIItemStarter::onStart() {
   timeTmp = static_cast<float>(world().time().time);
   TimeWait = world().random().range(0.5f * TimeWait + TimeWait / 10, TimeWait);
 }

@@ -29,6 +29,7 @@ class AIItemStarter : public Component {
   float timeTmp = 0;
   int CurrentSet = 0;
 
+  void onCreate() override;
   void onStart() override;
   void onFrame() override;
   // Server: delivers the set at `index`; false when the character or its inventory is missing.
