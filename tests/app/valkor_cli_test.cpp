@@ -137,6 +137,31 @@ TEST(ValkorCli, AScenarioHitsThePlayerAndAFatalHitEndsTheMatchOnTheLossScreen) {
   EXPECT_NE(q.output().find("line 1"), std::string::npos) << q.output();
 }
 
+TEST(ValkorCli, ScenarioItemLinesGiveDropPickUpEquipAndShowTheInventory) {
+  test::TempDir dir;
+  std::string file = (dir.path() / "items.txt").string();
+  std::ofstream(file) << "1 give player ammo-762 60\n"
+                         "2 drop player ammo-762 25\n"
+                         "3 inventory player\n"
+                         "4 pickup player\n"
+                         "5 give player helmet 1\n"
+                         "6 inventory player\n"
+                         "7 drop player ak 1\n"
+                         "8 give player nothing-such 1\n";
+  test::ChildProcess p({kBin, "match", "--no-profile", "--scenario", file, "--max-seconds", "10"});
+  ASSERT_EQ(p.wait(60), 0) << p.output();
+  const std::string& out = p.output();
+  for (const char* line : {"equip player fists", "drop player ammo-762 x25", "inventory player VK0,VK9,|1,35,|-1,-1,|-1,-1,",
+                           "pickup player ammo-762 x25", "item ammo-762 removed", "equip player helmet",
+                           "inventory player VK0,VK9,VK13,|1,60,1,|-1,-1,-1,|-1,-1,-1,", "line 7: \"player\" holds no ak",
+                           "line 8: no item \"nothing-such\""})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  std::string bad = (dir.path() / "bad.txt").string();
+  std::ofstream(bad) << "1 give player ak many\n";
+  test::ChildProcess q({kBin, "match", "--no-profile", "--scenario", bad});
+  EXPECT_EQ(q.wait(20), 2);
+}
+
 TEST(ValkorCli, TheProfileToolReadsWhatAMatchWrote) {
   test::TempDir dir;
   std::string profile = dir.path().string();

@@ -4,6 +4,7 @@
 #include "engine/animator.h"
 #include "game/core/game_manager.h"
 #include "net/network_manager.h"
+#include "game/bots/ai_manager.h"
 
 namespace valkor {
 

@@ -60,6 +60,7 @@ class CharacterSystem : public DamageManager {
   // The origin of this copy's interaction rays (the camera rig's ray pointer), when it has one.
   Ref<SceneObject> RayPointer;
   float InteractDistance = 3;
+  float PrimaryWeaponDistance = 0;  // the range of the held weapon
 
   static void describeNet(NetOps<CharacterSystem>& n);
 

@@ -29,7 +29,10 @@ void DamageManager::describeNet(NetOps<DamageManager>& n) {
   n.command(VALKOR_CALL(DamageManager, CmdGetAuthorized), CallPolicy::ServerOnly());
 }
 
-void DamageManager::describe(Ops<DamageManager>& ops) { ops.message("OnHit", &DamageManager::DirectDamage); }
+void DamageManager::describe(Ops<DamageManager>& ops) {
+  ops.message("OnHit", &DamageManager::DirectDamage);
+  ops.message("DirectDamage", &DamageManager::DirectDamage);
+}
 
 std::string DamageManager::timelineName() const { return object().name; }
 

@@ -13,6 +13,9 @@
 #include "game/netgame/player_manager.h"
 #include "game/world/character_driver.h"
 #include "game/world/character_sky_driving.h"
+#include "game/items/character_inventory.h"
+#include "game/items/character_item_droper.h"
+#include "game/items/item_drop_after_dead.h"
 
 namespace valkor {
 
@@ -103,6 +106,9 @@ void HumanCharacterBase::OnKilled(int killer, int me, std::string killtype) {
 
 void HumanCharacterBase::OnThisThingDead() {
   if (NetID != -1) RemoveCharacterData();
+  if (auto* droper = getComponent<CharacterItemDroper>()) droper->DropItem();
+  if (isServer())
+    if (auto* loot = getComponent<ItemDropAfterDead>()) loot->DropItem();
   CharacterSystem::OnThisThingDead();
 }
 
@@ -133,6 +139,10 @@ void HumanCharacter::OnDeadBodySpawned(SceneObject* deadbody) { CharacterSystem:
 void HumanCharacter::OnRespawn(int spawner) {
   transform().setPosition(PlayerManager::FindASpawnPoint(world(), spawner));
   if (auto* sky = getComponent<CharacterSkyDriving>()) sky->ResetParachute();
+  if (auto* inv = getComponent<CharacterInventory>()) {
+    inv->removeAllItems();
+    inv->HandOutStarterItems();
+  }
   sendMessage("Respawn");
   CharacterSystem::OnRespawn(spawner);
 }
@@ -142,6 +152,7 @@ void PlayerCharacter::OnDeadBodySpawned(SceneObject* deadbody) { CharacterSystem
 void PlayerCharacter::OnRespawn(int spawner) {
   if (IsMine) transform().setPosition(PlayerManager::FindASpawnPoint(world(), spawner));
   sendMessage("Respawn");
+  if (auto* inv = getComponent<CharacterInventory>()) inv->HandOutStarterItems();
   CharacterSystem::OnRespawn(spawner);
 }
 

@@ -76,10 +76,12 @@ struct PlaneRecord {
 
 struct CharacterRecord {
   float radius = 0.4f, height = 2, terminalFallSpeed = 25, timeReleaseParachute = 5, upForce = 10;
+  std::vector<StarterData> StarterItems;  // the player's
   VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(radius, record::above(0)),
                         VALKOR_REQUIRED(height, record::above(0)),
                         VALKOR_REQUIRED(terminalFallSpeed, record::above(0)),
-                        VALKOR_REQUIRED(timeReleaseParachute), VALKOR_REQUIRED(upForce))
+                        VALKOR_REQUIRED(timeReleaseParachute), VALKOR_REQUIRED(upForce),
+                        VALKOR_OPTIONAL(StarterItems))
 };
 
 struct ZoneRecord {
@@ -137,6 +139,146 @@ struct HudFile {
   VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(panels), VALKOR_REQUIRED(texts), VALKOR_REQUIRED(objects))
 };
 
+// items.json
+const std::map<std::string, int>& equipTypes() {
+  static const std::map<std::string, int> t = {
+      {"None", 0},        {"PrimaryUse", 1},   {"Head", 2},        {"Armor", 3},       {"BackPack", 4},
+      {"Foot", 5},        {"FPSItemView", 6},  {"PrimaryGun", 7},  {"SecondaryGun", 8}, {"MeleeWeapon", 9},
+      {"Grenade", 10},    {"Use", 11},         {"Water", 12},      {"Drag", 13}};
+  return t;
+}
+
+struct EquipRecord {
+  std::string type;
+  bool AutoEquip = false, AutoToggle = false;
+  int Armor = 0;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(type), VALKOR_OPTIONAL(AutoEquip), VALKOR_OPTIONAL(AutoToggle),
+                        VALKOR_OPTIONAL(Armor, record::atLeast(0)))
+  std::string recordCheck() const {
+    return equipTypes().count(type) ? "" : "unknown equipment type \"" + type + "\"";
+  }
+};
+
+struct WeaponRecord {
+  int UsingType = 0;
+  float Distance = 100;
+  bool InfinityAmmo = false;
+  int Ammo = 30, AmmoMax = 30, ClipSize = 30;
+  std::string ItemUsed;  // key of the ammunition it uses
+  VALKOR_CONTENT_RECORD(VALKOR_OPTIONAL(UsingType), VALKOR_OPTIONAL(Distance, record::above(0)),
+                        VALKOR_OPTIONAL(InfinityAmmo), VALKOR_OPTIONAL(Ammo, record::atLeast(0)),
+                        VALKOR_OPTIONAL(AmmoMax, record::atLeast(0)), VALKOR_OPTIONAL(ClipSize, record::atLeast(0)),
+                        VALKOR_OPTIONAL(ItemUsed))
+};
+
+struct ItemRecord {
+  std::string key, ItemName, Description, SoundPickup;
+  int Price = 0, Quantity = 1, NumTag = -1;
+  bool Stack = false, UniqueItem = false, SavePreviousUse = false;
+  std::optional<EquipRecord> equip;
+  std::optional<WeaponRecord> weapon;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(key, record::nonEmpty()), VALKOR_REQUIRED(ItemName),
+                        VALKOR_OPTIONAL(Description), VALKOR_OPTIONAL(Price), VALKOR_OPTIONAL(Stack),
+                        VALKOR_OPTIONAL(UniqueItem), VALKOR_OPTIONAL(SavePreviousUse),
+                        VALKOR_REQUIRED(Quantity, record::atLeast(1)), VALKOR_OPTIONAL(NumTag),
+                        VALKOR_OPTIONAL(SoundPickup), VALKOR_OPTIONAL(equip), VALKOR_OPTIONAL(weapon))
+};
+
+struct WorldItemRecord {
+  std::string item;
+  vec3 position{};
+  int num = 1, numtag = -1;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(item), VALKOR_REQUIRED(position), VALKOR_OPTIONAL(num, record::atLeast(1)),
+                        VALKOR_OPTIONAL(numtag))
+};
+
+// Boxes and breakables take damage like characters; 100 HP marks the player's character.
+struct BoxRecord {
+  vec3 position{};
+  int HPmax = 50;
+  float DropRate = 1;
+  std::vector<std::string> Item;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(position), VALKOR_OPTIONAL(HPmax, record::between(1, 255)),
+                        VALKOR_OPTIONAL(DropRate, record::between(0, 1)), VALKOR_REQUIRED(Item, record::nonEmpty()))
+  std::string recordCheck() const { return HPmax == 100 ? "HPmax 100 is the player's" : ""; }
+};
+
+struct DropRecord {
+  std::string item;
+  int Number = 1;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(item), VALKOR_OPTIONAL(Number, record::atLeast(1)))
+};
+
+struct BreakableRecord {
+  vec3 position{};
+  int HPmax = 30;
+  std::vector<DropRecord> Drops;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(position), VALKOR_OPTIONAL(HPmax, record::between(1, 255)),
+                        VALKOR_REQUIRED(Drops, record::nonEmpty()))
+  std::string recordCheck() const { return HPmax == 100 ? "HPmax 100 is the player's" : ""; }
+};
+
+struct LootRecord {
+  float DropRate = 1;
+  std::vector<std::string> Item;
+  std::vector<int> DropNum;
+  vec3 Offset{};
+  VALKOR_CONTENT_RECORD(VALKOR_OPTIONAL(DropRate, record::between(0, 1)),
+                        VALKOR_REQUIRED(Item, record::count(6)), VALKOR_REQUIRED(DropNum), VALKOR_OPTIONAL(Offset))
+  std::string recordCheck() const {
+    return DropNum.size() == Item.size() ? "" : "DropNum must be as long as Item";
+  }
+};
+
+struct ItemsFile {
+  std::vector<ItemRecord> items;  // append-only: the order gives the ids
+  std::vector<WorldItemRecord> worldItems;
+  std::vector<BoxRecord> boxes;
+  std::vector<BreakableRecord> breakables;
+  std::map<std::string, LootRecord> lootTables;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(items, record::nonEmpty()), VALKOR_OPTIONAL(worldItems),
+                        VALKOR_OPTIONAL(boxes), VALKOR_OPTIONAL(breakables), VALKOR_OPTIONAL(lootTables))
+  std::string recordCheck() const {
+    for (size_t i = 0; i < items.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (items[i].key == items[j].key) return fmt::format("items[{}]: the key \"{}\" is repeated", i, items[i].key);
+    return {};
+  }
+};
+
+// Every key a file names resolves to a definition, and the tables hold what their draws need.
+std::string checkItemReferences(const ContentData& d) {
+  const ItemsData& it = d.items;
+  auto known = [&](const std::string& k) { return it.find(k) != nullptr; };
+  auto unknown = [](const std::string& where, const std::string& k) { return where + " names unknown item \"" + k + "\""; };
+  for (auto& s : it.playerStarterItems)
+    if (!known(s.item)) return unknown("the player's starter items", s.item);
+  for (auto& def : it.items)
+    if (def.hasWeapon && !def.ammoItem.empty() && !known(def.ammoItem)) return unknown(def.key, def.ammoItem);
+  for (auto& w : it.worldItems)
+    if (!known(w.item)) return unknown("a world item", w.item);
+  for (auto& b : it.boxes)
+    for (auto& k : b.items)
+      if (!known(k)) return unknown("a treasure box", k);
+  for (auto& b : it.breakables)
+    for (auto& [k, n] : b.drops)
+      if (!known(k)) return unknown("a breakable", k);
+  for (auto& [name, l] : it.loot)
+    for (auto& k : l.items)
+      if (!known(k)) return unknown("loot table " + name, k);
+  for (auto& b : d.bots) {
+    for (auto& s : b.starterItems)
+      if (!known(s.item)) return unknown(b.templateName, s.item);
+    for (auto& set : b.itemSets) {
+      if (set.randomEquipOne && set.items.empty()) return b.templateName + ": a set that gives one of its items has none";
+      for (auto& k : set.items)
+        if (!known(k)) return unknown(b.templateName, k);
+    }
+    if (!b.loot.empty() && !it.loot.count(b.loot)) return b.templateName + " names unknown loot table " + b.loot;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string presetKey(ModelState m) {
@@ -157,6 +299,8 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
   if (!zones) return false;
   auto hud = recordFromFile<HudFile>(dataDir + "/hud.json", &error);
   if (!hud) return false;
+  auto items = recordFromFile<ItemsFile>(dataDir + "/items.json", &error);
+  if (!items) return false;
 
   ContentData d;
   d.map.name = map->name;
@@ -200,6 +344,52 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
   d.hud.panels = hud->panels;
   d.hud.texts = hud->texts;
   for (const HudObjectRecord& o : hud->objects) d.hud.objects.emplace_back(o.name, o.active);
+
+  ItemsData& it = d.items;
+  it.playerStarterItems = world->character.StarterItems;
+  for (const ItemRecord& r : items->items) {
+    ItemDef def;
+    def.key = r.key;
+    def.name = r.ItemName;
+    def.description = r.Description;
+    def.price = r.Price;
+    def.stack = r.Stack;
+    def.unique = r.UniqueItem;
+    def.savePreviousUse = r.SavePreviousUse;
+    def.quantity = r.Quantity;
+    def.numTag = r.NumTag;
+    def.soundPickup = r.SoundPickup;
+    if (const auto& e = r.equip) {
+      def.hasEquip = true;
+      def.equipType = equipTypes().at(e->type);
+      def.autoEquip = e->AutoEquip;
+      def.autoToggle = e->AutoToggle;
+      def.armor = e->Armor;
+    }
+    if (const auto& w = r.weapon) {
+      def.hasWeapon = true;
+      def.usingType = w->UsingType;
+      def.distance = w->Distance;
+      def.infinityAmmo = w->InfinityAmmo;
+      def.ammo = w->Ammo;
+      def.ammoMax = w->AmmoMax;
+      def.clipSize = w->ClipSize;
+      def.ammoItem = w->ItemUsed;
+    }
+    it.items.push_back(std::move(def));
+  }
+  for (const WorldItemRecord& w : items->worldItems) it.worldItems.push_back({w.item, w.position, w.num, w.numtag});
+  for (const BoxRecord& b : items->boxes) it.boxes.push_back({b.position, b.HPmax, b.DropRate, b.Item});
+  for (const BreakableRecord& b : items->breakables) {
+    BreakableData bd{b.position, b.HPmax, {}};
+    for (const DropRecord& dr : b.Drops) bd.drops.emplace_back(dr.item, dr.Number);
+    it.breakables.push_back(std::move(bd));
+  }
+  for (const auto& [name, l] : items->lootTables) it.loot[name] = {l.DropRate, l.Item, l.DropNum, l.Offset};
+  if (std::string why = checkItemReferences(d); !why.empty()) {
+    error = dataDir + "/items.json: " + why;
+    return false;
+  }
 
   out = std::move(d);
   return true;

@@ -12,6 +12,7 @@
 #include "game/core/create_random_chinese_name.h"
 #include "game/ui/player_hud_canvas.h"
 #include "game/bots/ai_character_shooter_nav.h"
+#include "game/items/character_inventory.h"
 #include "game/core/game_manager.h"
 #include "game/netgame/game_network.h"
 #include "platform/services.h"
@@ -375,7 +376,10 @@ void BattleRoyaleGamePlay::EquipItemAI() {
   alreadyEquip = true;
   for (auto& bot : AIs)
     if (SceneObject* o = bot.get())
-      if (auto* nav = o->getComponent<AICharacterShooterNav>()) nav->Fighting = true;
+      if (auto* nav = o->getComponent<AICharacterShooterNav>()) {
+        if (auto* inv = o->getComponent<CharacterInventory>()) inv->HandOutStarterItems();
+        nav->Fighting = true;
+      }
 }
 
 void BattleRoyaleGamePlay::getInThePlane() {
