@@ -14,26 +14,9 @@
 
 namespace valkor::test {
 
-// A networked object for the attacks: a value, an owner command and a counter of what ran.
-class Target : public NetComponent {
-  VALKOR_NET_COMPONENT(Target, NetComponent)
-
- public:
-  Synced<int> Value{this, 0};
-  int pokes = 0;
-  void CmdPoke() { ++pokes; }
-  static void describeNet(NetOps<Target>& n) {
-    n.sync(VALKOR_SYNCED(Target, Value), 0);
-    n.command(VALKOR_CALL(Target, CmdPoke));
-  }
-};
-
 inline void defineAttackContent(World& w) {
   w.registerScene("arena", [](World&) {});
   w.registerScene("arena2", [](World&) {});
-  SceneObject* t = w.createTemplate("Target");
-  t->addComponent<NetIdentity>();
-  t->addComponent<Target>();
 }
 
 // A peer without a world: what arrives is kept, what it sends is whatever the test writes.
@@ -146,19 +129,12 @@ class MultiPeer {
     for (NetConnection* c : serverNet().connections()) n += c->isLocal ? 0 : 1;
     return n;
   }
-  // Every honest client is still connected and has the server's scene loaded.
+  // Every honest client is still connected.
   bool honestStayed() {
     for (size_t i = 0; i < clients.size(); ++i)
       if (!clientNet(i).connected()) return false;
     return true;
   }
-  Target* spawnTarget(NetConnection* owner = nullptr) {
-    WorldScope s(server.world());
-    SceneObject* o = server->instantiate(*server->findTemplate("Target"));
-    EXPECT_TRUE(serverNet().spawn(o, owner));
-    return o->getComponent<Target>();
-  }
-
   MemoryNetwork network{7};
   TestWorld server{1, "server"};
   std::vector<std::unique_ptr<TestWorld>> clients;

@@ -694,7 +694,10 @@ TEST(Characters, TheCharacterChainRunsOnAServerWithOnlyRemoteClients) {
   EXPECT_EQ(human->positionSync.get(), human->transform().position()) << "the spawned step ran on the server";
 
   CharacterSystem* bot = server.addCharacter({3, 0, 3});
+  // The client-call bodies run on a server without a HUD (and without a camera or a local player).
+  if (PlayerHUDCanvas* hud = Valkor::of(server.world()).Hud.get()) server.world().destroy(&hud->object());
   client.stepBoth(5);
+  ASSERT_FALSE(Valkor::of(server.world()).Hud);
   {
     WorldScope s(server.world());
     human->ChangeState(2);
