@@ -173,6 +173,11 @@ class EnetTransport final : public Transport {
   TransportStats stats() const override { return stats_; }
   Address localAddress() const override { return local_; }
   size_t maxMessageSize() const override { return kMaxMessageSize; }
+  // The peer's address without its port, for the server's per-address cap.
+  std::string peerHost(PeerId peer) const override {
+    auto it = peers_.find(peer);
+    return it == peers_.end() ? std::string() : hostText(it->second->address);
+  }
 
  private:
   bool awaitingAcknowledgement() const {

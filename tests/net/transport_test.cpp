@@ -315,6 +315,8 @@ TEST(EnetTransport, LoopbackBothWaysBothChannels) {
   ASSERT_TRUE(pumpUntil(
       {&s, &a}, [&] { return s.firstConnected() && a.has(Type::Connected, kServerPeerId); }));
   const PeerId pa = *s.firstConnected();
+  EXPECT_EQ(server->peerHost(pa), "127.0.0.1");  // what the per-address cap counts
+  EXPECT_EQ(server->peerHost(pa + 1000), "");
 
   clientA->send(kServerPeerId, Channel::Reliable, bytesOf("a-r"));
   server->send(pa, Channel::Reliable, bytesOf("s-r"));
