@@ -3,6 +3,10 @@
 #include "game/core/valkor.h"
 #include "engine/animator.h"
 #include "game/core/game_manager.h"
+#include "game/world/character_driver.h"
+#include "game/world/character_sky_driving.h"
+#include "game/world/seat.h"
+#include "game/world/vehicle.h"
 
 namespace valkor {
 
@@ -15,6 +19,8 @@ void CharacterSystem::describeNet(NetOps<CharacterSystem>& n) {
   n.clientRpc("RpcChangeState", &CharacterSystem::RpcChangeState);
   n.command("CmdUpdateTransform", &CharacterSystem::CmdUpdateTransform, CallPolicy::Unreliable());
   n.command("CmdInteract", &CharacterSystem::CmdInteract);
+  n.command("CmdReleaseParachute", &CharacterSystem::CmdReleaseParachute, CallPolicy::Rare());
+  n.command("CmdOutVehicle", &CharacterSystem::CmdOutVehicle, CallPolicy::Rare());
   n.command("CmdOnSpawned", &CharacterSystem::CmdOnSpawned, CallPolicy::ServerOnly());
   n.clientRpc("RpcOnSpawned", &CharacterSystem::RpcOnSpawned);
 }
@@ -72,6 +78,22 @@ void CharacterSystem::CmdOnSpawned(vec3 p) {
 void CharacterSystem::RpcOnSpawned(vec3 p) {
   transform().setPosition(p);
   resetSync(p);
+}
+
+void CharacterSystem::CmdReleaseParachute() {
+  if (auto* sky = getComponent<CharacterSkyDriving>()) sky->ReleaseParachute();
+}
+
+void CharacterSystem::CmdOutVehicle() {
+  auto* driver = getComponent<CharacterDriver>();
+  Vehicle* v = driver ? driver->CurrentVehicle.get() : nullptr;
+  if (!v) return;
+  for (size_t i = 0; i < v->Seats.size(); ++i)
+    if (v->Seats[i] && v->Seats[i]->passenger == driver) {
+      v->Eject(static_cast<int>(i));
+      return;
+    }
+  driver->OutVehicle();
 }
 
 void CharacterSystem::PlayMoveAnimation(float, float) {}

@@ -83,6 +83,10 @@ class CharacterSystem : public DamageManager {
   // The interaction along `direction` from this copy's own ray pointer: "Pickup" with the
   // character's object to every collider within InteractDistance.
   void CmdInteract(vec3 direction);
+  // Opens the parachute of a descent (once, after the jump and before the landing).
+  void CmdReleaseParachute();
+  // Takes the character out of its vehicle on the server; every copy learns it from the seats.
+  void CmdOutVehicle();
   // Sends "GetInfo" to every collider within InteractDistance along the ray pointer's forward.
   void Checking();
   // Sends `message` with the character's object to every collider hit along the ray, nearest

@@ -9,6 +9,7 @@
 #include "game/core/game_manager.h"
 #include "game/match/network_gameplay_manager.h"
 #include "game/netgame/player_manager.h"
+#include "game/character/spectre_camera.h"
 
 namespace valkor {
 
@@ -104,7 +105,11 @@ void HumanCharacterBase::PlayAttackAnimation(bool attacking, int attacktype) {
   CharacterSystem::PlayAttackAnimation(attacking, attacktype);
 }
 
-void HumanCharacter::OnDeadBodySpawned(SceneObject* deadbody) { CharacterSystem::OnDeadBodySpawned(deadbody); }
+void HumanCharacter::OnDeadBodySpawned(SceneObject* deadbody) {
+  if (SpectreOnDead && IsMine)
+    if (auto* s = world().findObjectOfType<SpectreCamera>()) s->LookingAtObject(deadbody);
+  CharacterSystem::OnDeadBodySpawned(deadbody);
+}
 
 void HumanCharacter::OnRespawn(int spawner) {
   transform().setPosition(PlayerManager::FindASpawnPoint(world(), spawner));
@@ -112,7 +117,10 @@ void HumanCharacter::OnRespawn(int spawner) {
   CharacterSystem::OnRespawn(spawner);
 }
 
-void PlayerCharacter::OnDeadBodySpawned(SceneObject* deadbody) { CharacterSystem::OnDeadBodySpawned(deadbody); }
+void PlayerCharacter::OnDeadBodySpawned(SceneObject* deadbody) {
+  if (auto* s = world().findObjectOfType<SpectreCamera>()) s->LookingAtObject(deadbody);
+  CharacterSystem::OnDeadBodySpawned(deadbody);
+}
 
 void PlayerCharacter::OnRespawn(int spawner) {
   if (IsMine) transform().setPosition(PlayerManager::FindASpawnPoint(world(), spawner));
