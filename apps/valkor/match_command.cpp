@@ -16,6 +16,7 @@
 #include "net/enet_transport.h"
 #include "net/memory_transport.h"
 #include "net/network_manager.h"
+#include "pilot.h"
 #include "platform_options.h"
 #include "run_loop.h"
 #include "scenario.h"
@@ -44,6 +45,7 @@ struct MatchArgs {
   std::string dataDir;
   PlatformOptions platform;
   std::string scenario;
+  PilotOptions pilot;
 };
 
 int runMatch(const MatchArgs& a) {
@@ -99,6 +101,12 @@ int runMatch(const MatchArgs& a) {
   TimelinePrinter printer(w, stdout, a.verbose);
   observeOnTimeline(*plugin, w);
   RunLoop loop(w, so.realtime);
+  PilotRun pilot(w, a.pilot, a.seed, content::kBattleScene);
+  if (!pilot.start(error)) {
+    std::fprintf(stderr, "valkor match: %s\n", error.c_str());
+    return 2;
+  }
+  pilot.attach(loop);
   if (!scenario.empty()) {
     WorldScope scope(w);
     auto* player = w.createObject("Scenario")->addComponent<ScenarioPlayer>();
@@ -200,6 +208,7 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--scenario", args->scenario,
                   "scripted events, one a line: \"<seconds> damage <character> <amount> <attacker id>\" or \"<seconds> spawn <name>\"")
       ->check(CLI::ExistingFile);
+  args->pilot.add(*cmd, true);
   args->platform.add(*cmd, true, "none");
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();
   cmd->callback([args, &exitCode] { exitCode = runMatch(*args); });

@@ -37,15 +37,18 @@ void CharacterMotor::onFrame() {
     verticalSpeed = JumpSpeed;
     jumpStarted_ = true;
   }
-  // Standing still on the ground: nothing would change, so no controller move is taken.
-  if (grounded && verticalSpeed == 0 && walk.sqrMagnitude() == 0) {
+  // Standing still where the last move left it, on the ground: nothing would change, so no
+  // controller move is taken. Anything that put the character elsewhere (a seat, a spawn, a jump
+  // out of the plane) makes the next frame move and look for the ground again.
+  if (grounded && verticalSpeed == 0 && walk.sqrMagnitude() == 0 && transform().position() == restingAt_) {
     velocity = {};
     return;
   }
   verticalSpeed = std::max(verticalSpeed - Gravity * dt, -TerminalFallSpeed);
   vec3 before = transform().position();
   CollisionFlags flags = cc->move(vec3{walk.x, verticalSpeed, walk.z} * dt);
-  velocity = (transform().position() - before) / dt;
+  restingAt_ = transform().position();
+  velocity = (restingAt_ - before) / dt;
   grounded = cc->isGrounded() || hasFlag(flags, CollisionFlags::Below);
   if (grounded && verticalSpeed < 0) {
     verticalSpeed = 0;

@@ -5,6 +5,7 @@
 // nothing to do takes no controller move.
 
 #include "engine/engine.h"
+#include "engine/physics.h"
 
 namespace valkor {
 
@@ -50,6 +51,7 @@ class CharacterMotor : public Component {
   CharacterController* controller();
   Ref<CharacterController> controller_;
   bool jumpStarted_ = false;
+  vec3 restingAt_{kInfinity, kInfinity, kInfinity};  // where the last move ended
 };
 
 }  // namespace valkor
