@@ -19,7 +19,9 @@ namespace valkor::test {
 
 class HostedMatch {
  public:
-  explicit HostedMatch(SessionOptions options = {}, ContentData content = content::minimal());
+  // With `lobbyFirst` the host waits in its lobby (clients that join there get a character when
+  // the battle starts); session().startBattle() then starts it.
+  explicit HostedMatch(SessionOptions options = {}, ContentData content = content::minimal(), bool lobbyFirst = false);
   ~HostedMatch();
 
   World& world() { return session_->world(); }
