@@ -10,7 +10,7 @@
 namespace valkor::test {
 
 
-HostedMatch::HostedMatch(SessionOptions options, ContentData content, bool lobbyFirst) : network_(options.seed) {
+HostedMatch::HostedMatch(SessionOptions options, ContentData content) : network_(options.seed) {
   plugin_ = std::make_shared<FakePlugin>();
   options.plugin = plugin_;
   session_ = std::make_unique<Session>(content, options);
@@ -18,7 +18,7 @@ HostedMatch::HostedMatch(SessionOptions options, ContentData content, bool lobby
   Timeline::of(session_->world()).subscribe([this](std::string_view kind, std::string_view text) {
     lines_.push_back(std::string(kind) + " " + std::string(text));
   });
-  session_->host(network_.listen("match"), lobbyFirst);
+  session_->host(network_.listen("match"));
 }
 
 HostedMatch::~HostedMatch() = default;

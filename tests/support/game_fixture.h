@@ -19,9 +19,7 @@ namespace valkor::test {
 
 class HostedMatch {
  public:
-  // With `lobbyFirst` the host waits in its lobby (clients that join there get a character when
-  // the battle starts); session().startBattle() then starts it.
-  explicit HostedMatch(SessionOptions options = {}, ContentData content = content::minimal(), bool lobbyFirst = false);
+  explicit HostedMatch(SessionOptions options = {}, ContentData content = content::minimal());
   ~HostedMatch();
 
   World& world() { return session_->world(); }
