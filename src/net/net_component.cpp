@@ -65,14 +65,14 @@ void NetComponent::writeFull(NetWriter& w) const {
     for (auto& write : level.writers) write(*this, w);
 }
 
-void NetComponent::writeDelta(NetWriter& w) const {
+void NetComponent::writeDelta(NetWriter& w, uint32_t mask) const {
   const NetTable* t = netTable();
   if (!t) return;
   auto& self = const_cast<NetComponent&>(*this);
   for (auto& level : t->levels) {
-    w.writePacked(dirtyBits_);
+    w.writePacked(mask);
     for (size_t i = 0; i < level.fields.size(); ++i)
-      if (dirtyBits_ & (1u << level.fields[i](self).bit())) level.writers[i](*this, w);
+      if (mask & (1u << level.fields[i](self).bit())) level.writers[i](*this, w);
   }
 }
 

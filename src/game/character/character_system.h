@@ -62,6 +62,8 @@ class CharacterSystem : public DamageManager {
   float InteractDistance = 3;
 
   static void describeNet(NetOps<CharacterSystem>& n);
+  // Position and yaw travel unreliably: a newer one replaces an older one.
+  uint32_t unreliableBits() const override { return (1u << positionSync.bit()) | (1u << rotationYSync.bit()); }
 
   // Body state: 0-2 on foot, 3 falling after the jump, 4 under the open parachute.
   void ChangeState(uint8_t state);
