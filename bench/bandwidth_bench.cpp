@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "engine/input.h"
@@ -116,6 +118,7 @@ void BM_Bandwidth60CharactersOneClientOverEnet(benchmark::State& state) {
       int phase = ejectAt < 0 || t < ejectAt ? 0 : (lastLanding < 0 || t < lastLanding ? 1 : 2);
       peak[phase] = std::max(peak[phase], b.first * 8 / 1000.0);
       peakUp = std::max(peakUp, b.second * 8 / 1000.0);
+      if (std::getenv("VALKOR_BENCH_SECONDS")) std::fprintf(stderr, "%ld %d down %lu up %lu\n", sec, phase, (unsigned long)b.first, (unsigned long)b.second);
     }
     double seconds = std::max<size_t>(1, perSecond.size());
     state.counters["down_kbit_s"] = down * 8 / 1000.0 / seconds;
