@@ -8,6 +8,7 @@
 #include "game/match/network_gameplay_manager.h"
 #include "net/enet_transport.h"
 #include "net/network_manager.h"
+#include "pilot.h"
 #include "platform_options.h"
 #include "run_loop.h"
 #include "timeline_printer.h"
@@ -23,6 +24,7 @@ struct JoinArgs {
   bool verbose = false;
   std::string dataDir;
   PlatformOptions platform;
+  PilotOptions pilot{"none"};
 };
 
 int runJoin(const JoinArgs& a) {
@@ -58,6 +60,12 @@ int runJoin(const JoinArgs& a) {
   TimelinePrinter printer(w, stdout, a.verbose);
   observeOnTimeline(*plugin, w);
   RunLoop loop(w, true);
+  PilotRun pilot(w, a.pilot, 0, content::kBattleScene);
+  if (!pilot.start(error)) {
+    std::fprintf(stderr, "valkor join: %s\n", error.c_str());
+    return 2;
+  }
+  pilot.attach(loop);
   session.join(std::move(transport));
   NetworkManager& net = NetworkManager::of(w);
 
@@ -96,6 +104,7 @@ void addJoinCommand(CLI::App& app, int& exitCode) {
       ->capture_default_str();
   cmd->add_option("--max-seconds", args->maxSeconds, "leave after this many seconds")->check(seconds(false))->capture_default_str();
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
+  args->pilot.add(*cmd, false);
   args->platform.add(*cmd, false, "none");
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();
   cmd->callback([args, &exitCode] { exitCode = runJoin(*args); });

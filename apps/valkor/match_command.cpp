@@ -16,6 +16,7 @@
 #include "net/enet_transport.h"
 #include "net/memory_transport.h"
 #include "net/network_manager.h"
+#include "pilot.h"
 #include "platform_options.h"
 #include "run_loop.h"
 #include "scenario.h"
@@ -47,6 +48,7 @@ struct MatchArgs {
   PlatformOptions platform;
   std::string scenario;
   std::vector<std::string> tunables;
+  PilotOptions pilot;
 };
 
 int runMatch(const MatchArgs& a) {
@@ -111,6 +113,12 @@ int runMatch(const MatchArgs& a) {
   TimelinePrinter printer(w, stdout, a.verbose);
   observeOnTimeline(*plugin, w);
   RunLoop loop(w, so.realtime);
+  PilotRun pilot(w, a.pilot, a.seed, content::kBattleScene);
+  if (!pilot.start(error)) {
+    std::fprintf(stderr, "valkor match: %s\n", error.c_str());
+    return 2;
+  }
+  pilot.attach(loop);
   if (!scenario.empty()) {
     WorldScope scope(w);
     auto* player = w.createObject("Scenario")->addComponent<ScenarioPlayer>();
@@ -218,6 +226,7 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--tunable", args->tunables,
                   "a server tunable NAME=VALUE, such as net.peers_per_address=16 (repeatable; also read from "
                   "VALKOR_NET_PEERS_PER_ADDRESS and the like)");
+  args->pilot.add(*cmd, true);
   args->platform.add(*cmd, true, "none");
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();
   cmd->callback([args, &exitCode] { exitCode = runMatch(*args); });

@@ -3,6 +3,7 @@
 // wall-clock time.
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "engine/world.h"
@@ -13,8 +14,13 @@ class RunLoop {
  public:
   RunLoop(World& w, bool paced) : world_(w), paced_(paced), next_(std::chrono::steady_clock::now()) {}
 
+  // Optional: feeding input before each frame, watching after it.
+  std::function<void()> beforeFrame, afterFrame;
+
   void frame() {
+    if (beforeFrame) beforeFrame();
     world_.step();
+    if (afterFrame) afterFrame();
     if (!paced_) return;
     next_ += std::chrono::microseconds(16667);
     auto now = std::chrono::steady_clock::now();

@@ -125,13 +125,13 @@ void NetComponent::writeFull(NetWriter& w) const {
     for (auto& f : level.fields) f.write(*this, w);
 }
 
-void NetComponent::writeDelta(NetWriter& w) const {
+void NetComponent::writeDelta(NetWriter& w, uint32_t mask) const {
   const NetTable* t = netTable();
   if (!t) return;
   for (auto& level : t->levels) {
-    w.writePacked(dirtyBits_);
+    w.writePacked(mask);
     for (auto& f : level.fields)
-      if (dirtyBits_ & (1u << f.bit)) f.write(*this, w);
+      if (mask & (1u << f.bit)) f.write(*this, w);
   }
 }
 

@@ -407,7 +407,12 @@ class NetComponent : public Component {
 
   // Wire sections of this component, by its levels.
   void writeFull(NetWriter& w) const;
-  void writeDelta(NetWriter& w) const;
+  void writeDelta(NetWriter& w) const { writeDelta(w, dirtyBits_); }
+  // A delta of the values whose bits are in `mask` (a valid delta with that mask).
+  void writeDelta(NetWriter& w, uint32_t mask) const;
+  // The bits of values that may travel unreliably (the newest replaces the older, nothing is
+  // resent): a delta of these alone goes on the unreliable channel.
+  virtual uint32_t unreliableBits() const { return 0; }
   void readFull(NetReader& r);
   void readDelta(NetReader& r);
 

@@ -36,6 +36,7 @@ void NetworkManager::handleClientMessage(std::span<const uint8_t> bytes) {
     }
     case NetMsg::Spawn: clientSpawn(r); return;
     case NetMsg::Update: clientUpdate(r); return;
+    case NetMsg::Batch: clientBatch(r); return;
     case NetMsg::Call: clientCall(r, CallKind::ClientRpc); return;
     case NetMsg::Target: clientCall(r, CallKind::TargetRpc); return;
     case NetMsg::Destroy: {

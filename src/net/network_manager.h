@@ -24,7 +24,7 @@
 
 namespace valkor {
 
-constexpr uint32_t kProtocolVersion = 2;
+constexpr uint32_t kProtocolVersion = 3;
 constexpr size_t kMaxUserIdBytes = 64;
 constexpr size_t kMaxUserNameBytes = 64;
 
@@ -44,6 +44,9 @@ enum class NetMsg : uint8_t {
   Ping,
   Pong,
   Bye,
+  // Several messages in one: (packed length, message bytes) until the end. The server packs each
+  // frame's updates per connection and channel into as few of these as the frame needs.
+  Batch,
 };
 
 // The networked identity of an object: its id and, per peer, who owns it.
@@ -101,6 +104,9 @@ struct NetStats {
   uint64_t droppedUnknown = 0;
   uint64_t droppedRate = 0;
   uint64_t disconnectsForViolations = 0;
+  uint64_t transformUpdatesSent = 0;      // transform-only deltas on the unreliable channel
+  uint64_t transformUpdatesFiltered = 0;  // transform-only deltas a connection was not sent
+  uint64_t batchesSent = 0;
 };
 
 class NetworkManager final : public WorldSystem {
@@ -157,6 +163,15 @@ class NetworkManager final : public WorldSystem {
   std::function<void()> onClientConnect;
   std::function<void(const std::string& reason)> onClientDisconnect;
   std::function<void(const std::string& scene)> onClientSceneChanged;
+
+  // Server: whether the transform-only updates of `object` reach `conn` this frame (a client
+  // hears of far characters only when they come near again). Unset: every connection. Spawns,
+  // destroys, calls and every other value reach every connection whatever it says; an object
+  // that becomes relevant again arrives with its current transform.
+  std::function<bool(const NetConnection& conn, const SceneObject& object)> transformRelevant;
+  // Real seconds a transform sent only unreliably stays unchanged before it is sent once more on
+  // the reliable channel, so that a lost last update does not leave a copy where it was.
+  double transformSettleSeconds = 1.0;
 
   const NetStats& stats() const { return stats_; }
   TransportStats transportStats() const;
@@ -222,6 +237,14 @@ class NetworkManager final : public WorldSystem {
   void clientUpdate(NetReader& r);
   void clientCall(NetReader& r, CallKind kind);
   void clientWelcome(NetReader& r);
+  void clientBatch(NetReader& r);
+  struct PackState;
+  PackState& pack();
+  // Which values an update carries: the dirty ones that must arrive, the dirty transform, or the
+  // current transform whatever is dirty.
+  enum class UpdatePart : uint8_t { Reliable, Transform, CurrentTransform };
+  void writeUpdate(NetWriter& out, uint32_t netId, const std::vector<NetComponent*>& comps, UpdatePart part);
+  void sendPacked();
 
   World& world_;
   Tunables tunables_;
@@ -245,6 +268,7 @@ class NetworkManager final : public WorldSystem {
   int sceneSub_ = 0;
   bool clientAwaitingScene_ = false;
   std::string disconnectReason_;
+  std::unique_ptr<PackState, void (*)(PackState*)> pack_{nullptr, nullptr};
 };
 
 }  // namespace valkor

@@ -215,58 +215,6 @@ void NetworkManager::flushSpawns() {
   for (uint32_t netId : fresh) announce(netId);
 }
 
-void NetworkManager::flushUpdates() {
-  bool anyRemote = std::any_of(connections_.begin(), connections_.end(),
-                               [](auto& kv) { return !kv.second.isLocal && kv.second.ready; });
-  double now = world_.time().realtimeSinceStartup;
-  NetWriter section;
-  const float interval = static_cast<float>(tunables_.get(tunable::kSendInterval));
-  auto isDue = [now, interval](const NetComponent* c) {
-    return c->dirtyBits() && now - c->lastSendTime >= (c->sendInterval > 0 ? c->sendInterval : interval);
-  };
-  for (auto& [netId, s] : spawned_) {
-    SceneObject* o = s.object.get();
-    if (!s.announced || !s.identity || !o) continue;
-    // Most objects have nothing due in most frames: look before collecting anything.
-    bool due = false;
-    for (auto& c : o->components())
-      if (auto* nc = c->as<NetComponent>(); nc && isDue(nc)) {
-        due = true;
-        break;
-      }
-    if (!due) continue;
-    auto comps = s.identity->netComponents();
-    if (!anyRemote) {
-      for (NetComponent* c : comps)
-        if (c && isDue(c)) {
-          c->clearDirtyBits();
-          c->lastSendTime = now;
-        }
-      continue;
-    }
-    NetWriter w = detail::beginMessage(NetMsg::Update);
-    w.writePacked(netId);
-    uint32_t count = 0;
-    NetWriter body;
-    for (size_t i = 0; i < comps.size(); ++i) {
-      NetComponent* c = comps[i];
-      if (!c || !isDue(c)) continue;
-      section.clear();
-      c->writeDelta(section);
-      body.writePacked(static_cast<uint32_t>(i));
-      body.writePacked(static_cast<uint32_t>(section.size()));
-      body.writeBytes(section.data());
-      c->clearDirtyBits();
-      c->lastSendTime = now;
-      ++count;
-    }
-    w.writePacked(count);
-    w.writeBytes(body.data());
-    sendToReady(Channel::Reliable, w);
-    ++stats_.updatesSent;
-  }
-}
-
 void NetworkManager::flushDestroys() {
   for (uint32_t netId : pendingDestroys_) {
     NetWriter w = detail::beginMessage(NetMsg::Destroy);

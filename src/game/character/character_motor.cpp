@@ -37,8 +37,9 @@ void CharacterMotor::onFrame() {
     verticalSpeed = JumpSpeed;
     jumpStarted_ = true;
   }
-  // Standing still on the ground where the last move left it: nothing would change, so no
-  // controller move is taken. A character put somewhere else (a seat left, a teleport) moves again.
+  // Standing still where the last move left it, on the ground: nothing would change, so no
+  // controller move is taken. Anything that put the character elsewhere (a seat, a spawn, a jump
+  // out of the plane) makes the next frame move and look for the ground again.
   if (grounded && verticalSpeed == 0 && walk.sqrMagnitude() == 0 && transform().position() == restingAt_) {
     velocity = {};
     return;
@@ -46,7 +47,8 @@ void CharacterMotor::onFrame() {
   verticalSpeed = std::max(verticalSpeed - Gravity * dt, -TerminalFallSpeed);
   vec3 before = transform().position();
   CollisionFlags flags = cc->move(vec3{walk.x, verticalSpeed, walk.z} * dt);
-  velocity = (transform().position() - before) / dt;
+  restingAt_ = transform().position();
+  velocity = (restingAt_ - before) / dt;
   grounded = cc->isGrounded() || hasFlag(flags, CollisionFlags::Below);
   restingAt_ = transform().position();
   if (grounded && verticalSpeed < 0) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/physics.h"
 
 namespace valkor {
 
@@ -52,7 +53,7 @@ class CharacterMotor : public Component {
   CharacterController* controller();
   Ref<CharacterController> controller_;
   bool jumpStarted_ = false;
-  vec3 restingAt_{NAN, NAN, NAN};  // where the last controller move ended
+  vec3 restingAt_{kInfinity, kInfinity, kInfinity};  // where the last move ended
 };
 
 }  // namespace valkor

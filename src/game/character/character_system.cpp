@@ -5,6 +5,10 @@
 #include "game/core/game_manager.h"
 #include "net/network_manager.h"
 #include "game/bots/ai_manager.h"
+#include "game/world/character_driver.h"
+#include "game/world/character_sky_driving.h"
+#include "game/world/seat.h"
+#include "game/world/vehicle.h"
 
 namespace valkor {
 
@@ -19,6 +23,8 @@ void CharacterSystem::describeNet(NetOps<CharacterSystem>& n) {
   n.clientRpc(VALKOR_CALL(CharacterSystem, RpcChangeState));
   n.command(VALKOR_CALL(CharacterSystem, CmdUpdateTransform), CallPolicy::Unreliable());
   n.command(VALKOR_CALL(CharacterSystem, CmdInteract));
+  n.command(VALKOR_CALL(CharacterSystem, CmdReleaseParachute), CallPolicy::Rare());
+  n.command(VALKOR_CALL(CharacterSystem, CmdOutVehicle), CallPolicy::Rare());
   n.command(VALKOR_CALL(CharacterSystem, CmdOnSpawned), CallPolicy::ServerOnly());
   n.clientRpc(VALKOR_CALL(CharacterSystem, RpcOnSpawned));
 }
@@ -86,6 +92,22 @@ void CharacterSystem::CmdOnSpawned(vec3 p) { rpc(&CharacterSystem::RpcOnSpawned,
 void CharacterSystem::RpcOnSpawned(vec3 p) {
   transform().setPosition(p);
   resetSync(p);
+}
+
+void CharacterSystem::CmdReleaseParachute() {
+  if (auto* sky = getComponent<CharacterSkyDriving>()) sky->ReleaseParachute();
+}
+
+void CharacterSystem::CmdOutVehicle() {
+  auto* driver = getComponent<CharacterDriver>();
+  Vehicle* v = driver ? driver->CurrentVehicle.get() : nullptr;
+  if (!v) return;
+  for (size_t i = 0; i < v->Seats.size(); ++i)
+    if (v->Seats[i] && v->Seats[i]->passenger == driver) {
+      v->Eject(static_cast<int>(i));
+      return;
+    }
+  driver->OutVehicle();
 }
 
 void CharacterSystem::PlayMoveAnimation(float, float) {}

@@ -63,6 +63,8 @@ class CharacterSystem : public DamageManager {
   float PrimaryWeaponDistance = 0;  // the range of the held weapon
 
   static void describeNet(NetOps<CharacterSystem>& n);
+  // Position and yaw travel unreliably: a newer one replaces an older one.
+  uint32_t unreliableBits() const override { return (1u << positionSync.bit()) | (1u << rotationYSync.bit()); }
 
   // Body state: 0-2 on foot, 3 falling after the jump, 4 under the open parachute.
   void ChangeState(uint8_t state);
@@ -84,6 +86,10 @@ class CharacterSystem : public DamageManager {
   // The interaction along `direction` from this copy's own ray pointer: "Pickup" with the
   // character's object to every collider within InteractDistance.
   void CmdInteract(vec3 direction);
+  // Opens the parachute of a descent (once, after the jump and before the landing).
+  void CmdReleaseParachute();
+  // Takes the character out of its vehicle on the server; every copy learns it from the seats.
+  void CmdOutVehicle();
   // Sends "GetInfo" to every collider within InteractDistance along the ray pointer's forward.
   void Checking();
   // Sends `message` with the character's object to every collider hit along the ray, nearest

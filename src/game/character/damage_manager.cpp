@@ -1,5 +1,7 @@
 #include "game/character/damage_manager.h"
 
+#include "game/character/damage_exchanges.h"
+
 #include <fmt/format.h>
 
 #include "game/core/timeline.h"
@@ -120,6 +122,7 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
   directionHit = direction;
   if (team != 0 && team == Team) return;
   if (HP == 0) return;
+  DamageExchanges::of(world()).note(attackerID, object(), world().time().time);
   if (damage < HP) {
     HP = static_cast<uint8_t>(HP - damage);
     reportHit(*this, damage, HP);

@@ -16,6 +16,7 @@
 #include "game/items/character_inventory.h"
 #include "game/items/character_item_droper.h"
 #include "game/items/item_drop_after_dead.h"
+#include "game/character/spectre_camera.h"
 
 namespace valkor {
 
@@ -134,7 +135,11 @@ void HumanCharacterBase::PlayAttackAnimation(bool attacking, int attacktype) {
   CharacterSystem::PlayAttackAnimation(attacking, attacktype);
 }
 
-void HumanCharacter::OnDeadBodySpawned(SceneObject* deadbody) { CharacterSystem::OnDeadBodySpawned(deadbody); }
+void HumanCharacter::OnDeadBodySpawned(SceneObject* deadbody) {
+  if (SpectreOnDead && IsMine)
+    if (auto* s = world().findObjectOfType<SpectreCamera>()) s->LookingAtObject(deadbody);
+  CharacterSystem::OnDeadBodySpawned(deadbody);
+}
 
 void HumanCharacter::OnRespawn(int spawner) {
   transform().setPosition(PlayerManager::FindASpawnPoint(world(), spawner));
@@ -147,7 +152,10 @@ void HumanCharacter::OnRespawn(int spawner) {
   CharacterSystem::OnRespawn(spawner);
 }
 
-void PlayerCharacter::OnDeadBodySpawned(SceneObject* deadbody) { CharacterSystem::OnDeadBodySpawned(deadbody); }
+void PlayerCharacter::OnDeadBodySpawned(SceneObject* deadbody) {
+  if (auto* s = world().findObjectOfType<SpectreCamera>()) s->LookingAtObject(deadbody);
+  CharacterSystem::OnDeadBodySpawned(deadbody);
+}
 
 void PlayerCharacter::OnRespawn(int spawner) {
   if (IsMine) transform().setPosition(PlayerManager::FindASpawnPoint(world(), spawner));

@@ -1,5 +1,6 @@
 #pragma once
-// Whether the pointer is locked to the game (one per world).
+// Whether the pointer is locked to the game (one per world). Locking hides the pointer; while the
+// mobile controls are on the lock is always stored as off and the pointer stays free.
 
 #include "engine/world.h"
 
@@ -8,6 +9,13 @@ namespace valkor {
 struct MouseLock {
   bool MouseLocked = false;
   bool IsMobileControl = false;
+  bool cursorVisible = true;
+
+  void setLocked(bool locked) {
+    MouseLocked = locked && !IsMobileControl;
+    cursorVisible = !MouseLocked;
+  }
+  static MouseLock& of(World& w) { return w.state<MouseLock>(); }
   static MouseLock& get() { return World::current()->state<MouseLock>(); }
 };
 

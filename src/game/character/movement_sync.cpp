@@ -93,7 +93,10 @@ void CharacterSystem::movementFrame() {
 
   if (rotationYSync.get() != rotationYSyncTmp || !(positionSync.get() == positionSyncTmp)) {
     positionLate = positionLastTrip;
-    latencyTime = now - timeLastTrip;
+    // The gap between arrivals, but never longer than the interval the controlling copy sends at
+    // (every copy knows the rate in force): the first update after standing still would otherwise
+    // stretch the follow over the whole time stood, and the copy would fall two intervals behind.
+    latencyTime = std::min(now - timeLastTrip, 1 / currentSendingRate);
     timeLastTrip = now;
     positionLastTrip = positionSync;
     positionInterpolate = transform().position();

@@ -18,6 +18,7 @@ void buildBotTemplates(World& w, Built& built) {
     bot->HPmax = static_cast<uint8_t>(b.hpMax);
     bot->HP = static_cast<uint8_t>(b.hpMax);
     bot->DeadReplacement = built.deadBody;
+    bot->mapHalfSize = built.data.map.halfSize;
     addSkyDriving(w, t, wd);
     auto* nav = t->addComponent<AICharacterShooterNav>();
     nav->Name = b.name;

@@ -36,6 +36,7 @@ struct Built {
     auto it = itemsByKey.find(key);
     return it == itemsByKey.end() ? Ref<ItemData>() : it->second;
   }
+  Ref<SceneObject> freeCamera;
 };
 
 struct TemplateStep {
@@ -53,6 +54,9 @@ void buildCharacterTemplates(World& w, Built& built);
 // Parts every character template carries besides its character class (body, motor, parachute).
 void addCharacterParts(World& w, SceneObject* c, const WorldData& wd);
 void addSkyDriving(World& w, SceneObject* c, const WorldData& wd);
+// The player's view: the camera rig (camera, item view, ray pointer), the view and the controller.
+void addViewParts(World& w, SceneObject* c, Built& built);
+void addSpectatorCamera(World& w, const Built& built);
 // bots_builder.cpp
 void buildBotTemplates(World& w, Built& built);
 void addAIManager(World& w, const Built& built);
@@ -79,6 +83,11 @@ void addItemManager(World& w, const Built& built);
 void addWorldLoot(World& w, const Built& built);
 // ui_builder.cpp
 void addHud(World& w, const Built& built);
+// Where the on-screen controls sit, in screen pixels of the default canvas (origin bottom left):
+// pad button n's centre, the stick's centre and size.
+constexpr vec2 kPadButtonAt(int n) { return {1200.f, 80.f + 75.f * static_cast<float>(n - 1)}; }
+inline constexpr vec2 kJoystickAt{200, 200};
+inline constexpr float kJoystickSize = 240;
 
 inline constexpr TemplateStep kTemplateSteps[] = {
     {"items", buildItemTemplates},
@@ -98,6 +107,7 @@ inline constexpr SceneStep kBattleSteps[] = {
     {"ground and obstacles", addGroundAndObstacles}, {"plane spawner", addAirplaneSpawner},
     {"bot spawner", addEnemySpawner},       {"centre of battle", addCentreOfBattle},
     {"player spawners", addPlayerSpawners}, {"world loot", addWorldLoot},
+    {"spectator camera", addSpectatorCamera},
 };
 
 }  // namespace valkor::content

@@ -4,6 +4,7 @@
 
 #include "game/core/valkor.h"
 #include "game/character/character_system.h"
+#include "game/character/damage_exchanges.h"
 #include "game/match/players_manager.h"
 #include "game/core/game_manager.h"
 #include "game/items/item_data.h"
@@ -19,6 +20,21 @@ void GameNetwork::onCreate() {
   n.onServerSceneChanged = [this](const std::string& s) { OnServerSceneChanged(s); };
   n.onServerAddPlayer = [this](NetConnection& c) { OnServerAddPlayer(c); };
   n.onServerDisconnect = [this](NetConnection& c) { OnServerDisconnect(c); };
+  n.transformRelevant = [this](const NetConnection& c, const SceneObject& o) { return TransformRelevant(c, o); };
+}
+
+bool GameNetwork::TransformRelevant(const NetConnection& conn, const SceneObject& o) const {
+  const SceneObject* player = conn.playerObject.get();
+  // Without a character of its own the client's view is not known here: it hears of everything.
+  if (!player) return true;
+  // The client moves its own character; the server's copy has nothing to tell it.
+  if (player == &o) return false;
+  vec3 d = o.transform.position() - player->transform.position();
+  if (d.sqrMagnitude() <= RelevantDistance * RelevantDistance) return true;
+  auto* mine = player->getComponent<CharacterSystem>();
+  auto* other = o.getComponent<CharacterSystem>();
+  return mine && other &&
+         DamageExchanges::of(world()).between(mine->NetID, *player, other->NetID, o, world().time().time);
 }
 
 void GameNetwork::onDestroy() {
@@ -26,6 +42,7 @@ void GameNetwork::onDestroy() {
     n->onServerSceneChanged = nullptr;
     n->onServerAddPlayer = nullptr;
     n->onServerDisconnect = nullptr;
+    n->transformRelevant = nullptr;
   }
 }
 

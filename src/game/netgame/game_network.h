@@ -23,6 +23,9 @@ class GameNetwork : public Component {
   Ref<SceneObject> NetworkGamePlay;  // the match controller template of the level being hosted
   Ref<SceneObject> PlayerConnectorTemplate;  // the first player object of every connection
   bool IsDedicatedServer = false;
+  // A character's moves reach a client while it is this near the client's character, or while the
+  // two damaged each other lately.
+  float RelevantDistance = 150;
   std::string LobbyScene = "lobby";
 
   void onCreate() override;
@@ -55,6 +58,7 @@ class GameNetwork : public Component {
   void OnServerSceneChanged(const std::string& scene);
   void OnServerAddPlayer(NetConnection& conn);
   void OnServerDisconnect(NetConnection& conn);
+  bool TransformRelevant(const NetConnection& conn, const SceneObject& object) const;
 };
 
 }  // namespace valkor

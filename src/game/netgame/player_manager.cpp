@@ -28,6 +28,27 @@ void PlayerManager::Reset() {
   AskForRespawn = askForRespawntmp;
 }
 
+void PlayerManager::SpectreMode(bool enable) {
+  spectreMode = enable;
+  if (SpectreCamera* s = Spectre.get()) s->setEnabled(!enable);
+}
+
+void PlayerManager::spectatorStep() {
+  SpectreCamera* s = Spectre.get();
+  CharacterSystem* c = PlayingCharacter.get();
+  if (s && c) {
+    if (c->IsAlive) {
+      s->Active(false);
+      s->LookingAt(c->transform().position());
+      c->spectreThis = true;
+    } else {
+      s->Active(true);
+    }
+    return;
+  }
+  Spectre = world().findObjectOfType<SpectreCamera>();
+}
+
 void PlayerManager::Respawn(int spawner) {
   CharacterSystem* c = PlayingCharacter.get();
   if (c && !c->IsAlive) c->ReSpawn(c->Team.get(), spawner);
@@ -53,7 +74,10 @@ void PlayerManager::onFrame() {
   if ((net && net->IsDedicatedServer) || !gm || !gm->IsPlaying) return;
   if (!PlayingCharacter) findPlayingCharacter();
   CharacterSystem* c = PlayingCharacter.get();
-  if (!c) return;
+  if (!c) {
+    spectatorStep();
+    return;
+  }
   float now = static_cast<float>(world().time().time);
   if (v.playerSave && c->IsAlive) {
     if (now >= timeTemp + SaveInterval) timeTemp = now;
@@ -70,6 +94,7 @@ void PlayerManager::onFrame() {
       world().log().info(fmt::format("Chaacter respawned ({})", static_cast<float>(world().time().timeSinceLevelLoad)));
     }
   }
+  spectatorStep();
 }
 
 vec3 PlayerManager::FindASpawnPoint(World& w, int spawner) {
@@ -98,7 +123,7 @@ SceneObject* PlayerManager::InstantiatePlayer(World& w, int playerID, const std:
     c->UserName = userName;
     c->UserID = userID;
   }
-  MouseLock::get().MouseLocked = true;
+  MouseLock::of(w).setLocked(true);
   return o;
 }
 

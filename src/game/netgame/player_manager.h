@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "game/character/spectre_camera.h"
 
 namespace valkor {
 
@@ -30,7 +31,10 @@ class PlayerManager : public Component {
 
   void Respawn(int spawner);
   void Respawn(uint8_t team, int spawner);
-  void SpectreMode(bool enable) { spectreMode = enable; }
+  Ref<SpectreCamera> Spectre;
+
+  // The spectator camera's component is on exactly when `enable` is false.
+  void SpectreMode(bool enable);
   void Reset();
 
   // A new character of the roster's preset `characterIndex` at a spawn point; null when the
@@ -46,6 +50,8 @@ class PlayerManager : public Component {
 
  private:
   void findPlayingCharacter();
+  // Steers the spectator camera: off and following the living character, on over a dead one.
+  void spectatorStep();
 };
 
 }  // namespace valkor

@@ -4,6 +4,9 @@
 
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
+#include "game/character/human_character.h"
+#include "game/character/mouse_lock.h"
+#include "game/netgame/player_manager.h"
 #include "game/sdk/call_ads_mgr.h"
 #include "game/sdk/unity_call_sdk.h"
 
@@ -11,7 +14,7 @@ namespace valkor {
 
 namespace {
 void setActive(const Ref<SceneObject>& o, bool on) {
-  if (o) o->setActive(on);
+  if (o && o->activeSelf() != on) o->setActive(on);
 }
 }  // namespace
 
@@ -93,6 +96,30 @@ void PlayerHUDCanvas::ClosedBulletPanel() {
   world().time().timeScale = 1;
 }
 
+void PlayerHUDCanvas::controlsStep() {
+  Valkor& v = Valkor::of(world());
+  PlayerManager* pm = v.playerManager.get();
+  if (!pm || !Canvas) return;
+  live = false;
+  CharacterSystem* c = pm->PlayingCharacter.get();
+  if (!c || !c->IsAlive) {
+    setActive(Canvas, false);
+  } else if (c->as<HumanCharacter>()) {
+    setActive(Canvas, true);
+    live = true;
+  }
+  controls = live;
+  if (controls)
+    for (auto& p : Pages)
+      if (p && !p->LockMouse && p->object().activeSelf()) {
+        controls = false;
+        break;
+      }
+  if (MobileController && v.IsMobile) setActive(MobileController, controls);
+  if (MiniMap) setActive(MiniMap, controls);
+  MouseLock::of(world()).setLocked(controls);
+}
+
 void PlayerHUDCanvas::onFrame() {
   ++frames;
   double now = world().time().realtimeSinceStartup;
@@ -102,6 +129,7 @@ void PlayerHUDCanvas::onFrame() {
     lastInterval = now;
   }
   if (textFPS) textFPS->setText(fmt::format("{:.2f}", fps));
+  controlsStep();
   if (BroadcastText) {
     bool showing = world().time().time < broadcastingTime + broadcastDuration;
     BroadcastText->setText(showing ? broadcastText : std::string());

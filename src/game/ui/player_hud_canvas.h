@@ -43,6 +43,10 @@ class PlayerHUDCanvas : public PanelsManager {
   float broadcastingTime = 0;
   float broadcastDuration = 0;
   std::string broadcastText;
+  // The player has a living character with a HUD (this frame), and the controls are on (alive and
+  // no panel open that suspends them).
+  bool live = false;
+  bool controls = false;
 
   void ShowInfoText(const std::string& info);
   void BroadcastingText(const std::string& text, float time);
@@ -61,6 +65,7 @@ class PlayerHUDCanvas : public PanelsManager {
   std::string fieldOf(const Text& t) const;
 
  private:
+  void controlsStep();
   int textSub_ = 0;
 };
 

@@ -1,0 +1,352 @@
+#include "pilot.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "engine/ui_rect.h"
+#include "game/character/character_system.h"
+#include "game/content/builders.h"
+#include "game/core/timeline.h"
+#include "game/core/valkor.h"
+#include "game/match/battle_royale_game_play.h"
+#include "game/netgame/player_manager.h"
+#include "game/world/character_driver.h"
+#include "game/world/character_sky_driving.h"
+#include "game/world/vehicle.h"
+
+namespace valkor {
+
+namespace {
+// Where drags start: inside the aiming area, clear of the pad and the stick.
+constexpr vec2 kDragAnchor{800, 400};
+// Degrees of yaw one pixel of a pilot's drag turns the view by: the drag area's smoothing passes a
+// one-frame drag on as 1.5 times its length, times the aim sensitivity and the look sensitivity.
+constexpr float kDegreesPerPixel = 1.5f * 0.01f * 15.f;
+
+float horizontalDistance(vec3 a, vec3 b) {
+  float dx = a.x - b.x, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+}  // namespace
+
+// ---- PilotInput ----
+
+vec2 PilotInput::stickCentre() const { return content::kJoystickAt; }
+
+vec2 PilotInput::buttonCentre(int n) const { return content::kPadButtonAt(n); }
+
+void PilotInput::stick(vec2 value) {
+  Input& in = Input::of(world_);
+  float len = value.magnitude();
+  if (!std::isfinite(len)) return;
+  if (len > 1) value = value / len;
+  vec2 at = stickCentre() + value * (content::kJoystickSize / 2);
+  if (len == 0) {
+    if (stickDown_) in.touchEnd(kStickFinger);
+    stickDown_ = false;
+  } else if (!stickDown_) {
+    in.touchBegin(kStickFinger, at);
+    stickDown_ = true;
+  } else if (!(value == stick_)) {
+    in.touchMove(kStickFinger, at);
+  }
+  stick_ = value;
+}
+
+void PilotInput::press(int n) {
+  if (n >= 1 && n <= 8) Input::of(world_).touchBegin(kButtonFinger + n, buttonCentre(n));
+}
+
+void PilotInput::release(int n) {
+  if (n >= 1 && n <= 8) Input::of(world_).touchEnd(kButtonFinger + n);
+}
+
+void PilotInput::tap(int n) {
+  press(n);
+  releaseNext_.push_back(n);
+}
+
+void PilotInput::drag(vec2 delta) {
+  if (std::isfinite(delta.x) && std::isfinite(delta.y)) drags_.push_back(delta);
+}
+
+void PilotInput::key(Key k) {
+  Input::of(world_).setKey(k, true);
+  keysUp_.push_back(k);
+}
+
+void PilotInput::beforeFrame() {
+  Input& in = Input::of(world_);
+  for (Key k : keysUp_) in.setKey(k, false);
+  keysUp_.clear();
+  for (int n : releaseNext_) release(n);
+  releaseNext_.clear();
+  switch (dragStage_) {
+    case 0:
+      if (!drags_.empty()) {
+        dragDelta_ = drags_.front();
+        drags_.erase(drags_.begin());
+        in.touchBegin(kDragFinger, kDragAnchor);
+        dragStage_ = 1;
+      }
+      break;
+    case 1:
+      in.touchMove(kDragFinger, kDragAnchor + dragDelta_);
+      dragStage_ = 2;
+      break;
+    default:
+      in.touchEnd(kDragFinger);
+      dragStage_ = 0;
+      break;
+  }
+}
+
+// ---- the items a player could see ----
+
+void findVisibleItems(World&, vec3, std::vector<vec3>& out) { out.clear(); }
+
+// ---- Pilot ----
+
+Pilot::Pilot(World& w, uint64_t seed) : world_(w), hands_(w), random_(seed ^ 0x9e3779b97f4a7c15ull) {}
+
+CharacterSystem* Pilot::player() const {
+  PlayerManager* pm = Valkor::of(world_).playerManager.get();
+  return pm ? pm->PlayingCharacter.get() : nullptr;
+}
+
+void Pilot::steer(CharacterSystem& c, vec3 target) {
+  vec3 to = target - c.transform().position();
+  to.y = 0;
+  float len = to.magnitude();
+  if (len < 1e-3f) {
+    hands_.stick({});
+    return;
+  }
+  float yaw = c.transform().eulerAngles().y;
+  float want = std::atan2(to.x, to.z) * kRad2Deg;
+  float error = deltaAngle(yaw, want);
+  // The stick walks toward the target whatever the view; the drag turns the view after it.
+  vec3 local = quat::euler(0, -yaw, 0) * (to / len);
+  hands_.stick({local.x, local.z});
+  if (std::abs(error) > 5) hands_.drag({std::clamp(error / kDegreesPerPixel, -200.f, 200.f), 0});
+}
+
+void Pilot::beforeFrame() {
+  hands_.beforeFrame();
+  CharacterSystem* c = player();
+  if (!c || !c->IsAlive || world_.activeScene() != content::kBattleScene) {
+    hands_.stick({});
+    return;
+  }
+  auto* br = dynamic_cast<BattleRoyaleGamePlay*>(Valkor::of(world_).NetworkGameplay.get());
+  auto* driver = c->getComponent<CharacterDriver>();
+  auto* sky = c->getComponent<CharacterSkyDriving>();
+  bool seated = driver && driver->CurrentVehicle;
+  bool descending = sky && sky->isJumpped && !sky->isGrounded;
+  if (!br || !br->IsBattleStart || seated || descending) {
+    hands_.stick({});
+    return;
+  }
+  double now = world_.time().timeSinceLevelLoad;
+  vec3 here = c->transform().position();
+  if (now >= nextDecision_) {
+    nextDecision_ = now + 0.5;
+    target_.reset();
+    findVisibleItems(world_, here, items_);
+    for (vec3 p : items_) {
+      bool refused = false;
+      for (vec3 r : refused_) refused = refused || horizontalDistance(p, r) < 0.5f;
+      if (!refused) {
+        target_ = p;
+        break;
+      }
+    }
+    float radius = br->Radius;
+    vec3 centre = br->CentreArea;
+    if (radius > 0 && horizontalDistance(here, centre) > radius * 0.7f) {
+      target_ = centre;  // outside (or near the edge of) the next circle: in toward its centre
+    } else if (!target_ && radius > 0) {
+      if (horizontalDistance(wander_, centre) > radius * 0.5f || horizontalDistance(here, wander_) < 2) {
+        vec2 d = random_.insideUnitCircle() * (radius * 0.5f);
+        wander_ = {centre.x + d.x, here.y, centre.z + d.y};
+      }
+      target_ = wander_;
+    }
+  }
+  if (!target_) {
+    hands_.stick({});
+    return;
+  }
+  bool item = !items_.empty() && horizontalDistance(*target_, items_.front()) < 0.01f;
+  if (item && horizontalDistance(here, *target_) < 1.5f) {
+    hands_.stick({});
+    if (now - lastInteract_ > 1) {
+      hands_.tap(4);
+      lastInteract_ = now;
+      refused_.push_back(*target_);  // if it is still there next time, the inventory refused it
+    }
+    return;
+  }
+  steer(*c, *target_);
+}
+
+// ---- InputScript ----
+
+namespace {
+std::optional<int> buttonFrom(const std::string& s) {
+  static const char* names[] = {"jump", "fire", "zoom", "interact", "view", "sit", "reload", "inventory"};
+  for (int i = 0; i < 8; ++i)
+    if (s == names[i] || s == std::to_string(i + 1)) return i + 1;
+  return std::nullopt;
+}
+
+bool number(const std::string& s, float& out) {
+  try {
+    size_t used = 0;
+    out = std::stof(s, &used);
+    return used == s.size() && std::isfinite(out);
+  } catch (...) {
+    return false;
+  }
+}
+}  // namespace
+
+bool parseInputScript(const std::string& text, std::vector<InputLine>& out, std::string& error) {
+  std::vector<InputLine> lines;
+  std::istringstream in(text);
+  std::string raw;
+  int lineNo = 0;
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    if (size_t hash = raw.find('#'); hash != std::string::npos) raw.resize(hash);
+    std::istringstream words(raw);
+    std::vector<std::string> w;
+    for (std::string s; words >> s;) w.push_back(s);
+    if (w.empty()) continue;
+    auto fail = [&](const std::string& why) {
+      error = fmt::format("line {}: {}", lineNo, why);
+      return false;
+    };
+    InputLine l;
+    l.line = lineNo;
+    float t = 0;
+    if (!number(w[0], t) || t < 0) return fail("wants a time in seconds first, got \"" + w[0] + "\"");
+    l.time = t;
+    if (w.size() < 2) return fail("wants an action after the time");
+    l.action = w[1];
+    if (l.action == "stick" || l.action == "drag") {
+      if (w.size() != 4 || !number(w[2], l.x) || !number(w[3], l.y))
+        return fail(l.action + " wants two numbers");
+    } else if (l.action == "press" || l.action == "release") {
+      std::optional<int> b = w.size() == 3 ? buttonFrom(w[2]) : std::nullopt;
+      if (!b) return fail(l.action + " wants a button: jump, fire, zoom, interact, view, sit, reload, inventory or 1-8");
+      l.button = *b;
+    } else if (l.action == "key") {
+      std::optional<Key> k = w.size() == 3 ? keyFromName(w[2]) : std::nullopt;
+      if (!k) return fail("key wants Escape, N, Return or LeftShift");
+      l.key = *k;
+    } else {
+      return fail("unknown action \"" + l.action + "\"");
+    }
+    lines.push_back(l);
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const InputLine& a, const InputLine& b) { return a.time < b.time; });
+  out = std::move(lines);
+  return true;
+}
+
+bool loadInputScript(const std::string& path, std::vector<InputLine>& out, std::string& error) {
+  std::ifstream f(path);
+  if (!f) {
+    error = "cannot read " + path;
+    return false;
+  }
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return parseInputScript(ss.str(), out, error);
+}
+
+InputScript::InputScript(World& w, std::vector<InputLine> lines, std::string scene)
+    : world_(w), hands_(w), lines_(std::move(lines)), scene_(std::move(scene)) {}
+
+void InputScript::beforeFrame() {
+  hands_.beforeFrame();
+  if (world_.activeScene() != scene_) return;
+  double now = world_.time().timeSinceLevelLoad;
+  while (next_ < lines_.size() && lines_[next_].time <= now) {
+    const InputLine& l = lines_[next_++];
+    if (l.action == "stick") hands_.stick({l.x, l.y});
+    else if (l.action == "press") hands_.press(l.button);
+    else if (l.action == "release") hands_.release(l.button);
+    else if (l.action == "drag") hands_.drag({l.x, l.y});
+    else if (l.action == "key") hands_.key(l.key);
+  }
+}
+
+// ---- PositionTrace ----
+
+void PositionTrace::afterFrame() {
+  if (world_.activeScene() != content::kBattleScene) return;
+  PlayerManager* pm = Valkor::of(world_).playerManager.get();
+  CharacterSystem* c = pm ? pm->PlayingCharacter.get() : nullptr;
+  if (!c) return;
+  long second = static_cast<long>(std::floor(world_.time().timeSinceLevelLoad));
+  if (second == lastSecond_) return;
+  lastSecond_ = second;
+  vec3 p = c->transform().position();
+  timeline(world_, "position", fmt::format("player ({:.1f}, {:.1f}, {:.1f})", p.x, p.y, p.z));
+}
+
+}  // namespace valkor
+
+#include <CLI/CLI.hpp>
+
+#include "run_loop.h"
+
+namespace valkor {
+
+void PilotOptions::add(CLI::App& cmd, bool withPilot) {
+  if (withPilot)
+    cmd.add_option("--pilot", pilot, "who plays the local player: auto (walks, picks up, keeps to the zone) or none (idle)")
+        ->check(CLI::IsMember({"auto", "none"}))
+        ->capture_default_str();
+  cmd.add_option("--input", input,
+                 "scripted input instead of the pilot, one a line: \"<seconds> stick X Y\", \"press|release <button>\", "
+                 "\"drag DX DY\", \"key Escape|N|Return|LeftShift\"")
+      ->check(CLI::ExistingFile);
+  cmd.add_option("--trace", trace, "extra timeline lines: positions (the player's position once per game second)")
+      ->check(CLI::IsMember({"positions"}));
+}
+
+PilotRun::PilotRun(World& w, const PilotOptions& o, uint64_t seed, std::string scene)
+    : world_(w), options_(o), seed_(seed), scene_(std::move(scene)) {}
+
+bool PilotRun::start(std::string& error) {
+  if (!options_.input.empty()) {
+    std::vector<InputLine> lines;
+    if (!loadInputScript(options_.input, lines, error)) {
+      error = "input " + error;
+      return false;
+    }
+    script_ = std::make_unique<InputScript>(world_, std::move(lines), scene_);
+  } else if (options_.pilot != "none") {
+    pilot_ = std::make_unique<Pilot>(world_, seed_);
+  }
+  if (options_.trace == "positions") trace_ = std::make_unique<PositionTrace>(world_);
+  return true;
+}
+
+void PilotRun::attach(RunLoop& loop) {
+  loop.beforeFrame = [this] {
+    if (script_) script_->beforeFrame();
+    if (pilot_) pilot_->beforeFrame();
+  };
+  loop.afterFrame = [this] {
+    if (trace_) trace_->afterFrame();
+  };
+}
+
+}  // namespace valkor

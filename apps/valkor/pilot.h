@@ -1,0 +1,161 @@
+#pragma once
+// The hands on the device in a headless run. Everything it does goes through the world's input
+// seam — touches on the stick, drags in the aiming area, touches on the pad's buttons, keys — the
+// way a person's fingers would, never by moving the character.
+//
+//   PilotInput  the fingers: holds the stick, drags, taps pad buttons and keys, frame by frame
+//   Pilot       a player: after landing walks to the nearest item and presses interact, and stays
+//               inside the safe zone (toward the next circle's centre when outside it)
+//   InputScript replays scripted input from a file instead:
+//
+//     12.0 stick 0.5 1.0     # hold the stick at (0.5, 1.0); "stick 0 0" lets it go
+//     12.5 press fire        # pad button by name or number: jump 1, fire 2, zoom 3, interact 4,
+//     13.0 release fire      #   view 5, sit 6, reload 7, inventory 8
+//     13.2 drag 40 0         # a drag of (40, 0) screen pixels in the aiming area
+//     14.0 key Escape        # a tap of Escape, N, Return or LeftShift
+//
+// Times are game seconds of the match scene, like the timeline's stamps. The pilot draws from its
+// own generator, so the game's own draws do not depend on whether or how it plays.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/input.h"
+
+namespace valkor {
+
+class CharacterSystem;
+
+class PilotInput {
+ public:
+  explicit PilotInput(World& w) : world_(w) {}
+
+  // The stick held at `value` (each axis -1..1, length at most 1); zero lets it go.
+  void stick(vec2 value);
+  // Pad button n (1..8) goes down or up; a tap is down now and up on the next frame.
+  void press(int n);
+  void release(int n);
+  void tap(int n);
+  // A drag of `delta` screen pixels in the aiming area, over the next frames.
+  void drag(vec2 delta);
+  void key(Key k);
+  // Feeds what is due before the next frame.
+  void beforeFrame();
+
+ private:
+  vec2 stickCentre() const;
+  vec2 buttonCentre(int n) const;
+  World& world_;
+  vec2 stick_{};
+  bool stickDown_ = false;
+  std::vector<int> releaseNext_;
+  std::vector<Key> keysUp_;
+  std::vector<vec2> drags_;
+  int dragStage_ = 0;  // 0 idle, 1 down, 2 moved
+  vec2 dragDelta_{};
+  static constexpr int kStickFinger = 1, kDragFinger = 2, kButtonFinger = 10;
+};
+
+// Finds the items a player could walk to and pick up, nearest first into `out`. The items domain
+// defines what a world item is; until it is wired here this finds none, and the pilot only keeps
+// to the zone.
+void findVisibleItems(World& w, vec3 from, std::vector<vec3>& out);
+
+class Pilot {
+ public:
+  Pilot(World& w, uint64_t seed);
+  void beforeFrame();
+
+ private:
+  CharacterSystem* player() const;
+  void steer(CharacterSystem& c, vec3 target);
+  World& world_;
+  PilotInput hands_;
+  Random random_;
+  std::vector<vec3> items_;
+  std::optional<vec3> target_;
+  vec3 wander_{};
+  double nextDecision_ = 0;
+  double lastInteract_ = -1;
+  std::vector<vec3> refused_;  // items it pressed interact on that stayed where they were
+};
+
+struct InputLine {
+  double time = 0;
+  std::string action;  // stick, press, release, drag, key
+  float x = 0, y = 0;
+  int button = 0;
+  Key key = Key::Escape;
+  int line = 0;
+};
+
+// Reads an input script; false with `error` naming the line when anything is wrong.
+bool parseInputScript(const std::string& text, std::vector<InputLine>& out, std::string& error);
+bool loadInputScript(const std::string& path, std::vector<InputLine>& out, std::string& error);
+
+class InputScript {
+ public:
+  InputScript(World& w, std::vector<InputLine> lines, std::string scene);
+  void beforeFrame();
+
+ private:
+  World& world_;
+  PilotInput hands_;
+  std::vector<InputLine> lines_;
+  std::string scene_;
+  size_t next_ = 0;
+};
+
+// With --trace positions: the local player's position on the timeline once per game second.
+class PositionTrace {
+ public:
+  explicit PositionTrace(World& w) : world_(w) {}
+  void afterFrame();
+
+ private:
+  World& world_;
+  long lastSecond_ = -1;
+};
+
+}  // namespace valkor
+
+namespace CLI {
+class App;
+}
+
+namespace valkor {
+
+class RunLoop;
+
+// The program's options for the hands: --pilot, --input FILE, --trace positions.
+struct PilotOptions {
+  std::string pilot = "auto";
+  std::string input;
+  std::string trace;
+  // `withPilot`: the command offers --pilot (a joined client has only the script).
+  void add(CLI::App& cmd, bool withPilot);
+};
+
+// The hands of one run as the options chose them, fed by a run loop.
+class PilotRun {
+ public:
+  PilotRun(World& w, const PilotOptions& o, uint64_t seed, std::string scene);
+  // Reads the script when one was given; false with `error` when it cannot be used.
+  bool start(std::string& error);
+  void attach(RunLoop& loop);
+
+ private:
+  World& world_;
+  PilotOptions options_;
+  uint64_t seed_;
+  std::string scene_;
+  std::unique_ptr<Pilot> pilot_;
+  std::unique_ptr<InputScript> script_;
+  std::unique_ptr<PositionTrace> trace_;
+};
+
+}  // namespace valkor
