@@ -9,8 +9,13 @@ SyncedBase::SyncedBase(NetComponent* owner, uint32_t bit)
 
 bool SyncedBase::markChanged() {
   NetComponent* c = owner();
-  c->dirtyBits_ |= (1u << bit_);
+  c->setDirtyBit(bit_);
   return c->isServer();
+}
+
+void NetComponent::setDirtyBit(uint32_t bit) {
+  dirtyBits_ |= (1u << bit);
+  if (NetworkManager* n = net(); n && n->isServer()) n->noteDirty(*this);
 }
 
 NetIdentity* NetComponent::identity() const {

@@ -305,7 +305,7 @@ class NetComponent : public Component {
 
   uint32_t dirtyBits() const { return dirtyBits_; }
   double lastSendTime = -1e9;  // real time of the last update sent (server)
-  void setDirtyBit(uint32_t bit) { dirtyBits_ |= (1u << bit); }
+  void setDirtyBit(uint32_t bit);
   void clearDirtyBits() { dirtyBits_ = 0; }
 
   // Wire sections of this component, by its levels.

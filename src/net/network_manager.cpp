@@ -98,10 +98,14 @@ void NetworkManager::reset() {
   localConnectionId_ = -1;
   connections_.clear();
   pendingDestroys_.clear();
+  changed_.clear();
   clientAwaitingScene_ = false;
   // Objects that outlive the session forget their ids: the next session numbers from 1 again.
   for (auto& [netId, s] : spawned_)
-    if (NetIdentity* id = s.identity.get()) id->netId = 0;
+    if (NetIdentity* id = s.identity.get()) {
+      id->netId = 0;
+      id->updateQueued = false;
+    }
   spawned_.clear();
 }
 
@@ -487,53 +491,80 @@ void NetworkManager::flushSpawns() {
   for (uint32_t netId : fresh) announce(netId);
 }
 
+void NetworkManager::noteDirty(NetComponent& c) {
+  NetIdentity* id = c.identity();
+  if (!id || id->netId == 0 || id->updateQueued) return;
+  id->updateQueued = true;
+  changed_.push_back(id->netId);
+}
+
 void NetworkManager::flushUpdates() {
   bool anyRemote = std::any_of(connections_.begin(), connections_.end(),
                                [](auto& kv) { return !kv.second.isLocal && kv.second.ready; });
   double now = world_.time().realtimeSinceStartup;
   NetWriter section;
   auto isDue = [now](const NetComponent* c) { return c->dirtyBits() && now - c->lastSendTime >= c->sendInterval; };
-  for (auto& [netId, s] : spawned_) {
+  // Objects leave the list once nothing of theirs is dirty; one still waiting for its interval
+  // stays for a later frame.
+  changedNext_.clear();
+  std::sort(changed_.begin(), changed_.end());  // in id order, as the clients have always seen them
+  for (uint32_t netId : changed_) {
+    auto it = spawned_.find(netId);
+    if (it == spawned_.end()) continue;
+    Spawned& s = it->second;
     SceneObject* o = s.object.get();
-    if (!s.announced || !s.identity || !o) continue;
-    // Most objects have nothing due in most frames: look before collecting anything.
-    bool due = false;
+    NetIdentity* identity = s.identity.get();
+    if (!identity || !o) continue;
+    bool dirty = false, due = false;
     for (auto& c : o->components())
-      if (auto* nc = c->as<NetComponent>(); nc && isDue(nc)) {
-        due = true;
-        break;
+      if (auto* nc = c->as<NetComponent>()) {
+        dirty |= nc->dirtyBits() != 0;
+        due |= isDue(nc);
       }
+    if (!s.announced || (dirty && !due)) {
+      changedNext_.push_back(netId);
+      continue;
+    }
+    identity->updateQueued = false;
     if (!due) continue;
-    auto comps = s.identity->netComponents();
+    auto comps = identity->netComponents();
     if (!anyRemote) {
       for (NetComponent* c : comps)
         if (c && isDue(c)) {
           c->clearDirtyBits();
           c->lastSendTime = now;
         }
-      continue;
+    } else {
+      NetWriter w = begin(NetMsg::Update);
+      w.writePacked(netId);
+      uint32_t count = 0;
+      NetWriter body;
+      for (size_t i = 0; i < comps.size(); ++i) {
+        NetComponent* c = comps[i];
+        if (!c || !isDue(c)) continue;
+        section.clear();
+        c->writeDelta(section);
+        body.writePacked(static_cast<uint32_t>(i));
+        body.writePacked(static_cast<uint32_t>(section.size()));
+        body.writeBytes(section.data());
+        c->clearDirtyBits();
+        c->lastSendTime = now;
+        ++count;
+      }
+      w.writePacked(count);
+      w.writeBytes(body.data());
+      sendToReady(Channel::Reliable, w);
+      ++stats_.updatesSent;
     }
-    NetWriter w = begin(NetMsg::Update);
-    w.writePacked(netId);
-    uint32_t count = 0;
-    NetWriter body;
-    for (size_t i = 0; i < comps.size(); ++i) {
-      NetComponent* c = comps[i];
-      if (!c || !isDue(c)) continue;
-      section.clear();
-      c->writeDelta(section);
-      body.writePacked(static_cast<uint32_t>(i));
-      body.writePacked(static_cast<uint32_t>(section.size()));
-      body.writeBytes(section.data());
-      c->clearDirtyBits();
-      c->lastSendTime = now;
-      ++count;
-    }
-    w.writePacked(count);
-    w.writeBytes(body.data());
-    sendToReady(Channel::Reliable, w);
-    ++stats_.updatesSent;
+    // A component whose interval has not come round yet keeps the object on the list.
+    for (NetComponent* c : comps)
+      if (c && c->dirtyBits()) {
+        identity->updateQueued = true;
+        changedNext_.push_back(netId);
+        break;
+      }
   }
+  changed_.swap(changedNext_);
 }
 
 void NetworkManager::flushDestroys() {

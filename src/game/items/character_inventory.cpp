@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "engine/audio_source.h"
-#include "engine/physics.h"
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
 #include "game/items/item_data.h"
@@ -15,6 +14,7 @@
 #include "game/items/item_manager.h"
 #include "game/items/item_sticker.h"
 #include "game/items/item_text.h"
+#include "game/items/world_item_index.h"
 #include "game/netgame/game_network.h"
 #include "game/weapons/fps_weapon_equipment.h"
 #include "game/world/item_backpack.h"
@@ -527,21 +527,17 @@ void CharacterInventory::TargetReciveItemBackpack(std::string text) { AddItemFro
 
 ItemData* CharacterInventory::nearestWorldItem(float reach) const {
   if (!(reach > 0)) return nullptr;
-  static thread_local std::vector<Collider*> found;
   vec3 here = transform().position();
-  physics(world()).overlapSphere(here, reach, layerBit(kItemLayer), found, QueryTriggers::Collide);
   ItemData* best = nullptr;
-  float bestDistance = 0;
-  for (Collider* c : found) {
-    ItemData* d = c->object().getComponent<ItemData>();
-    if (!d || d->taken()) continue;
-    vec3 v = c->object().transform.position() - here;
-    float dist = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (!best || dist < bestDistance) {
+  float bestDistance = reach * reach;
+  WorldItemIndex::of(world()).forNear(here, reach, [&](ItemData* d, vec3 at) {
+    if (d->taken()) return;
+    float dist = (at - here).sqrMagnitude();
+    if (dist <= bestDistance && (!best || dist < bestDistance)) {
       best = d;
       bestDistance = dist;
     }
-  }
+  });
   return best;
 }
 
