@@ -266,5 +266,23 @@ TEST(Pickup, AWorldItemIsTakenOnceAndARefusedOneGoesBackIntoTheWorld) {
   EXPECT_EQ(m.inv->GetItemNum(m.item("pistol")), 0);
 }
 
+TEST(Inventory, ARespawnedPlayerStartsOverWithItsStarterItems) {
+  Inv m;
+  m.inv->StarterItems = {{m.item("fists"), 1}, {m.item("bandage"), 2}};
+  m.add("ak", 1, 30);
+  m.add("ammo", 60);
+  HumanCharacter* p = m.player();
+  p->HP = 0;
+  m.stepFrames(1);
+  p->ReSpawn(0);
+  m.stepFrames(1);
+  ASSERT_EQ(m.inv->Items.size(), 2u);
+  EXPECT_EQ(m.inv->Items[0]->Item->key, "fists");
+  EXPECT_EQ(m.inv->GetItemNum(m.item("bandage")), 2);
+  EXPECT_EQ(m.inv->GetItemNum(m.item("ak")), 0);
+  EXPECT_TRUE(m.point("PrimaryGun0")->IsEmpty()) << "the rifle went with the stacks";
+  EXPECT_EQ(m.inv->collectorAttachedTemp, m.inv->Items[0]) << "the fists are in the hands";
+}
+
 }  // namespace
 }  // namespace valkor
