@@ -60,6 +60,31 @@ struct TwoPeers {
 };
 namespace {
 
+TEST(ItemsNetwork, TheStreamsOfAWorldItemAndAnInventory) {
+  test::ItemMatch m;
+  WorldScope s(m.world());
+  SceneObject* o = Valkor::of(m.world()).gameNetwork->RequestSpawnItem(m.item("ammo"), 5, 30, {}, quat::identity());
+  auto* d = o->getComponent<ItemData>();
+  NetWriter full;
+  d->writeFull(full);
+  EXPECT_EQ(full.data(), (std::vector<uint8_t>{0x1E, 0x05})) << "Quantity 30, NumTag 5, packed";
+  d->clearDirtyBits();
+  d->NumTag = -1;
+  NetWriter delta;
+  d->writeDelta(delta);
+  EXPECT_EQ(delta.data(), (std::vector<uint8_t>{0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}));
+
+  CharacterInventory* inv = m.inventory();
+  inv->clearDirtyBits();
+  inv->CmdUpdateOtherInventory("4,-1,");
+  inv->UpdateCount = 3;
+  NetWriter invFull, invDelta;
+  inv->writeFull(invFull);
+  inv->writeDelta(invDelta);
+  EXPECT_EQ(invFull.data(), (std::vector<uint8_t>{0x05, '4', ',', '-', '1', ',', 0x03}));
+  EXPECT_EQ(invDelta.data(), (std::vector<uint8_t>{0x03, 0x05, '4', ',', '-', '1', ',', 0x03}));
+}
+
 TEST(ItemsNetwork, AWorldItemReachesTheClientWithItsStackAndIsPickedUpIntoTheOwnersCopy) {
   TwoPeers p;
   CharacterInventory* onHost = p.remoteOnHost();
