@@ -151,7 +151,7 @@ void ScenarioPlayer::runItemAction(const ScenarioEvent& e) {
     return;
   }
   if (e.action == "inventory") {
-    timeline(world(), "inventory", c->timelineName() + " " + inv->GetItemDataText());
+    timeline(world(), "inventory", quote(c->timelineName()) + " " + inv->GetItemDataText());
     return;
   }
   ItemManager* items = Valkor::of(world()).itemManager.get();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/ops.h"
 #include "engine/ref.h"
@@ -67,6 +68,11 @@ class Component : public Object {
   bool started() const { return started_; }
   // True from destroy() until the sweep removes the component.
   bool destroying() const { return destroying_; }
+
+  // False for a class that overrides none of onFrame, onLateFrame, onInterface and onPhysicsStep
+  // (worked out by VALKOR_COMPONENT): the frame passes then skip its components altogether. Read
+  // once, when a component is added.
+  virtual bool takesFrameHooks() const { return true; }
 
   // Lifecycle hooks.
   virtual void onCreate() {}
@@ -131,13 +137,21 @@ class Component : public Object {
 
 }  // namespace valkor
 
+// A hook that no class from Component down to Self overrides is still Component's own.
 #define VALKOR_COMPONENT_TYPE(Self, Base)                                              \
  public:                                                                               \
   static const ::valkor::ComponentType* staticType() {                                \
     static const ::valkor::ComponentType t{#Self, Base::staticType()};                \
     return &t;                                                                         \
   }                                                                                    \
-  const ::valkor::ComponentType* type() const override { return staticType(); }
+  const ::valkor::ComponentType* type() const override { return staticType(); }       \
+  bool takesFrameHooks() const override {                                              \
+    using Hook = void (::valkor::Component::*)();                                      \
+    return !(std::is_same_v<decltype(&Self::onFrame), Hook> &&                         \
+             std::is_same_v<decltype(&Self::onLateFrame), Hook> &&                     \
+             std::is_same_v<decltype(&Self::onInterface), Hook> &&                     \
+             std::is_same_v<decltype(&Self::onPhysicsStep), Hook>);                    \
+  }
 
 #define VALKOR_COMPONENT(Self, Base)                                                   \
   VALKOR_COMPONENT_TYPE(Self, Base)                                                    \

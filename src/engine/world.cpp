@@ -101,6 +101,7 @@ void World::attach(SceneObject& o, std::unique_ptr<Component> c, HandleId reserv
   o.components_.push_back(std::move(c));
   if (o.isTemplate()) return;
   components_.push_back(raw);
+  if (raw->takesFrameHooks()) frameComponents_.push_back(raw);
   // A component added to an object that is being destroyed goes with it, unseen by any hook.
   if (o.destroying_) return;
   if (batchDepth_ > 0)
@@ -321,6 +322,7 @@ void World::destroyComponentNow(Component* c) {
 // The lists drop what was destroyed before the memory goes, so no list ever holds a freed object.
 void World::releaseDestroyed() {
   std::erase_if(components_, [](Component* c) { return c->dead_; });
+  std::erase_if(frameComponents_, [](Component* c) { return c->dead_; });
   // A live child of a released object (made while it died, still waiting for its own turn)
   // never points at freed memory: it becomes a root.
   for (auto& o : objects_)
@@ -443,9 +445,9 @@ void World::quit() {
 template <class Fn>
 void World::forEachLive(Fn&& fn) {
   // Components added during the pass wait for the next frame (they have not started yet).
-  size_t n = components_.size();
+  size_t n = frameComponents_.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = frameComponents_[i];
     if (c->dead_ || !c->started_ || !c->enabledCalled_ || c->object_->destroying_) continue;
     fn(c);
   }

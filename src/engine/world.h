@@ -236,6 +236,7 @@ class World {
   std::vector<std::unique_ptr<SceneObject>> objects_;    // live, creation order
   std::vector<std::unique_ptr<SceneObject>> templates_;  // template objects, roots and children
   std::vector<Component*> components_;                   // live, creation order
+  std::vector<Component*> frameComponents_;              // those of them that take frame hooks
   std::vector<std::unique_ptr<SceneObject>> graveyard_;
   std::vector<std::unique_ptr<Component>> componentGraveyard_;
 

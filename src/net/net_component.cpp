@@ -34,7 +34,7 @@ void SyncedBase::unbound() const {
 
 bool SyncedBase::markChanged() {
   NetComponent* c = owner();
-  c->dirtyBits_ |= (1u << bit_);
+  c->setDirtyBit(bit_);
   return c->isServer();
 }
 
@@ -71,6 +71,11 @@ void NetComponent::bindSyncedValues() {
   if (!t) return;
   for (auto& level : t->levels)
     for (auto& f : level.fields) f.access(*this).bind(this, f.bit, f.name);
+}
+
+void NetComponent::setDirtyBit(uint32_t bit) {
+  dirtyBits_ |= (1u << bit);
+  if (NetworkManager* n = net(); n && n->isServer()) n->noteDirty(*this);
 }
 
 NetIdentity* NetComponent::identity() const {

@@ -399,7 +399,7 @@ class NetComponent : public Component {
 
   uint32_t dirtyBits() const { return dirtyBits_; }
   double lastSendTime = -1e9;  // real time of the last update sent (server)
-  void setDirtyBit(uint32_t bit) { dirtyBits_ |= (1u << bit); }
+  void setDirtyBit(uint32_t bit);
   void clearDirtyBits() { dirtyBits_ = 0; }
 
   // Binds every value the class's table registers to this component (after a clone).

@@ -75,10 +75,14 @@ void NetworkManager::reset() {
   localConnectionId_ = -1;
   connections_.clear();
   pendingDestroys_.clear();
+  changed_.clear();
   clientAwaitingScene_ = false;
   // Objects that outlive the session forget their ids: the next session numbers from 1 again.
   for (auto& [netId, s] : spawned_)
-    if (NetIdentity* id = s.identity.get()) id->netId = 0;
+    if (NetIdentity* id = s.identity.get()) {
+      id->netId = 0;
+      id->updateQueued = false;
+    }
   spawned_.clear();
 }
 

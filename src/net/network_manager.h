@@ -59,6 +59,7 @@ class NetIdentity final : public Component {
   bool hasAuthority = false;     // this peer owns the object
   bool isLocalPlayer = false;    // this peer's player object
   bool spawnedByServer = false;  // client side: created by a spawn message
+  bool updateQueued = false;     // server side: in the update pass's list of changed objects
 
   void onDestroy() override;
 
@@ -200,6 +201,9 @@ class NetworkManager final : public WorldSystem {
   void invoke(NetComponent& c, CallKind kind, NetConnection* to, CallKey key,
               const std::function<void()>& local, const std::function<void(NetWriter&, size_t)>& encode);
   void forgetIdentity(NetIdentity& id);
+  // Server: a component changed a synchronised value; its object joins the update pass, which
+  // looks only at the objects that changed since they were last sent.
+  void noteDirty(NetComponent& c);
 
  private:
   struct Spawned {
@@ -263,6 +267,7 @@ class NetworkManager final : public WorldSystem {
   uint32_t nextNetId_ = 1;
   std::map<uint32_t, Spawned> spawned_;
   std::vector<uint32_t> pendingDestroys_;
+  std::vector<uint32_t> changed_, changedNext_;  // objects with dirty values, by id
   NetConnection* currentSender_ = nullptr;
   NetStats stats_;
   int sceneSub_ = 0;

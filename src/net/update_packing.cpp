@@ -79,6 +79,13 @@ void NetworkManager::writeUpdate(NetWriter& out, uint32_t netId, const std::vect
   out.writeBytes(body.data());
 }
 
+void NetworkManager::noteDirty(NetComponent& c) {
+  NetIdentity* id = c.identity();
+  if (!id || id->netId == 0 || id->updateQueued) return;
+  id->updateQueued = true;
+  changed_.push_back(id->netId);
+}
+
 void NetworkManager::flushUpdates() {
   bool anyRemote = std::any_of(connections_.begin(), connections_.end(),
                                [](auto& kv) { return !kv.second.isLocal && kv.second.ready; });
@@ -92,18 +99,31 @@ void NetworkManager::flushUpdates() {
     p.parts.push_back({netId, ch, transform, p.bytes.size(), p.message.size()});
     p.bytes.writeBytes(p.message.data());
   };
-  for (auto& [netId, s] : spawned_) {
+  // Only the objects that changed since they were last sent, in id order (as the clients have
+  // always seen them). An object leaves the list once nothing of it is dirty; one still waiting
+  // for its interval stays for a later frame.
+  changedNext_.clear();
+  std::sort(changed_.begin(), changed_.end());
+  for (uint32_t netId : changed_) {
+    auto found = spawned_.find(netId);
+    if (found == spawned_.end()) continue;
+    Spawned& s = found->second;
     SceneObject* o = s.object.get();
-    if (!s.announced || !s.identity || !o) continue;
-    // Most objects have nothing due in most frames: look before collecting anything.
-    bool due = false;
+    NetIdentity* identity = s.identity.get();
+    if (!identity || !o) continue;
+    bool dirty = false, due = false;
     for (auto& c : o->components())
-      if (auto* nc = c->as<NetComponent>(); nc && isDue(nc)) {
-        due = true;
-        break;
+      if (auto* nc = c->as<NetComponent>()) {
+        dirty |= nc->dirtyBits() != 0;
+        due |= isDue(nc);
       }
+    if (!s.announced || (dirty && !due)) {
+      changedNext_.push_back(netId);
+      continue;
+    }
+    identity->updateQueued = false;
     if (!due) continue;
-    auto comps = s.identity->netComponents();
+    auto comps = identity->netComponents();
     // Only the due components take part; the others keep their bits for a later frame.
     for (NetComponent*& c : comps)
       if (c && !isDue(c)) c = nullptr;
@@ -121,7 +141,14 @@ void NetworkManager::flushUpdates() {
         c->clearDirtyBits();
         c->lastSendTime = now;
       }
+    for (NetComponent* c : identity->netComponents())
+      if (c && c->dirtyBits()) {
+        identity->updateQueued = true;
+        changedNext_.push_back(netId);
+        break;
+      }
   }
+  changed_.swap(changedNext_);
   // Transforms that went out unreliably and have not changed since: once more, reliably.
   double settleAfter = transformSettleSeconds > 0 ? transformSettleSeconds : 1.0;
   for (auto it = p.settle.begin(); it != p.settle.end();) {

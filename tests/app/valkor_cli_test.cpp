@@ -151,9 +151,9 @@ TEST(ValkorCli, ScenarioItemLinesGiveDropPickUpEquipAndShowTheInventory) {
   test::ChildProcess p({kBin, "match", "--no-profile", "--scenario", file, "--max-seconds", "10"});
   ASSERT_EQ(p.wait(60), 0) << p.output();
   const std::string& out = p.output();
-  for (const char* line : {"equip player fists", "drop player ammo-762 x25", "inventory player VK0,VK9,|1,35,|-1,-1,|-1,-1,",
-                           "pickup player ammo-762 x25", "item ammo-762 removed", "equip player helmet",
-                           "inventory player VK0,VK9,VK13,|1,60,1,|-1,-1,-1,|-1,-1,-1,", "line 7: \"player\" holds no ak",
+  for (const char* line : {"equip \"player\" fists", "drop \"player\" ammo-762 x25", "inventory \"player\" VK0,VK9,|1,35,|-1,-1,|-1,-1,",
+                           "pickup \"player\" ammo-762 x25", "item ammo-762 removed", "equip \"player\" helmet",
+                           "inventory \"player\" VK0,VK9,VK13,|1,60,1,|-1,-1,-1,|-1,-1,-1,", "line 7: \"player\" holds no ak",
                            "line 8: no item \"nothing-such\""})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   std::string bad = (dir.path() / "bad.txt").string();

@@ -52,6 +52,39 @@ class ProbeChild : public Probe {
   static void describe(Ops<ProbeChild>& ops) { ops.message("Ping2", &ProbeChild::Ping2); }
 };
 
+class Still : public Component {
+  VALKOR_COMPONENT(Still, Component)
+
+ public:
+  void onStart() override {}
+};
+
+class LateOnly : public Component {
+  VALKOR_COMPONENT(LateOnly, Component)
+
+ public:
+  int late = 0;
+  void onLateFrame() override { ++late; }
+};
+
+class LateOnlyChild : public LateOnly {
+  VALKOR_COMPONENT(LateOnlyChild, LateOnly)
+};
+
+TEST(Lifecycle, FramePassesSkipOnlyClassesThatOverrideNoFrameHook) {
+  test::TestWorld w;
+  SceneObject* o = w->createObject("o");
+  EXPECT_FALSE(o->addComponent<Still>()->takesFrameHooks());
+  auto* late = o->addComponent<LateOnly>();
+  auto* child = o->addComponent<LateOnlyChild>();
+  EXPECT_TRUE(late->takesFrameHooks());
+  EXPECT_TRUE(child->takesFrameHooks()) << "an inherited override counts";
+  EXPECT_TRUE(o->addComponent<ProbeChild>()->takesFrameHooks());
+  w.stepFrames(3);
+  EXPECT_EQ(late->late, 3);
+  EXPECT_EQ(child->late, 3);
+}
+
 TEST(Lifecycle, CreateAndEnableAtOnceStartAfterTheCallerReturns) {
   Journal j, j2;  // outlive the world, whose teardown still reports
   test::TestWorld tw;

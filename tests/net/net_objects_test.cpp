@@ -189,6 +189,30 @@ TEST(NetObjects, StateGoesOutAtMostOncePerSendInterval) {
   EXPECT_LE(seen.size(), 4u);
 }
 
+TEST(NetObjects, OnlyChangedObjectsAreSentAndALastChangeWaitsForItsInterval) {
+  Peers p(1);
+  Door* quiet = p.spawnDoor();
+  Door* d = p.spawnDoor();
+  d->sendInterval = 1.f;
+  p.step(2);
+  uint64_t updates = p.net(p.host.world()).stats().updatesSent;
+  p.step(30);
+  EXPECT_EQ(p.net(p.host.world()).stats().updatesSent, updates) << "nothing changed, nothing sent";
+  {
+    WorldScope s(p.host.world());
+    d->Count = 5;
+  }
+  p.step(1);
+  {
+    WorldScope s(p.host.world());
+    d->Count = 6;  // within the interval: it waits, and is not forgotten
+  }
+  p.step(90);
+  EXPECT_EQ(p.copyOn(0, d->netId())->Count.get(), 6);
+  EXPECT_EQ(p.copyOn(0, quiet->netId())->Count.get(), quiet->Count.get());
+  EXPECT_EQ(p.net(p.host.world()).stats().updatesSent, updates + 2);
+}
+
 TEST(NetObjects, TargetedCallReachesOnlyItsConnectionAndClientCallsReachAll) {
   Peers p(2);
   Door* d = p.spawnDoor();

@@ -21,15 +21,11 @@ namespace valkor::content {
 
 namespace {
 
-// A world item: networked, found by the pickup query through its trigger sphere on the items'
-// layer.
+// A world item: networked and drawn; the pickup look-up finds it through the world's item index,
+// so it needs no collider.
 void addWorldItemParts(World&, SceneObject* t) {
-  t->layer = CharacterInventory::kItemLayer;
   t->addComponent<NetIdentity>();
   t->addComponent<Renderer>();
-  auto* sphere = t->addComponent<SphereCollider>();
-  sphere->isTrigger = true;
-  sphere->radius = 0.5f;
 }
 
 void fill(ItemData* d, const ItemDef& def) {

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "engine/audio_source.h"
-#include "engine/physics.h"
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
 #include "game/items/item_data.h"
@@ -15,6 +14,7 @@
 #include "game/items/item_manager.h"
 #include "game/items/item_sticker.h"
 #include "game/items/item_text.h"
+#include "game/items/world_item_index.h"
 #include "game/netgame/game_network.h"
 #include "game/weapons/fps_weapon_equipment.h"
 #include "game/world/item_backpack.h"
@@ -256,7 +256,7 @@ bool CharacterInventory::RemoveItemByCollector(const ItemStack& stack, int num) 
 
 void CharacterInventory::sendDrop(const ItemData* definition, int numtag, int num) {
   if (!definition) return;
-  if (!isServer()) timeline(world(), "drop", fmt::format("{} {} x{}", whoName(), definition->timelineKey(), num));
+  if (!isServer()) timeline(world(), "drop", fmt::format("{} {} x{}", quote(whoName()), definition->timelineKey(), num));
   command(&CharacterInventory::CmdDropitem, definition->ItemID, numtag, num, transform().position(),
           definition->transform().rotation());
 }
@@ -396,7 +396,7 @@ void CharacterInventory::EquipItem(const ItemStack& stack) {
   AttachSticker(point, eq);
   point->ItemIndex = stack->ItemIndex;
   point->itemCollector = stack;
-  timeline(world(), "equip", whoName() + " " + stack->Item->timelineKey());
+  timeline(world(), "equip", quote(whoName()) + " " + stack->Item->timelineKey());
   if (eq->AutoToggle) ToggleUseEquipped(stack);
 }
 
@@ -488,7 +488,7 @@ void CharacterInventory::AttachFPSItemViewAndCollector(FPSItemEquipment* model, 
 void CharacterInventory::PickupItemCallback(Ref<ItemData> item) {
   ItemData* it = item.get();
   if (!it || !isServer()) return;
-  timeline(world(), "pickup", fmt::format("{} {} x{}", whoName(), it->timelineKey(), it->Quantity.get()));
+  timeline(world(), "pickup", fmt::format("{} {} x{}", quote(whoName()), it->timelineKey(), it->Quantity.get()));
   toOwner(&CharacterInventory::TargetReciveItem, it->ItemID, it->NumTag.get(), it->Quantity.get());
 }
 
@@ -496,7 +496,7 @@ void CharacterInventory::PickupItemBackpackCallback(Ref<ItemData> backpack) {
   ItemData* it = backpack.get();
   auto* bag = it ? it->as<ItemBackpack>() : nullptr;
   if (!bag || !isServer()) return;
-  timeline(world(), "pickup", fmt::format("{} {} x1", whoName(), bag->timelineKey()));
+  timeline(world(), "pickup", fmt::format("{} {} x1", quote(whoName()), bag->timelineKey()));
   toOwner(&CharacterInventory::TargetReciveItemBackpack, bag->SyncItemdata);
 }
 
@@ -504,7 +504,7 @@ void CharacterInventory::TargetReciveItem(std::string itemid, int numtag, int nu
   ItemManager* m = manager();
   ItemData* def = m ? m->GetItemDataByID(itemid) : nullptr;
   if (!def) return;
-  if (!isServer()) timeline(world(), "pickup", fmt::format("{} {} x{}", whoName(), def->timelineKey(), num));
+  if (!isServer()) timeline(world(), "pickup", fmt::format("{} {} x{}", quote(whoName()), def->timelineKey(), num));
   if (!AddItemTest(def, num)) {
     // Refused: the item goes back into the world where the character stands instead of being lost.
     if (num >= 1) sendDrop(def, numtag, num);
@@ -527,21 +527,17 @@ void CharacterInventory::TargetReciveItemBackpack(std::string text) { AddItemFro
 
 ItemData* CharacterInventory::nearestWorldItem(float reach) const {
   if (!(reach > 0)) return nullptr;
-  static thread_local std::vector<Collider*> found;
   vec3 here = transform().position();
-  physics(world()).overlapSphere(here, reach, layerBit(kItemLayer), found, QueryTriggers::Collide);
   ItemData* best = nullptr;
-  float bestDistance = 0;
-  for (Collider* c : found) {
-    ItemData* d = c->object().getComponent<ItemData>();
-    if (!d || d->taken()) continue;
-    vec3 v = c->object().transform.position() - here;
-    float dist = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (!best || dist < bestDistance) {
+  float bestDistance = reach * reach;
+  WorldItemIndex::of(world()).forNear(here, reach, [&](ItemData* d, vec3 at) {
+    if (d->taken()) return;
+    float dist = (at - here).sqrMagnitude();
+    if (dist <= bestDistance && (!best || dist < bestDistance)) {
       best = d;
       bestDistance = dist;
     }
-  }
+  });
   return best;
 }
 
@@ -566,7 +562,7 @@ void CharacterInventory::CmdDropitem(std::string itemid, int numtag, int num, ve
   if (!def || !gn) return;
   // The drop lands where the server's copy of the character stands, whatever the client says.
   if (!gn->RequestSpawnItem(def, numtag, num, transform().position(), rotation.normalized())) return;
-  timeline(world(), "drop", fmt::format("{} {} x{}", whoName(), def->timelineKey(), num));
+  timeline(world(), "drop", fmt::format("{} {} x{}", quote(whoName()), def->timelineKey(), num));
 }
 
 void CharacterInventory::onFrame() {

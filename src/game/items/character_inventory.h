@@ -97,7 +97,8 @@ class CharacterInventory : public NetComponent {
   void PickupItemBackpackCallback(Ref<ItemData> backpack);
   void TargetReciveItem(std::string itemid, int numtag, int num);
   void TargetReciveItemBackpack(std::string text);
-  // The nearest world item within `reach` of the character, or none (a grid query, not a walk).
+  // The nearest world item within `reach` of the character, or none (a grid query, not a walk;
+  // ties go to the item that registered first in its cell).
   ItemData* nearestWorldItem(float reach) const;
   // The interaction with the nearest world item within reach: false when there is none. Runs on
   // the server (the host's own player, a bot, or a client's CmdPickupNearest).
@@ -118,8 +119,6 @@ class CharacterInventory : public NetComponent {
 
   // The name timeline lines use for the character.
   std::string whoName() const;
-  // Layer of the world items' pickup spheres.
-  static constexpr int kItemLayer = 9;
 
  private:
   ItemManager* manager() const;

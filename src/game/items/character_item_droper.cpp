@@ -72,7 +72,7 @@ void CharacterItemDroper::CmdDropItem(std::string text) {
       return;
     }
     bag->SetDropItem(text);
-    timeline(world(), "drop", fmt::format("{} {} x1", c->timelineName(), bag->timelineKey()));
+    timeline(world(), "drop", fmt::format("{} {} x1", quote(c->timelineName()), bag->timelineKey()));
     return;
   }
   ItemManager* m = Valkor::of(world()).itemManager.get();
@@ -81,7 +81,7 @@ void CharacterItemDroper::CmdDropItem(std::string text) {
   for (const ItemTextEntry& e : entries)
     if (ItemData* d = m->GetItemDataByID(e.id))
       if (gn->RequestSpawnItem(d, e.numtag, e.num, at, quat::identity()))
-        timeline(world(), "drop", fmt::format("{} {} x{}", c->timelineName(), d->timelineKey(), e.num));
+        timeline(world(), "drop", fmt::format("{} {} x{}", quote(c->timelineName()), d->timelineKey(), e.num));
 }
 
 }  // namespace valkor

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "game/core/timeline.h"
+#include "game/items/world_item_index.h"
 
 namespace valkor {
 
@@ -47,10 +48,13 @@ void ItemData::onStart() {
   NetIdentity* id = identity();
   if (!id || id->netId == 0) return;
   announced_ = true;
+  indexSlot_ = WorldItemIndex::of(world()).add(this, transform().position());
   timeline(world(), "item", timelineKey() + " spawned");
 }
 
 void ItemData::onDestroy() {
+  if (indexSlot_ >= 0) WorldItemIndex::of(world()).remove(indexSlot_);
+  indexSlot_ = -1;
   // The server tells of the items taken; a client of every item the server removes while it is
   // connected (not of the copies that go with the connection).
   NetworkManager* n = net();

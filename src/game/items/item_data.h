@@ -59,6 +59,7 @@ class ItemData : public NetComponent {
   void onGetInfo() { (void)GetInfo(); }
   bool taken_ = false;
   bool announced_ = false;
+  int indexSlot_ = -1;  // in the world's item index
 };
 
 }  // namespace valkor

@@ -37,7 +37,7 @@ void ItemDropAfterDead::DropItem() {
     if (physics(world()).raycast(p, vec3::down(), hit, 1000.f)) p = hit.point + Offset;
     if (num < 1) continue;
     if (gn->RequestSpawnItem(d, d->NumTag.get(), num, p, quat::identity()))
-      timeline(world(), "loot", fmt::format("{} {} x{}", who, d->timelineKey(), num));
+      timeline(world(), "loot", fmt::format("{} {} x{}", quote(who), d->timelineKey(), num));
   }
 }
 

@@ -23,7 +23,7 @@ void TreasureBox::OnThisThingDead() {
       if (physics(world()).raycast(from, vec3::down(), hit, 1000.f)) at = hit.point + Offset;
       if (SceneObject* o = entry ? gn->RequestSpawnObject(&entry->object(), at, quat::identity()) : nullptr) {
         auto* d = o->getComponent<ItemData>();
-        timeline(world(), "loot", fmt::format("{} {} x{}", timelineName(), d ? d->timelineKey() : o->name,
+        timeline(world(), "loot", fmt::format("{} {} x{}", quote(timelineName()), d ? d->timelineKey() : o->name,
                                               d ? d->Quantity.get() : 1));
       }
     }
@@ -36,7 +36,7 @@ void BreakableObject::OnThisThingDead() {
   if (isServer() && gn && !Drops.empty()) {
     const DropInstance& d = Drops[static_cast<size_t>(world().random().range(0, static_cast<int>(Drops.size())))];
     if (d.Item && d.Number >= 1 && gn->RequestSpawnItem(d.Item.get(), -1, d.Number, transform().position(), quat::identity()))
-      timeline(world(), "loot", fmt::format("{} {} x{}", timelineName(), d.Item->timelineKey(), d.Number));
+      timeline(world(), "loot", fmt::format("{} {} x{}", quote(timelineName()), d.Item->timelineKey(), d.Number));
   }
   DamageManager::OnThisThingDead();
 }

@@ -143,7 +143,7 @@ TEST(Inventory, RemovingMoreThanAStackHoldsEmptiesItAndADropSpawnsOnlyWhatWasThe
   ASSERT_EQ(m.worldItems("ammo"), 1);
   for (ItemData* d : m.world().findObjectsOfType<ItemData>())
     if (d->key == "ammo") EXPECT_EQ(d->Quantity.get(), 25);
-  EXPECT_EQ(m.count("drop player ammo x25"), 1);
+  EXPECT_EQ(m.count("drop \"player\" ammo x25"), 1);
   EXPECT_FALSE(m.inv->DropItem(m.item("ammo"), 0, -1));
 }
 
@@ -212,7 +212,7 @@ TEST(Equipping, AnAutoToggledRifleGoesIntoTheHandsWithItsMagazine) {
   EXPECT_TRUE(rifle->InUse);
   EXPECT_FALSE(m.point("PrimaryGun0")->IsVisible) << "the back model of the stack in hand is hidden";
   EXPECT_EQ(m.point("PrimaryUse")->itemCollector, rifle);
-  EXPECT_EQ(m.count("equip player ak"), 1);
+  EXPECT_EQ(m.count("equip \"player\" ak"), 1);
 
   // A stack without a magazine count keeps the weapon's own; toggling again re-creates the model.
   ItemStack pistol = m.add("pistol", 1, -1);
@@ -240,7 +240,7 @@ TEST(Pickup, AWorldItemIsTakenOnceAndARefusedOneGoesBackIntoTheWorld) {
   d->Pickup(&p->object());
   d->Pickup(&p->object());
   EXPECT_EQ(m.inv->GetItemNum(m.item("ammo")), 30);
-  EXPECT_EQ(m.count("pickup player ammo x30"), 1);
+  EXPECT_EQ(m.count("pickup \"player\" ammo x30"), 1);
   m.stepFrames(1);
   EXPECT_EQ(m.worldItems("ammo"), 0);
   EXPECT_EQ(m.count("item ammo removed"), 1);
@@ -264,6 +264,24 @@ TEST(Pickup, AWorldItemIsTakenOnceAndARefusedOneGoesBackIntoTheWorld) {
   m.stepFrames(1);
   EXPECT_EQ(m.worldItems("pistol"), 2);
   EXPECT_EQ(m.inv->GetItemNum(m.item("pistol")), 0);
+}
+
+TEST(Inventory, ARespawnedPlayerStartsOverWithItsStarterItems) {
+  Inv m;
+  m.inv->StarterItems = {{m.item("fists"), 1}, {m.item("bandage"), 2}};
+  m.add("ak", 1, 30);
+  m.add("ammo", 60);
+  HumanCharacter* p = m.player();
+  p->HP = 0;
+  m.stepFrames(1);
+  p->ReSpawn(0);
+  m.stepFrames(1);
+  ASSERT_EQ(m.inv->Items.size(), 2u);
+  EXPECT_EQ(m.inv->Items[0]->Item->key, "fists");
+  EXPECT_EQ(m.inv->GetItemNum(m.item("bandage")), 2);
+  EXPECT_EQ(m.inv->GetItemNum(m.item("ak")), 0);
+  EXPECT_TRUE(m.point("PrimaryGun0")->IsEmpty()) << "the rifle went with the stacks";
+  EXPECT_EQ(m.inv->collectorAttachedTemp, m.inv->Items[0]) << "the fists are in the hands";
 }
 
 }  // namespace

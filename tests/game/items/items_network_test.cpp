@@ -60,6 +60,31 @@ struct TwoPeers {
 };
 namespace {
 
+TEST(ItemsNetwork, TheStreamsOfAWorldItemAndAnInventory) {
+  test::ItemMatch m;
+  WorldScope s(m.world());
+  SceneObject* o = Valkor::of(m.world()).gameNetwork->RequestSpawnItem(m.item("ammo"), 5, 30, {}, quat::identity());
+  auto* d = o->getComponent<ItemData>();
+  NetWriter full;
+  d->writeFull(full);
+  EXPECT_EQ(full.data(), (std::vector<uint8_t>{0x1E, 0x05})) << "Quantity 30, NumTag 5, packed";
+  d->clearDirtyBits();
+  d->NumTag = -1;
+  NetWriter delta;
+  d->writeDelta(delta);
+  EXPECT_EQ(delta.data(), (std::vector<uint8_t>{0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}));
+
+  CharacterInventory* inv = m.inventory();
+  inv->clearDirtyBits();
+  inv->CmdUpdateOtherInventory("4,-1,");
+  inv->UpdateCount = 3;
+  NetWriter invFull, invDelta;
+  inv->writeFull(invFull);
+  inv->writeDelta(invDelta);
+  EXPECT_EQ(invFull.data(), (std::vector<uint8_t>{0x05, '4', ',', '-', '1', ',', 0x03}));
+  EXPECT_EQ(invDelta.data(), (std::vector<uint8_t>{0x03, 0x05, '4', ',', '-', '1', ',', 0x03}));
+}
+
 TEST(ItemsNetwork, AWorldItemReachesTheClientWithItsStackAndIsPickedUpIntoTheOwnersCopy) {
   TwoPeers p;
   CharacterInventory* onHost = p.remoteOnHost();
@@ -87,7 +112,7 @@ TEST(ItemsNetwork, AWorldItemReachesTheClientWithItsStackAndIsPickedUpIntoTheOwn
   EXPECT_EQ(mine->Items[0]->Num, 30);
   EXPECT_EQ(mine->Items[0]->NumTag, 5);
   EXPECT_TRUE(onHost->Items.empty()) << "the stacks live on the owner's copy";
-  EXPECT_EQ(p.clientCount("pickup player ammo x30"), 1);
+  EXPECT_EQ(p.clientCount("pickup \"player\" ammo x30"), 1);
   EXPECT_EQ(p.clientCount("item ammo removed"), 1);
   EXPECT_EQ(p.host.linesOf("pickup").size(), 1u) << "the host sees every pickup";
   EXPECT_EQ(p.host.worldItems("ammo"), 0);
@@ -98,7 +123,7 @@ TEST(ItemsNetwork, AWorldItemReachesTheClientWithItsStackAndIsPickedUpIntoTheOwn
     mine->DropItem(p.host.item("ammo"), 10, 5);
   }
   p.client.stepBoth(10);
-  EXPECT_EQ(p.clientCount("drop player ammo x10"), 1);
+  EXPECT_EQ(p.clientCount("drop \"player\" ammo x10"), 1);
   EXPECT_EQ(p.host.worldItems("ammo"), 1);
   EXPECT_EQ(mine->GetItemNum(p.host.item("ammo")), 20);
 }

@@ -11,6 +11,7 @@
 #include "game/items/item_data.h"
 #include "game/items/item_drop_after_dead.h"
 #include "game/world/car_damage.h"
+#include "game/world/consumables.h"
 #include "game/world/item_backpack.h"
 #include "game/world/object_trigger.h"
 #include "game/world/placing_area.h"
@@ -72,7 +73,7 @@ TEST(Loot, ABoxDropsOneOfItsItemsOnTheGroundOrAboveItselfOverAHole) {
   ASSERT_NE(ammo, nullptr);
   EXPECT_NEAR(ammo->transform().position().y, -49.f, 1e-4);
   EXPECT_EQ(ammo->Quantity.get(), 30) << "a box spawns the definition's own stack";
-  EXPECT_EQ(m.count("loot TreasureBox helmet x1"), 1);
+  EXPECT_EQ(m.count("loot \"TreasureBox\" helmet x1"), 1);
 }
 
 TEST(Loot, ABreakableAlwaysDropsItsOneEntryAndAnEmptyTableNothing) {
@@ -141,7 +142,7 @@ TEST(Loot, ABackpackCarriesOneCharactersStacksToAnother) {
   EXPECT_EQ(other->Items[0]->NumTag, 30);
   EXPECT_EQ(other->Items[0]->Shortcut, -1);
   EXPECT_EQ(other->GetItemNum(m.item("ammo")), 60);
-  EXPECT_EQ(m.count("pickup Finder backpack-drop x1"), 1);
+  EXPECT_EQ(m.count("pickup \"Finder\" backpack-drop x1"), 1);
 }
 
 TEST(WorldObjects, PlacingKeysPairAnyToAny) {
@@ -198,6 +199,35 @@ TEST(WorldObjects, ATriggerForgetsACharacterThatWalkedAway) {
   EXPECT_TRUE(door->IsOpen);
   opener->Pickup(who);
   EXPECT_FALSE(door->IsOpen);
+}
+
+TEST(WorldObjects, FoodHealsItsCharacterAndFuelFillsTheNearestCarInReach) {
+  LootMatch m;
+  HumanCharacter* p = m.player();
+  p->HP = 50;
+  SceneObject* food = m.world().createObject("Food", &p->object());
+  auto* apply = food->addComponent<ApplyFood>();
+  apply->HealthPlus = 20;
+  apply->DrinkPlus = 7;
+  m.stepFrames(2);
+  EXPECT_EQ(p->HP.get(), 70);
+  EXPECT_EQ(p->Pill.get(), 7);
+  EXPECT_EQ(m.world().find("Food"), nullptr) << "the effect object removes itself";
+
+  auto* nearCar = m.world().createObject("near")->addComponent<CarControl>();
+  nearCar->transform().setPosition({1, 0, 0});
+  auto* farCar = m.world().createObject("far")->addComponent<CarControl>();
+  farCar->transform().setPosition({5, 0, 0});
+  m.world().createObject("Fuel")->addComponent<FuelApplying>()->FuelPlus = 40;
+  m.stepFrames(2);
+  EXPECT_FLOAT_EQ(nearCar->Fuel, 40);
+  EXPECT_FLOAT_EQ(farCar->Fuel, 0);
+  auto* lonely = m.world().createObject("Fuel");
+  lonely->transform.setPosition({100, 0, 100});
+  lonely->addComponent<FuelApplying>();
+  m.stepFrames(2);
+  EXPECT_FLOAT_EQ(nearCar->Fuel, 40) << "no car within reach: no fuel";
+  EXPECT_EQ(m.world().find("Fuel"), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+// Speed of a host frame with world items lying around: 60 characters standing on the ground, with
+// 0 or 200 world items among them. World items take no per-frame hook and send nothing until they
+// change, so the two figures should stay within a few percent of each other.
+
+#include <benchmark/benchmark.h>
+
+#include "game/content/content.h"
+#include "game/core/valkor.h"
+#include "game/items/item_manager.h"
+#include "game/netgame/game_network.h"
+#include "game/session/session.h"
+#include "net/memory_transport.h"
+#include "net/network_manager.h"
+
+namespace valkor {
+namespace {
+
+ContentData itemBenchContent() {
+  ContentData d = content::minimal();
+  for (auto& zone : d.zones)
+    for (auto& phase : zone) phase.Time = 1e6f;
+  for (const char* key : {"ak", "m4", "helmet", "vest"}) {
+    ItemDef def;
+    def.key = def.name = key;
+    def.quantity = 1;
+    def.unique = def.hasEquip = def.autoEquip = true;
+    def.equipType = key[0] == 'h' ? 2 : key[0] == 'v' ? 3 : 7;
+    d.items.items.push_back(def);
+  }
+  for (const char* key : {"ammo", "bandage"}) {
+    ItemDef def;
+    def.key = def.name = key;
+    def.stack = true;
+    def.quantity = 30;
+    d.items.items.push_back(def);
+  }
+  return d;
+}
+
+void BM_HostFrame60CharactersWorldItems(benchmark::State& state) {
+  MemoryNetwork network(1);
+  SessionOptions o;
+  o.players = 60;
+  Session s(itemBenchContent(), o);
+  s.host(network.listen("bench"));
+  World& w = s.world();
+  WorldScope scope(w);
+  w.stepFrames(3);
+  const SceneObject* templ = w.findTemplate("PlayerCharacter");
+  for (int i = 0; i < 59; ++i) {
+    SceneObject* c = w.instantiate(*templ, {float(i % 10) * 6, 0, float(i / 10) * 6}, quat::identity());
+    NetworkManager::of(w).spawn(c);
+  }
+  ItemManager* items = Valkor::of(w).itemManager.get();
+  GameNetwork* gn = Valkor::of(w).gameNetwork.get();
+  int n = static_cast<int>(state.range(0));
+  for (int i = 0; i < n; ++i) {
+    ItemData* def = items->GetItem(i % items->itemCount);
+    gn->RequestSpawnItem(def, -1, 1, {float(i % 20) * 3 + 1, 0, float(i / 20) * 3 + 1}, quat::identity());
+  }
+  w.stepFrames(120);
+  for (auto _ : state) w.step();
+  state.counters["world items"] = double(n);
+  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HostFrame60CharactersWorldItems)->Arg(0)->Arg(200);
+
+}  // namespace
+}  // namespace valkor
