@@ -11,6 +11,7 @@
 #include "game/frontend/character_manager.h"
 #include "game/frontend/player_save.h"
 #include "game/netgame/game_network.h"
+#include "platform/http.h"
 #include "game/sdk/call_ads_mgr.h"
 #include "game/sdk/unity_call_sdk.h"
 
@@ -182,6 +183,25 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
     for (auto& o : j.at("objects")) d.hud.objects.emplace_back(o.at("name").get<std::string>(), o.at("active").get<bool>());
     return {};
   });
+  ok = ok && parseFile(dataDir + "/startup.json", error, [&](const json& j) -> std::string {
+    StartupSettings& st = d.startup;
+    const json& c = j.at("compliance");
+    st.compliance.withoutPublication = c.at("withoutPublication").get<std::vector<std::string>>();
+    st.compliance.withPublication = c.at("withPublication").get<std::vector<std::string>>();
+    if (st.compliance.withoutPublication.size() != 2 || st.compliance.withPublication.size() != 3)
+      return "compliance: two lines without a publication number, three with it";
+    for (auto& p : j.at("publishers")) {
+      Publisher pub{p.at("fragment").get<std::string>(), p.at("code").get<std::string>()};
+      if (pub.fragment.empty() || pub.code.empty() || pub.code == "None")
+        return "publishers: every entry needs a fragment and a folder code other than None";
+      st.publishers.push_back(std::move(pub));
+    }
+    st.legalBaseUrl = j.at("legalBaseUrl").get<std::string>();
+    if (!st.legalBaseUrl.empty() && !isHttpUrl(st.legalBaseUrl))
+      return "legalBaseUrl: empty or an http or https address";
+    st.assetDir = dataDir;
+    return {};
+  });
   if (ok) out = std::move(d);
   return ok;
 }
@@ -215,6 +235,7 @@ ContentData minimal() {
 
 void install(World& w, const ContentData& data) {
   WorldScope scope(w);
+  StartupSettings::of(w) = data.startup;
   auto built = std::make_shared<Built>();
   built->data = data;
   for (const TemplateStep& step : kTemplateSteps) step.build(w, *built);

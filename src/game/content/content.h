@@ -8,6 +8,7 @@
 #include "game/core/enums.h"
 #include "engine/engine.h"
 #include "game/match/dead_area.h"
+#include "game/sdk/startup_settings.h"
 
 namespace valkor {
 
@@ -64,6 +65,7 @@ struct ContentData {
   WorldData world;
   std::vector<std::vector<DeadArea>> zones;  // by ModelState value 0..5
   HudData hud;
+  StartupSettings startup;  // compliance text, publishers, legal-text address, packaged pictures
 };
 
 namespace content {
