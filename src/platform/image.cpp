@@ -1,5 +1,6 @@
 #include "platform/image.h"
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 
@@ -9,7 +10,16 @@ namespace valkor {
 
 namespace {
 constexpr size_t kMaxFileBytes = 4u << 20;
+
+// The decoder reads many formats; pictures from outside are taken only as PNG or JPEG, the two
+// that advertisements, logos and packaged pictures come in, which keeps the rest of the decoder
+// out of reach of downloaded bytes.
+bool isPngOrJpeg(std::span<const uint8_t> b) {
+  static constexpr uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (b.size() >= 8 && std::equal(kPng, kPng + 8, b.begin())) return true;
+  return b.size() >= 3 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff;
 }
+}  // namespace
 
 std::optional<DecodedImage> decodeImage(std::span<const uint8_t> bytes, std::string* error,
                                         ImageLimits limits) {
@@ -19,6 +29,7 @@ std::optional<DecodedImage> decodeImage(std::span<const uint8_t> bytes, std::str
   };
   if (bytes.empty()) return fail("no image bytes");
   if (bytes.size() > static_cast<size_t>(INT_MAX)) return fail("image too large");
+  if (!isPngOrJpeg(bytes)) return fail("not a PNG or JPEG picture");
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int len = static_cast<int>(bytes.size());
   int w = 0, h = 0, channels = 0;

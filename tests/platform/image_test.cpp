@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stb_image_write.h>
+
 #include "platform/image.h"
 #include "support/http_server.h"
 
@@ -29,6 +31,21 @@ TEST(Image, DecodesAPngToRgba) {
   EXPECT_EQ(img->rgba[3], 0x40);
 }
 
+TEST(Image, DecodesAJpeg) {
+  std::vector<uint8_t> pixels(5 * 3 * 3, 200), jpeg;
+  stbi_write_jpg_to_func(
+      [](void* ctx, void* data, int n) {
+        auto* out = static_cast<std::vector<uint8_t>*>(ctx);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+      },
+      &jpeg, 5, 3, 3, pixels.data(), 90);
+  auto img = decodeImage(jpeg);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->width, 5);
+  EXPECT_EQ(img->height, 3);
+  EXPECT_EQ(img->rgba.size(), 60u);
+}
+
 TEST(Image, RefusesWhatIsNotAKeepablePicture) {
   auto png = test::pngBytes(8, 8);
   std::vector<uint8_t> truncated(png.begin(), png.begin() + 40);
@@ -43,6 +60,8 @@ TEST(Image, RefusesWhatIsNotAKeepablePicture) {
       {"over 4096 high", claiming(16, 4097)},
       {"huge", claiming(100000, 100000)},
       {"truncated", truncated},
+      {"gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'}},
+      {"bmp", {'B', 'M', 0x3a, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0}},
   };
   for (auto& c : cases) {
     std::string why;
