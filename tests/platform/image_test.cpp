@@ -4,6 +4,8 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
+
 #include "platform/image.h"
 #include "support/http_server.h"
 
@@ -18,6 +20,15 @@ std::vector<uint8_t> claiming(uint32_t w, uint32_t h) {
   };
   put(16, w);
   put(20, h);
+  return png;
+}
+
+// The PNG of a 1 x 1 picture whose data chunk claims to be `len` bytes long.
+std::vector<uint8_t> longChunk(uint32_t len) {
+  auto png = test::pngBytes(1, 1);
+  const uint8_t idat[4] = {'I', 'D', 'A', 'T'};
+  auto it = std::search(png.begin(), png.end(), idat, idat + 4);
+  for (int i = 0; i < 4; ++i) *(it - 4 + i) = static_cast<uint8_t>(len >> (24 - 8 * i));
   return png;
 }
 
@@ -59,6 +70,8 @@ TEST(Image, RefusesWhatIsNotAKeepablePicture) {
       {"over 4096 wide", claiming(4097, 16)},
       {"over 4096 high", claiming(16, 4097)},
       {"huge", claiming(100000, 100000)},
+      {"a chunk of 2 GiB in 70 bytes", longChunk(0x7ffffff0u)},
+      {"a chunk longer than the file", longChunk(static_cast<uint32_t>(longChunk(0).size()))},
       {"truncated", truncated},
       {"gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'}},
       {"bmp", {'B', 'M', 0x3a, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0}},
