@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
+#include "game/core/timeline.h"
 #include "game/content/content.h"
 #include "game/session/session.h"
 #include "game/character/character_system.h"
@@ -40,6 +42,58 @@ void BM_HostFrame60Characters(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HostFrame60Characters);
+
+// Host frames of a 60-character match (the player and 59 bots) once every character has landed:
+// the steady state of the battle, in which no timeline event happens. A steady frame allocates
+// nothing on the heap; the counter says how many allocations a frame makes.
+void BM_HostFrameAfterLanding60Characters(benchmark::State& state) {
+  ContentData data;
+  std::string error;
+  if (!content::load(VALKOR_DATA_DIR, data, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto& zone : data.zones)
+    for (auto& phase : zone) phase.Time = 1e6f;
+  MemoryNetwork network(1);
+  SessionOptions o;
+  o.players = 60;
+  o.seed = 7;
+  Session s(data, o);
+  s.host(network.listen("bench"));
+  World& w = s.world();
+  WorldScope scope(w);
+  int landed = 0;
+  uint64_t events = 0;
+  int sub = Timeline::of(w).subscribe([&](const TimelineEntry& e) {
+    ++events;
+    if (e.as<events::Land>()) ++landed;
+  });
+  for (int guard = 0; guard < 60 * 600 && landed < o.players; ++guard) w.step();
+  if (landed < o.players) {
+    state.SkipWithError("not every character landed");
+    return;
+  }
+  w.stepFrames(120);  // containers reach their working sizes
+  // Frames with a timeline event (a HUD text, the plane leaving) are left out of the count.
+  uint64_t allocations = 0, counted = 0, eventFrames = 0;
+  for (auto _ : state) {
+    uint64_t eventsBefore = events;
+    bench::CountAllocations count;
+    w.step();
+    if (events != eventsBefore) {
+      ++eventFrames;
+      continue;
+    }
+    allocations += count.count();
+    ++counted;
+  }
+  Timeline::of(w).unsubscribe(sub);
+  state.counters["allocs/frame"] = counted ? double(allocations) / double(counted) : 0;
+  state.counters["event_frames"] = double(eventFrames);
+  state.counters["characters"] = double(w.findObjectsWithTag("Player").size());
+}
+BENCHMARK(BM_HostFrameAfterLanding60Characters);
 
 void BM_ControllerFullStateWriteRead(benchmark::State& state) {
   World w;

@@ -39,7 +39,10 @@ void BM_PrefsIntWrite(benchmark::State& state) {
   }
   int32_t i = 0;
   for (auto _ : state) {
-    p.store()->setInt("signday" + std::to_string(i % 7), i);
+    if (!p.store()->setInt("signday" + std::to_string(i % 7), i)) {
+      state.SkipWithError("write failed");
+      break;
+    }
     ++i;
   }
   state.SetItemsProcessed(state.iterations());
@@ -57,7 +60,10 @@ void BM_PrefsStringWrite(benchmark::State& state) {
   size_t n = 0;
   for (auto _ : state) {
     value[n++ % value.size()] ^= 1;
-    p.store()->setString("ITEM_save1", value);
+    if (!p.store()->setString("ITEM_save1", value)) {
+      state.SkipWithError("write failed");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * state.range(0));
@@ -70,7 +76,14 @@ void BM_CoinReadModifyWrite(benchmark::State& state) {
     state.SkipWithError("profile cannot be opened");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(valkor::pref::addCoins(*p.store(), 200));
+  for (auto _ : state) {
+    valkor::pref::CoinBalance b = valkor::pref::addCoins(*p.store(), 200);
+    if (!b.status) {
+      state.SkipWithError("write failed");
+      break;
+    }
+    benchmark::DoNotOptimize(b.coins);
+  }
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CoinReadModifyWrite)->UseRealTime();
@@ -81,7 +94,10 @@ void BM_PrefsRead(benchmark::State& state) {
     state.SkipWithError("profile cannot be opened");
     return;
   }
-  p.store()->setInt("coin", 5);
+  if (!p.store()->setInt("coin", 5)) {
+    state.SkipWithError("write failed");
+    return;
+  }
   for (auto _ : state) benchmark::DoNotOptimize(p.store()->getInt("coin"));
   state.SetItemsProcessed(state.iterations());
 }

@@ -1,6 +1,7 @@
 // The SDK bridge's handling of whatever the plug-in sends: every incoming operation, with
 // arbitrary text, delivered between frames like the plug-in's own messages. State queries and
-// image requests are pending, so that answers find callbacks to run.
+// image requests are pending, so that answers find callbacks to run. Every input gets a session
+// of its own, so that a crash input reproduces alone.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,19 +16,15 @@ namespace {
 
 const char* const kOperations[] = {"SDKCallU3D", "ThreadGetState", "GetImageBytes", "GetCompanyName"};
 
-std::unique_ptr<Session> g_session;
-
 }  // namespace
 }  // namespace valkor
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace valkor;
-  if (!g_session) {
-    SessionOptions o;
-    o.headlessPlayer = false;
-    g_session = std::make_unique<Session>(content::minimal(), o);
-  }
-  World& w = g_session->world();
+  SessionOptions o;
+  o.headlessPlayer = false;
+  Session session(content::minimal(), o);
+  World& w = session.world();
   WorldScope scope(w);
   UnityCallSDK::SendQueryStateID("104", [](const Data&) {});
   UnityCallSDK::SendGetImageID("140", [](const std::vector<uint8_t>&, const std::string&, const std::string&,
@@ -41,7 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pos += 2 + len;
   }
   w.step();
-  // Time scale changes and scene loads asked for by the messages do not carry over.
-  w.time().timeScale = 1;
   return 0;
 }

@@ -15,4 +15,12 @@ void addProfileCommand(CLI::App& app, int& exitCode);
 // The data directory: --data, else $VALKOR_DATA, else the one the program was built with.
 std::string defaultDataDir();
 
+// Checks of numbers given on the command line: a value that is not a number of the kind, or out of
+// its range, is refused with a message (a usage error) instead of wrapping or running unbounded.
+// A seed: a whole number from 0 to 2^64-1.
+CLI::Validator seedNumber();
+// Seconds: a finite number above 0 (or from 0, with allowZero) and at most kMaxSeconds.
+inline constexpr double kMaxSeconds = 1e7;
+CLI::Validator seconds(bool allowZero);
+
 }  // namespace valkor

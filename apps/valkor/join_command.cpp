@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "commands.h"
+#include "engine/utf8.h"
 #include "game/session/session.h"
 #include "game/match/network_gameplay_manager.h"
 #include "net/enet_transport.h"
@@ -71,8 +72,9 @@ int runJoin(const JoinArgs& a) {
     }
   }
   if (!wasConnected) {
+    // The reason comes from the host: printed escaped, like every outside text.
     std::fprintf(stderr, "valkor join: %s: %s\n", a.address.c_str(),
-                 net.disconnectReason().empty() ? "no connection" : net.disconnectReason().c_str());
+                 net.disconnectReason().empty() ? "no connection" : utf8::printable(net.disconnectReason()).c_str());
     return 1;
   }
   printer.summary("ended: " + (net.disconnectReason().empty() ? std::string("time limit") : net.disconnectReason()));
@@ -90,9 +92,9 @@ void addJoinCommand(CLI::App& app, int& exitCode) {
   CLI::App* cmd = app.add_subcommand("join", "Join a hosted match as a client and print the timeline as this copy sees it");
   cmd->add_option("address", args->address, "the host's HOST:PORT")->required();
   cmd->add_option("--connect-seconds", args->connectSeconds, "give up when the host does not answer within this time")
-      ->check(CLI::PositiveNumber)
+      ->check(seconds(false))
       ->capture_default_str();
-  cmd->add_option("--max-seconds", args->maxSeconds, "leave after this many seconds")->check(CLI::PositiveNumber)->capture_default_str();
+  cmd->add_option("--max-seconds", args->maxSeconds, "leave after this many seconds")->check(seconds(false))->capture_default_str();
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
   args->platform.add(*cmd, false, "none");
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();

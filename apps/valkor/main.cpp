@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    // --help and --version end here with 0; every usage error is 2, whatever the parser's own code.
+    return app.exit(e) == 0 ? 0 : 2;
   }
   return exitCode;
 }

@@ -1,7 +1,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -12,6 +11,7 @@
 #include "game/core/valkor.h"
 #include "game/match/players_manager.h"
 #include "game/ui/player_hud_canvas.h"
+#include "game/match/battle_royale_game_play.h"
 #include "game/match/network_gameplay_manager.h"
 #include "net/enet_transport.h"
 #include "net/memory_transport.h"
@@ -30,6 +30,8 @@ std::string defaultDataDir() {
 
 namespace {
 
+constexpr int kMaxListenPeers = 32;
+
 struct MatchArgs {
   std::string mode = "classic";
   std::string difficulty = "easy";
@@ -44,6 +46,7 @@ struct MatchArgs {
   std::string dataDir;
   PlatformOptions platform;
   std::string scenario;
+  std::vector<std::string> tunables;
 };
 
 int runMatch(const MatchArgs& a) {
@@ -72,7 +75,7 @@ int runMatch(const MatchArgs& a) {
       std::fprintf(stderr, "valkor match: --listen wants HOST:PORT, got \"%s\"\n", a.listen.c_str());
       return 2;
     }
-    listener = enetListen(*listenAt, 32, error);
+    listener = enetListen(*listenAt, kMaxListenPeers, error);
     if (!listener) {
       std::fprintf(stderr, "valkor match: cannot listen on %s: %s\n", a.listen.c_str(), error.c_str());
       return 1;
@@ -96,6 +99,15 @@ int runMatch(const MatchArgs& a) {
   if (so.realtime) std::setvbuf(stdout, nullptr, _IOLBF, 0);
   Session session(data, so);
   World& w = session.world();
+  // The server's tunables: the environment first, then the flags; a refused value keeps the one
+  // before it.
+  {
+    Tunables& t = NetworkManager::of(w).tunables();
+    std::vector<std::string> errors = t.readEnvironment();
+    for (const std::string& assignment : a.tunables)
+      for (std::string& e : t.assign(assignment)) errors.push_back(std::move(e));
+    for (const std::string& e : errors) std::fprintf(stderr, "valkor match: %s\n", e.c_str());
+  }
   TimelinePrinter printer(w, stdout, a.verbose);
   observeOnTimeline(*plugin, w);
   RunLoop loop(w, so.realtime);
@@ -114,13 +126,9 @@ int runMatch(const MatchArgs& a) {
   };
   std::vector<Placing> placings;
   std::string winner;
-  Timeline::of(w).subscribe([&](std::string_view kind, std::string_view text) {
-    if (kind != "match") return;
-    std::string t(text);
-    std::smatch m;
-    static const std::regex death("^death (\"(?:[^\"\\\\]|\\\\.)*\") rank ([0-9]+)$");
-    if (std::regex_match(t, m, death)) placings.push_back({std::stoi(m[2]), m[1], w.time().timeSinceLevelLoad});
-    if (t.rfind("battle end winner ", 0) == 0) winner = t.substr(18);
+  Timeline::of(w).subscribe([&](const TimelineEntry& e) {
+    if (auto* d = e.as<events::Death>()) placings.push_back({d->rank, d->name, w.time().timeSinceLevelLoad});
+    if (auto* b = e.as<events::BattleEnd>()) winner = b->winner.empty() ? "none" : quote(b->winner);
   });
 
   if (listenAt) {
@@ -157,13 +165,18 @@ int runMatch(const MatchArgs& a) {
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
   NetworkGameplayManager* c = session.controller();
+  // Deaths of the last frame are counted at the start of the next one, which does not come.
+  if (auto* br = dynamic_cast<BattleRoyaleGamePlay*>(c); br && br->isServer()) {
+    WorldScope scope(w);
+    br->countAlive();
+  }
   printer.summary(resultLine(session));
   double simulated = w.time().time - startGame;
   printer.summary(fmt::format("simulated: {:.2f} game seconds, {} frames", simulated, w.time().frameCount - startFrames));
   if (!so.realtime && wall > 0)
     printer.summary(fmt::format("speed: {:.0f}x real time ({:.3f} s)", simulated / wall, wall));
   if (c && c->playersManager) printer.summary("players: " + c->playersManager->PlayersData.get());
-  for (const Placing& p : placings) printer.summary(fmt::format("placing: {} {} {:.2f}", p.rank, p.name, p.time));
+  for (const Placing& p : placings) printer.summary(fmt::format("placing: {} {} {:.2f}", p.rank, quote(p.name), p.time));
   if (!winner.empty()) printer.summary("winner: " + winner);
   printer.summary("digest: " + printer.digest());
   // Tell remote clients the match is over before the process goes.
@@ -184,22 +197,27 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--players", args->players, "characters in the match: 20, 40 or 60")
       ->check(CLI::IsMember({20, 40, 60}))
       ->capture_default_str();
-  cmd->add_option("--seed", args->seed, "seed of the match; the same seed plays the same match")->capture_default_str();
+  cmd->add_option("--seed", args->seed, "seed of the match; the same seed plays the same match")
+      ->check(seedNumber())
+      ->capture_default_str();
   cmd->add_option("--max-seconds", args->maxSeconds, "stop after this many game seconds")
-      ->check(CLI::PositiveNumber)
+      ->check(seconds(false))
       ->capture_default_str();
   cmd->add_option("--listen", args->listen, "host for remote clients on HOST:PORT (port 0: any); implies --realtime");
   cmd->add_option("--wait-clients", args->waitClients, "with --listen: clients to wait for before the battle")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CLI::Range(0, kMaxListenPeers))
       ->capture_default_str();
   cmd->add_option("--wait-seconds", args->waitSeconds, "with --listen: longest wait for them, in seconds")
-      ->check(CLI::NonNegativeNumber)
+      ->check(seconds(true))
       ->capture_default_str();
   cmd->add_flag("--realtime", args->realtime, "pace the match at 60 frames per second instead of as fast as possible");
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
   cmd->add_option("--scenario", args->scenario,
                   "scripted events, one a line: \"<seconds> damage <character> <amount> <attacker id>\" or \"<seconds> spawn <name>\"")
       ->check(CLI::ExistingFile);
+  cmd->add_option("--tunable", args->tunables,
+                  "a server tunable NAME=VALUE, such as net.peers_per_address=16 (repeatable; also read from "
+                  "VALKOR_NET_PEERS_PER_ADDRESS and the like)");
   args->platform.add(*cmd, true, "none");
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();
   cmd->callback([args, &exitCode] { exitCode = runMatch(*args); });

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "commands.h"
 #include "game/core/timeline.h"
 #include "platform/profile.h"
 
@@ -21,7 +22,8 @@ void PlatformOptions::add(CLI::App& cmd, bool profileByDefault, const std::strin
                  "configuration of the desktop plug-in stand-in (default: plugin_standin.json in --data)")
       ->check(CLI::ExistingFile);
   cmd.add_option("--ads-ready", ready, "placements that answer ready: all, none, or ids joined by \",\"");
-  cmd.add_option("--ad-seconds", adSeconds, "real seconds a shown advertisement takes before its reward");
+  cmd.add_option("--ad-seconds", adSeconds, "real seconds a shown advertisement takes before its reward")
+      ->check(seconds(true));
   cmd.add_option("--handshake", handshake, "start-up handshake the plug-in sends: 801, 802 or none")
       ->check(CLI::IsMember({"801", "802", "none"}))
       ->capture_default_str();

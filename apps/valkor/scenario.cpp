@@ -11,6 +11,10 @@
 #include "game/content/content.h"
 #include "game/core/timeline.h"
 #include "game/character/character_system.h"
+#include "game/core/valkor.h"
+#include "game/items/character_inventory.h"
+#include "game/items/item_data.h"
+#include "game/items/item_manager.h"
 #include "game/netgame/player_manager.h"
 
 namespace valkor {
@@ -40,6 +44,19 @@ const std::map<std::string, Action>& actions() {
           return toInt(a[1], 0, 255, v) && toInt(a[2], -1, 1 << 30, v);
         }}},
       {"spawn", {1, "spawn <name>", [](const std::vector<std::string>& a) { return !a[0].empty() && a[0].size() <= 32; }}},
+      {"give",
+       {3, "give <character> <item key> <num 1-10000>", [](const std::vector<std::string>& a) {
+          int v;
+          return toInt(a[2], 1, 10000, v);
+        }}},
+      {"pickup", {1, "pickup <character>", [](const std::vector<std::string>&) { return true; }}},
+      {"drop",
+       {3, "drop <character> <item key> <num 1-10000>", [](const std::vector<std::string>& a) {
+          int v;
+          return toInt(a[2], 1, 10000, v);
+        }}},
+      {"equip", {2, "equip <character> <item key>", [](const std::vector<std::string>&) { return true; }}},
+      {"inventory", {1, "inventory <character>", [](const std::vector<std::string>&) { return true; }}},
   };
   return table;
 }
@@ -47,6 +64,14 @@ const std::map<std::string, Action>& actions() {
 CharacterSystem* characterNamed(World& w, const std::string& name) {
   for (CharacterSystem* c : w.findObjectsOfType<CharacterSystem>())
     if (c->timelineName() == name) return c;
+  return nullptr;
+}
+
+// A character, or else anything else that takes damage (a treasure box, a breakable), by name.
+DamageManager* damageableNamed(World& w, const std::string& name) {
+  if (CharacterSystem* c = characterNamed(w, name)) return c;
+  for (DamageManager* d : w.findObjectsOfType<DamageManager>())
+    if (d->timelineName() == name) return d;
   return nullptr;
 }
 
@@ -111,14 +136,58 @@ void ScenarioPlayer::onFrame() {
   while (next_ < events.size() && events[next_].time <= now) run(events[next_++]);
 }
 
+// The item actions act on the copy that holds the character's stacks: the host's own player and
+// the bots (a joined client's character keeps its stacks on its own device).
+void ScenarioPlayer::runItemAction(const ScenarioEvent& e) {
+  auto say = [&](const std::string& what) { timeline(world(), "scenario", fmt::format("line {}: {}", e.line, what)); };
+  CharacterSystem* c = characterNamed(world(), e.args[0]);
+  auto* inv = c ? c->getComponent<CharacterInventory>() : nullptr;
+  if (!inv) {
+    say("no character with an inventory named " + quote(e.args[0]));
+    return;
+  }
+  if (e.action == "pickup") {
+    if (!inv->pickupNearest()) say("nothing within reach of " + quote(e.args[0]));
+    return;
+  }
+  if (e.action == "inventory") {
+    timeline(world(), "inventory", c->timelineName() + " " + inv->GetItemDataText());
+    return;
+  }
+  ItemManager* items = Valkor::of(world()).itemManager.get();
+  ItemData* def = items ? items->itemByKey(e.args[1]) : nullptr;
+  if (!def) {
+    say("no item " + quote(e.args[1]));
+    return;
+  }
+  if (e.action == "give") {
+    if (!inv->AddItemByItemData(def, std::stoi(e.args[2]), def->NumTag, -1)) say("the inventory refused " + e.args[1]);
+    inv->UpdateInventoryToAll();
+  } else if (e.action == "drop") {
+    ItemStack s = inv->findStack(def->ItemID);
+    if (!s || !inv->DropItemByCollector(s, std::stoi(e.args[2]))) say(quote(e.args[0]) + " holds no " + e.args[1]);
+  } else if (e.action == "equip") {
+    ItemStack s = inv->findStack(def->ItemID);
+    if (!s) {
+      say(quote(e.args[0]) + " holds no " + e.args[1]);
+      return;
+    }
+    inv->EquipItemByCollector(s);
+    if (s->EquipIndex == -1) say(e.args[1] + " has no point to go on");
+  }
+}
+
 void ScenarioPlayer::run(const ScenarioEvent& e) {
   if (e.action == "damage") {
-    CharacterSystem* c = characterNamed(world(), e.args[0]);
+    DamageManager* c = damageableNamed(world(), e.args[0]);
     if (!c) {
       timeline(world(), "scenario", fmt::format("line {}: no character named {}", e.line, quote(e.args[0])));
       return;
     }
     c->ApplyDamage(static_cast<uint8_t>(std::stoi(e.args[1])), vec3::up(), std::stoi(e.args[2]), 0);
+  } else if (e.action == "give" || e.action == "pickup" || e.action == "drop" || e.action == "equip" ||
+             e.action == "inventory") {
+    runItemAction(e);
   } else if (e.action == "spawn") {
     // A character without a player id, standing at a spawn point: something to fight or to be
     // hurt beside.

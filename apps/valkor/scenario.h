@@ -4,6 +4,11 @@
 //   <game seconds> <action> <arguments...>      # comment
 //   0 spawn Dummy                               # a character without a player id, named Dummy
 //   12.0 damage player 30 -1                    # 30 damage to the player's character, attacker -1
+//   14 give player ak 1                         # items into a character's inventory
+//   15 pickup player                            # the nearest world item within reach
+//   16 drop player ak 1                         # back into the world
+//   17 equip player helmet                      # onto a point of its type
+//   18 inventory player                         # the item-list text as the owning copy holds it
 //
 // Times are game seconds of the match scene, like the timeline's stamps. Characters are named as
 // the timeline names them: "player" for the local player's, others by their names.
@@ -40,6 +45,7 @@ class ScenarioPlayer : public Component {
  private:
   size_t next_ = 0;
   void run(const ScenarioEvent& e);
+  void runItemAction(const ScenarioEvent& e);
 };
 
 }  // namespace valkor

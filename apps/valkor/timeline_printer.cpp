@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/utf8.h"
 #include "game/session/session.h"
 #include "game/core/timeline.h"
 #include "game/match/network_gameplay_manager.h"
@@ -9,10 +10,10 @@
 namespace valkor {
 
 TimelinePrinter::TimelinePrinter(World& world, std::FILE* out, bool verbose) : world_(world), out_(out) {
-  timelineSub_ = Timeline::of(world).subscribe([this](std::string_view kind, std::string_view text) { line(kind, text); });
+  timelineSub_ = Timeline::of(world).subscribe([this](const TimelineEntry& e) { line(e.kind, e.text); });
   if (verbose)
     logSub_ = world.log().subscribe([this](LogLevel level, std::string_view text) {
-      line("log", level == LogLevel::Info ? std::string(text) : fmt::format("{}: {}", toString(level), text));
+      print("log", level == LogLevel::Info ? std::string(text) : fmt::format("{}: {}", toString(level), text));
     });
 }
 
@@ -22,7 +23,7 @@ TimelinePrinter::~TimelinePrinter() {
 }
 
 void TimelinePrinter::line(std::string_view kind, std::string_view text) {
-  std::string s = fmt::format("[{:7.2f}] {} {}", world_.time().timeSinceLevelLoad, kind, text);
+  std::string s = print(kind, text);
   for (unsigned char c : s) {
     hash_ ^= c;
     hash_ *= 1099511628211ULL;
@@ -30,12 +31,17 @@ void TimelinePrinter::line(std::string_view kind, std::string_view text) {
   hash_ ^= '\n';
   hash_ *= 1099511628211ULL;
   ++lines_;
+}
+
+std::string TimelinePrinter::print(std::string_view kind, std::string_view text) {
+  std::string s = stampedLine(world_.time().timeSinceLevelLoad, kind, text);
   std::fputs(s.c_str(), out_);
   std::fputc('\n', out_);
+  return s;
 }
 
 void TimelinePrinter::summary(const std::string& text) {
-  std::fputs(text.c_str(), out_);
+  std::fputs(utf8::printable(text).c_str(), out_);
   std::fputc('\n', out_);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Prints the timeline, one event a line stamped with the scene's game time, and keeps a digest of
-// every line so that two runs can be compared by one number.
+// every timeline line so that two runs can be compared by one number. With `verbose` the game's log
+// lines are printed among them, stamped the same way, and left out of the digest.
 
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@ class TimelinePrinter {
   TimelinePrinter(World& world, std::FILE* out, bool verbose);
   ~TimelinePrinter();
 
+  // A timeline line: printed and hashed.
   void line(std::string_view kind, std::string_view text);
   // A summary line: printed without a stamp, not part of the digest.
   void summary(const std::string& text);
@@ -23,6 +25,9 @@ class TimelinePrinter {
   uint64_t lines() const { return lines_; }
 
  private:
+  // Prints one stamped line and returns it.
+  std::string print(std::string_view kind, std::string_view text);
+
   World& world_;
   std::FILE* out_;
   int timelineSub_ = 0;

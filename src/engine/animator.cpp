@@ -10,7 +10,7 @@ namespace valkor {
 
 Animator::Animator(const Animator& o)
     : Component(o), controller(o.controller), speed(o.speed), logCapacity(o.logCapacity),
-      params_(o.params_), state_(o.state_) {}
+      params_(o.params_), layerWeights_(o.layerWeights_), state_(o.state_) {}
 
 const Animator::Param* Animator::find(std::string_view name) const {
   for (auto& p : params_)
@@ -140,6 +140,16 @@ void Animator::onFrame() {
     object().sendMessage(name);
     i = 0;
   }
+}
+
+void Animator::setLayerWeight(int layer, float weight) {
+  if (layer < 0 || layer > 31) return;
+  if (static_cast<size_t>(layer) >= layerWeights_.size()) layerWeights_.resize(layer + 1, 0.f);
+  layerWeights_[layer] = weight;
+}
+
+float Animator::getLayerWeight(int layer) const {
+  return layer >= 0 && static_cast<size_t>(layer) < layerWeights_.size() ? layerWeights_[layer] : 0.f;
 }
 
 }  // namespace valkor

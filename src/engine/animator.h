@@ -54,6 +54,10 @@ class Animator : public Component {
   bool getTrigger(std::string_view name) const;
   bool has(std::string_view name) const { return find(name) != nullptr; }
 
+  // Weights of the controller's layers (layer 0 is the base, weight 1); unknown layers read 0.
+  void setLayerWeight(int layer, float weight);
+  float getLayerWeight(int layer) const;
+
   void play(std::string_view state);
   const std::string& currentState() const { return state_; }
 
@@ -90,6 +94,7 @@ class Animator : public Component {
   double now() const;
 
   std::vector<Param> params_;
+  std::vector<float> layerWeights_{1.f};
   std::string state_;
   std::vector<AnimatorWrite> log_;  // a ring once it holds logCapacity entries
   size_t logHead_ = 0;              // oldest entry once the ring is full

@@ -104,6 +104,11 @@ struct quat {
   vec3 eulerAngles() const;
 };
 
+// Spherical interpolation from a to b along the shorter arc; t is clamped to 0..1.
+quat slerp(quat a, quat b, float t);
+// The signed difference from one angle to another in degrees, in -180..180.
+float deltaAngle(float from, float to);
+
 inline float angleBetween(vec3 a, vec3 b) {
   float d = std::sqrt(a.sqrMagnitude() * b.sqrMagnitude());
   if (d < 1e-15f) return 0.f;

@@ -20,7 +20,7 @@ void Scheduler::clear() {
 
 void Scheduler::callLater(HandleId owner, CallKey key, std::function<void(Component*)> fn,
                           double delay, double interval, Clock clock) {
-  timers_.push_back({owner, key, std::move(fn), world_.time().now(clock) + std::max(0.0, delay),
+  timers_.push_back({owner, key, std::make_shared<std::function<void(Component*)>>(std::move(fn)), world_.time().now(clock) + std::max(0.0, delay),
                      interval, clock, nextSeq_++});
 }
 
@@ -35,7 +35,8 @@ bool Scheduler::pending(HandleId owner, CallKey key) const {
 }
 
 void Scheduler::runTimers() {
-  std::vector<size_t> due;
+  std::vector<size_t>& due = due_;
+  due.clear();
   for (size_t i = 0; i < timers_.size(); ++i)
     if (!timers_[i].dead && timers_[i].due <= world_.time().now(timers_[i].clock)) due.push_back(i);
   std::sort(due.begin(), due.end(), [&](size_t a, size_t b) {
@@ -48,7 +49,7 @@ void Scheduler::runTimers() {
   // while this runs, so the indices stay good (the references do not).
   for (size_t i : due) {
     if (timers_[i].dead) continue;
-    auto fn = timers_[i].fn;
+    std::shared_ptr<std::function<void(Component*)>> fn = timers_[i].fn;
     HandleId owner = timers_[i].owner;
     if (timers_[i].interval >= 0) {
       double step = std::max(timers_[i].interval, 1e-6);
@@ -58,7 +59,7 @@ void Scheduler::runTimers() {
     } else {
       timers_[i].dead = true;
     }
-    if (auto* c = static_cast<Component*>(world_.handles().resolve(owner))) fn(c);
+    if (auto* c = static_cast<Component*>(world_.handles().resolve(owner))) (*fn)(c);
   }
   std::erase_if(timers_, [](const Timer& t) { return t.dead; });
 }

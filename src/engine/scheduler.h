@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/ref.h"
@@ -65,7 +66,9 @@ class Scheduler {
   struct Timer {
     HandleId owner;
     CallKey key;
-    std::function<void(Component*)> fn;
+    // Shared so that a run holds the call without copying it (a call may add timers, which moves
+    // the list, and a repeating one stays in it).
+    std::shared_ptr<std::function<void(Component*)>> fn;
     double due;
     double interval;  // < 0: once
     Clock clock;
@@ -87,6 +90,7 @@ class Scheduler {
 
   World& world_;
   std::vector<Timer> timers_;
+  std::vector<size_t> due_;  // runTimers' working list, kept for its capacity
   std::vector<Entry> routines_;
   uint64_t nextSeq_ = 1;
   uint64_t nextRoutine_ = 1;

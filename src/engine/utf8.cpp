@@ -57,4 +57,64 @@ std::string_view prefix(std::string_view s, size_t maxBytes) {
   return s.substr(0, end);
 }
 
+void appendPrintable(std::string& out, std::string_view s, bool quoted) {
+  static const char kHex[] = "0123456789abcdef";
+  auto hex = [&](const char* prefix, unsigned v) {
+    out += prefix;
+    out += kHex[(v >> 4) & 0xF];
+    out += kHex[v & 0xF];
+  };
+  for (size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    size_t n = sequenceLength(s, i);
+    if (n == 0) {
+      hex("\\x", c);
+      ++i;
+      continue;
+    }
+    if (n == 1) {
+      if (c == '\n') {
+        out += "\\n";
+      } else if (c == '\r') {
+        out += "\\r";
+      } else if (c == '\t') {
+        out += "\\t";
+      } else if (c < 0x20 || c == 0x7F) {
+        hex("\\x", c);
+      } else {
+        if (quoted && (c == '"' || c == '\\')) out += '\\';
+        out += static_cast<char>(c);
+      }
+    } else if (n == 2 && c == 0xC2 && static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
+      hex("\\u00", static_cast<unsigned char>(s[i + 1]));
+    } else {
+      out.append(s.substr(i, n));
+    }
+    i += n;
+  }
+}
+
+std::string printable(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  appendPrintable(out, s);
+  return out;
+}
+
+std::string replaceIllFormed(std::string_view s, char replacement) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t n = sequenceLength(s, i);
+    if (n == 0) {
+      out += replacement;
+      ++i;
+    } else {
+      out.append(s.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
 }  // namespace valkor::utf8

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace valkor::utf8 {
@@ -19,5 +20,16 @@ bool isWellFormed(std::string_view s);
 size_t codePointCount(std::string_view s);
 // The longest prefix of at most `maxBytes` bytes that does not end inside a character.
 std::string_view prefix(std::string_view s, size_t maxBytes);
+
+// Outside text made safe to print as part of one line, the one escaping rule for everything the
+// program prints: the C0 controls and DEL become \n, \r, \t or \xNN (so no carriage return, line
+// break or escape sequence reaches the output), the C1 controls U+0080-U+009F become \u00NN, and a
+// byte that starts no well-formed character becomes \xNN. With `quoted`, `"` and `\` are escaped
+// as well, for a text printed inside double quotes. Other text is kept as it is.
+void appendPrintable(std::string& out, std::string_view s, bool quoted = false);
+std::string printable(std::string_view s);
+// `s` with every byte that starts no well-formed character replaced by `replacement`, the way
+// the wire writer sends it.
+std::string replaceIllFormed(std::string_view s, char replacement = '?');
 
 }  // namespace valkor::utf8

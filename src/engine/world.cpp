@@ -1,5 +1,7 @@
 #include "engine/world.h"
 
+#include "engine/pointer.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +30,9 @@ World* World::currentOrNull() { return g_current; }
 World::World(WorldConfig config)
     : name_(std::move(config.name)),
       clock_(config.clock ? std::move(config.clock) : std::make_unique<ManualClock>()),
-      random_(config.seed) {}
+      random_(config.seed) {
+  installInputSystem(*this);
+}
 
 World::~World() {
   WorldScope scope(*this);
@@ -346,9 +350,14 @@ SceneObject* World::findWithTag(std::string_view tag) const {
 
 std::vector<SceneObject*> World::findObjectsWithTag(std::string_view tag) const {
   std::vector<SceneObject*> out;
+  findObjectsWithTag(tag, out);
+  return out;
+}
+
+void World::findObjectsWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
+  out.clear();
   for (auto& o : objects_)
     if (o->tag == tag && !o->destroying_ && o->activeInHierarchy()) out.push_back(o.get());
-  return out;
 }
 
 // ---- scenes ----

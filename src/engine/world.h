@@ -80,10 +80,13 @@ class World {
   void destroy(Component* c, double delay = 0);
   void dontDestroyOnLoad(SceneObject* o);
 
-  // Finding, in creation order; only objects active in the hierarchy unless asked.
+  // Finding, in creation order; only objects active in the hierarchy unless asked. The forms
+  // taking `out` clear it and fill it, keeping its capacity: a caller that keeps the buffer
+  // finds every frame without allocating.
   SceneObject* find(std::string_view name) const;
   SceneObject* findWithTag(std::string_view tag) const;
   std::vector<SceneObject*> findObjectsWithTag(std::string_view tag) const;
+  void findObjectsWithTag(std::string_view tag, std::vector<SceneObject*>& out) const;
   template <class T>
   T* findObjectOfType(bool includeInactive = false) const {
     for (Component* c : components_)
@@ -94,10 +97,15 @@ class World {
   template <class T>
   std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
+    findObjectsOfType(out, includeInactive);
+    return out;
+  }
+  template <class T>
+  void findObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+    out.clear();
     for (Component* c : components_)
       if (!c->dead_ && (includeInactive || c->object_->activeInHierarchy()))
         if (auto* t = c->template as<T>()) out.push_back(t);
-    return out;
   }
   size_t objectCount() const { return objects_.size(); }
 

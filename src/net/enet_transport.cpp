@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -22,9 +23,11 @@ constexpr enet_uint32 kTimeoutMaximumMs = 10000;
 constexpr size_t kMaxPeers = ENET_PROTOCOL_MAXIMUM_PEER_ID;
 // Buffered fragments per peer; a few full-size messages in flight, far below ENet's 32 MB default.
 constexpr size_t kMaxWaitingData = 4 * kMaxMessageSize;
-// Events one poll() may skip (traffic from peers this side has let go) before it returns, so a
-// flood cannot keep the caller inside poll().
-constexpr int kMaxSkippedEvents = 1024;
+// The most time one frame (the polls up to one that hands out nothing) spends reading the
+// socket. One read of ENet's stops at an empty datagram, at one above its largest and after 256,
+// so the socket is read again while it holds more; under a flood the rest waits for the next
+// frame instead of holding the caller.
+constexpr std::chrono::microseconds kServiceBudget{4000};
 
 // enet_initialize for the first transport of the process, enet_deinitialize after the last.
 class EnetLibrary {
@@ -114,14 +117,13 @@ class EnetTransport final : public Transport {
   void startConnecting(ENetPeer* server) { connecting_ = server; }
 
   std::optional<TransportEvent> poll() override {
-    for (int skipped = 0; pending_.empty() && skipped < kMaxSkippedEvents;) {
-      ENetEvent ev;
-      int r = enet_host_service(host_, &ev, 0);
-      countWire();
-      if (r <= 0) break;  // nothing waiting, or a socket error that the next poll retries
-      if (!handle(ev)) ++skipped;
+    service();
+    if (pending_.empty()) {
+      // The frame's reading is done; the next poll starts the next frame's.
+      serviceSpent_ = {};
+      serviceDone_ = false;
+      return std::nullopt;
     }
-    if (pending_.empty()) return std::nullopt;
     TransportEvent e = std::move(pending_.front());
     pending_.pop_front();
     return e;
@@ -171,6 +173,11 @@ class EnetTransport final : public Transport {
   TransportStats stats() const override { return stats_; }
   Address localAddress() const override { return local_; }
   size_t maxMessageSize() const override { return kMaxMessageSize; }
+  // The peer's address without its port, for the server's per-address cap.
+  std::string peerHost(PeerId peer) const override {
+    auto it = peers_.find(peer);
+    return it == peers_.end() ? std::string() : hostText(it->second->address);
+  }
 
  private:
   bool awaitingAcknowledgement() const {
@@ -185,6 +192,33 @@ class EnetTransport final : public Transport {
     return false;
   }
 
+  // Reads the socket until an event is waiting, the socket is drained or the frame's budget is
+  // spent. Datagrams ENet cannot use, and traffic from peers this side has let go, are consumed
+  // without an event.
+  void service() {
+    using Clock = std::chrono::steady_clock;
+    while (pending_.empty() && !serviceDone_) {
+      auto start = Clock::now();
+      ENetEvent ev;
+      int r = enet_host_service(host_, &ev, 0);
+      countWire();
+      // A negative result is a datagram ENet could not take (oversize) or a socket error; either
+      // way the socket says whether more is waiting.
+      if (r > 0)
+        handle(ev);
+      else if (!readable())
+        serviceDone_ = true;
+      serviceSpent_ += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+      if (serviceSpent_ >= kServiceBudget) serviceDone_ = true;
+    }
+  }
+
+  bool readable() const {
+    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+    return enet_socket_wait(host_->socket, &condition, 0) == 0 &&
+           (condition & ENET_SOCKET_WAIT_RECEIVE) != 0;
+  }
+
   // ENet's own totals are 32 bits and meant to be reset by the user; fold them into ours.
   void countWire() {
     stats_.wireBytesSent += host_->totalSentData;
@@ -193,13 +227,13 @@ class EnetTransport final : public Transport {
     host_->totalReceivedData = 0;
   }
 
-  // Queues the event `ev` stands for; false when it concerns nobody this side knows.
-  bool handle(ENetEvent& ev) {
+  // Queues the event `ev` stands for, if it concerns somebody this side knows.
+  void handle(ENetEvent& ev) {
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT: {
         if (!server_ && ev.peer != connecting_) {
           enet_peer_reset(ev.peer);
-          return false;
+          return;
         }
         if (PeerId stale = tagOf(ev.peer); stale != 0 && peers_.erase(stale)) {
           push(TransportEvent::Type::Disconnected, stale);
@@ -210,7 +244,7 @@ class EnetTransport final : public Transport {
         peers_[id] = ev.peer;
         connecting_ = nullptr;
         push(TransportEvent::Type::Connected, id);
-        return true;
+        return;
       }
       case ENET_EVENT_TYPE_RECEIVE: {
         PeerId id = tagOf(ev.peer);
@@ -228,27 +262,25 @@ class EnetTransport final : public Transport {
           ++stats_.messagesDropped;
         }
         enet_packet_destroy(ev.packet);
-        return known;
+        return;
       }
       case ENET_EVENT_TYPE_DISCONNECT: {
         PeerId id = tagOf(ev.peer);
         ev.peer->data = nullptr;
         if (id != 0 && peers_.erase(id)) {
           push(TransportEvent::Type::Disconnected, id);
-          return true;
+          return;
         }
         if (!server_ && ev.peer == connecting_) {
           // The server never answered or refused: the attempt ends like a lost connection.
           connecting_ = nullptr;
           push(TransportEvent::Type::Disconnected, kServerPeerId);
-          return true;
         }
-        return false;
+        return;
       }
       case ENET_EVENT_TYPE_NONE:
-        break;
+        return;
     }
-    return false;
   }
 
   void push(TransportEvent::Type type, PeerId peer) {
@@ -266,6 +298,9 @@ class EnetTransport final : public Transport {
   PeerId nextPeer_ = kServerPeerId;
   std::unordered_map<PeerId, ENetPeer*> peers_;
   std::deque<TransportEvent> pending_;
+  // This frame's time reading the socket, and whether its reading is over (drained or spent).
+  std::chrono::microseconds serviceSpent_{};
+  bool serviceDone_ = false;
   TransportStats stats_;
 };
 

@@ -6,6 +6,10 @@
 // acknowledges nothing for about 10 s (checked as ENet retransmits, so up to about 16 s), a server
 // that never answers included, is reported Disconnected. Destroying a transport waits at most
 // 0.2 s for its reliable messages to be acknowledged, then tells every peer it is leaving.
+//
+// poll() reads the socket until it is drained, at most about 4 ms per frame (the polls up to one
+// that hands out nothing), so datagrams ENet cannot use (empty, oversize, noise) from anyone are
+// consumed and dropped without holding up the peers' traffic behind them.
 
 #include <memory>
 #include <string>

@@ -60,6 +60,7 @@ struct MemoryNetwork::State {
   struct Endpoint {
     bool server = false;
     std::string name;
+    std::string host;  // a client's address as its server sees it
     double now = 0;
     TransportStats stats;
     std::map<std::pair<double, uint64_t>, Item> inbox;  // by delivery time, then enqueue order
@@ -283,6 +284,15 @@ class MemoryEndpoint final : public Transport {
     return a;
   }
   size_t maxMessageSize() const override { return kMaxMessageSize; }
+  std::string peerHost(PeerId peer) const override {
+    auto* e = state_->endpoint(id_);
+    if (!e) return {};
+    auto it = e->links.find(peer);
+    auto* l = it == e->links.end() ? nullptr : state_->link(it->second);
+    if (!l) return {};
+    auto* other = state_->endpoint(l->endpoint[l->endpoint[0] == id_ ? 1 : 0]);
+    return other ? other->host : std::string();
+  }
 
  private:
   std::shared_ptr<MemoryNetwork::State> state_;
@@ -306,8 +316,9 @@ std::unique_ptr<Transport> MemoryNetwork::listen(const std::string& name) {
   return std::make_unique<MemoryEndpoint>(state_, id);
 }
 
-std::unique_ptr<Transport> MemoryNetwork::connect(const std::string& name) {
+std::unique_ptr<Transport> MemoryNetwork::connect(const std::string& name, const std::string& fromHost) {
   uint32_t id = state_->addEndpoint(false, name);
+  state_->endpoint(id)->host = fromHost;
   auto endpoint = std::make_unique<MemoryEndpoint>(state_, id);
   state_->connect(id, name);
   return endpoint;

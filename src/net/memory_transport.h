@@ -35,8 +35,8 @@ class MemoryNetwork {
   // A server endpoint under `name`; null when the name is taken.
   std::unique_ptr<Transport> listen(const std::string& name);
   // A client endpoint; it reports Connected (peer = the server) or, when nobody listens under
-  // `name`, Disconnected.
-  std::unique_ptr<Transport> connect(const std::string& name);
+  // `name`, Disconnected. The server sees it come from `fromHost` (Transport::peerHost).
+  std::unique_ptr<Transport> connect(const std::string& name, const std::string& fromHost = "127.0.0.1");
   void setConditions(LinkConditions conditions);
 
   struct State;

@@ -1,16 +1,76 @@
 #include "net/net_component.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
 #include "net/network_manager.h"
 
 namespace valkor {
 
-SyncedBase::SyncedBase(NetComponent* owner, uint32_t bit)
-    : offset_(reinterpret_cast<char*>(owner) - reinterpret_cast<char*>(this)), bit_(bit) {}
+void SyncedBase::bindDeclared(NetComponent& owner, const NetTable* table) {
+  if (!table) return;
+  for (auto& level : table->levels)
+    for (auto& f : level.fields)
+      if (&f.access(owner) == this) {
+        bind(&owner, f.bit, f.name);
+        return;
+      }
+}
+
+void SyncedBase::unbound() const {
+  if (name_)
+    std::fprintf(stderr,
+                 "fatal: set on an unbound copy of %s::%s (bit %u): only a component's clone binds its "
+                 "synchronised values\n",
+                 class_, name_, bit_);
+  else
+    std::fprintf(stderr, "fatal: set on a synchronised value of %s that its describeNet never registers\n",
+                 class_);
+  std::fflush(stderr);
+  std::abort();
+}
 
 bool SyncedBase::markChanged() {
   NetComponent* c = owner();
   c->dirtyBits_ |= (1u << bit_);
   return c->isServer();
+}
+
+void netTableError(const char* className, const std::string& what) {
+  std::fprintf(stderr, "fatal: networked table of %s: %s\n", className, what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+void checkNetLevel(const NetTable& base, const NetLevel& own) {
+  uint32_t baseBits = 0;
+  for (auto& level : base.levels)
+    for (auto& f : level.fields) baseBits |= 1u << f.bit;
+  const NetField* previous = nullptr;
+  for (auto& f : own.fields) {
+    if (f.bit >= 32) netTableError(own.className, fmt::format("{} on bit {}: bits stay below 32", f.name, f.bit));
+    if (previous && f.bit <= previous->bit)
+      netTableError(own.className, fmt::format("{} on bit {} after {} on bit {}: bits rise in registration order",
+                                               f.name, f.bit, previous->name, previous->bit));
+    if (!f.shared && (baseBits & (1u << f.bit)))
+      netTableError(own.className,
+                    fmt::format("{} on bit {}, which a base level uses: declare it with syncShared", f.name, f.bit));
+    if (base.field(f.name))
+      netTableError(own.className, fmt::format("{} is registered by a base level already", f.name));
+    for (auto& g : own.fields)
+      if (&g != &f && std::string_view(g.name) == f.name)
+        netTableError(own.className, fmt::format("{} is registered twice", f.name));
+    previous = &f;
+  }
+}
+
+void NetComponent::bindSyncedValues() {
+  const NetTable* t = netTable();
+  if (!t) return;
+  for (auto& level : t->levels)
+    for (auto& f : level.fields) f.access(*this).bind(this, f.bit, f.name);
 }
 
 NetIdentity* NetComponent::identity() const {
@@ -62,17 +122,16 @@ void NetComponent::writeFull(NetWriter& w) const {
   const NetTable* t = netTable();
   if (!t) return;
   for (auto& level : t->levels)
-    for (auto& write : level.writers) write(*this, w);
+    for (auto& f : level.fields) f.write(*this, w);
 }
 
 void NetComponent::writeDelta(NetWriter& w) const {
   const NetTable* t = netTable();
   if (!t) return;
-  auto& self = const_cast<NetComponent&>(*this);
   for (auto& level : t->levels) {
     w.writePacked(dirtyBits_);
-    for (size_t i = 0; i < level.fields.size(); ++i)
-      if (dirtyBits_ & (1u << level.fields[i](self).bit())) level.writers[i](*this, w);
+    for (auto& f : level.fields)
+      if (dirtyBits_ & (1u << f.bit)) f.write(*this, w);
   }
 }
 
@@ -80,7 +139,7 @@ void NetComponent::readFull(NetReader& r) {
   const NetTable* t = netTable();
   if (!t) return;
   for (auto& level : t->levels)
-    for (auto& read : level.readers) read(*this, r, false);
+    for (auto& f : level.fields) f.read(*this, r, false);
 }
 
 void NetComponent::readDelta(NetReader& r) {
@@ -89,8 +148,8 @@ void NetComponent::readDelta(NetReader& r) {
   for (auto& level : t->levels) {
     uint32_t mask = r.readPacked();
     if (r.failed()) return;
-    for (size_t i = 0; i < level.fields.size(); ++i)
-      if (mask & (1u << level.fields[i](*this).bit())) level.readers[i](*this, r, true);
+    for (auto& f : level.fields)
+      if (mask & (1u << f.bit)) f.read(*this, r, true);
   }
 }
 

@@ -5,23 +5,24 @@
 //   class Door : public NetComponent {
 //     VALKOR_NET_COMPONENT(Door, NetComponent)
 //    public:
-//     Synced<bool> Open{this, 0, false, &Door::OnOpenChanged};   // dirty bit 0, change hook
+//     Synced<bool> Open{this, false, &Door::OnOpenChanged};   // with a change hook
 //     void OnOpenChanged(bool v);
 //     void CmdToggle();
 //     void RpcSlam(float force);
 //     static void describeNet(NetOps<Door>& n) {
-//       n.sync(&Door::Open);
-//       n.command("CmdToggle", &Door::CmdToggle);
-//       n.clientRpc("RpcSlam", &Door::RpcSlam);
+//       n.sync(VALKOR_SYNCED(Door, Open), 0);                 // dirty bit 0
+//       n.command(VALKOR_CALL(Door, CmdToggle));
+//       n.clientRpc(VALKOR_CALL(Door, RpcSlam));
 //     }
 //   };
 //   ...  command(&Door::CmdToggle);  rpc(&Door::RpcSlam, 2.f);  target(conn, &X::TargetY, ...);
 //
-// Full state: every level's values, root level first, in declaration order, no masks.
+// Full state: every level's values, root level first, in registration order, no masks.
 // Delta: each level that declares synchronised values writes the whole dirty mask (packed), then
-// its own dirty values in declaration order (which is bit order); a level without values writes
+// its own dirty values in registration order (which is bit order); a level without values writes
 // nothing. One dirty mask per component instance is shared by all its levels.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,27 +40,51 @@ class NetComponent;
 class NetIdentity;
 class NetworkManager;
 struct NetConnection;
+struct NetTable;
 
 // ---- synchronised values ----
 
+// A synchronised value is bound to its component and its dirty bit through the class's table:
+// when it is constructed (it finds its own entry in the table of the class that declares it) and
+// when its component is cloned (the clone binds every registered value again). Any other copy, and
+// a value never registered with `sync`, stays unbound; setting it stops the program with the class
+// and the bit, where it would otherwise write through a stale offset.
 class SyncedBase {
  public:
+  static constexpr uint32_t kNoBit = ~0u;
   uint32_t bit() const { return bit_; }
+  bool bound() const { return owner_ != nullptr; }
+  // The member's name as registered; null when its table never registers it.
+  const char* name() const { return name_; }
 
  protected:
-  SyncedBase(NetComponent* owner, uint32_t bit);
-  SyncedBase(const SyncedBase&) = default;
+  explicit SyncedBase(const char* declaringClass) : class_(declaringClass) {}
+  SyncedBase(const SyncedBase& o) : class_(o.class_), name_(o.name_), bit_(o.bit_) {}
+  SyncedBase& operator=(const SyncedBase&) = delete;
+
+  // Binds this value through the table of the class that declares it.
+  void bindDeclared(NetComponent& owner, const NetTable* table);
+  // The bound component; stops the program when unbound.
   NetComponent* owner() const {
-    return reinterpret_cast<NetComponent*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + offset_);
+    if (!owner_) unbound();
+    return owner_;
   }
   // Marks the bit; true when the value was set where the server is active.
   bool markChanged();
 
  private:
-  // Distance from this value to its component. A copied component keeps the layout, so the copy's
-  // values find their own component without being told.
-  std::ptrdiff_t offset_;
-  uint32_t bit_;
+  friend class NetComponent;
+  void bind(NetComponent* owner, uint32_t bit, const char* name) {
+    owner_ = owner;
+    bit_ = bit;
+    name_ = name;
+  }
+  [[noreturn]] void unbound() const;
+
+  NetComponent* owner_ = nullptr;
+  const char* class_;
+  const char* name_ = nullptr;
+  uint32_t bit_ = kNoBit;
 };
 
 template <class T>
@@ -67,12 +92,22 @@ class Synced : public SyncedBase {
  public:
   using Hook = void (NetComponent::*)(T);
 
+  //   Synced<int> Count{this, 0};
+  //   Synced<std::string> Label{this, std::string("door"), &Door::OnLabel};
+  // The bit and the name come from the class's `describeNet`.
   template <class C>
-  Synced(C* owner, uint32_t bit, T initial = T{}, void (C::*hook)(T) = nullptr)
-      : SyncedBase(static_cast<NetComponent*>(owner), bit),
-        value_(std::move(initial)),
-        hook_(static_cast<Hook>(hook)) {}
-  Synced(const Synced&) = default;
+  explicit Synced(C* owner, T initial = T{}) : SyncedBase(C::staticType()->name), value_(std::move(initial)) {
+    bindDeclared(*static_cast<NetComponent*>(owner), owner->C::netTable());
+  }
+  template <class C>
+  Synced(C* owner, T initial, void (C::*hook)(T))
+      : SyncedBase(C::staticType()->name), value_(std::move(initial)), hook_(static_cast<Hook>(hook)) {
+    bindDeclared(*static_cast<NetComponent*>(owner), owner->C::netTable());
+  }
+  // An unbound copy of the value (see SyncedBase). Explicit: `auto v = c->X;` does not compile
+  // (read `c->X.get()`), while a component's memberwise copy, which direct-initialises its
+  // members, still can.
+  explicit Synced(const Synced&) = default;
   Synced& operator=(const Synced& o) {
     set(o.value_);
     return *this;
@@ -89,23 +124,25 @@ class Synced : public SyncedBase {
   // On the server a change marks the dirty bit and runs the change hook (the host's own copy is
   // the server's). Elsewhere it only changes the local copy.
   void set(const T& v) {
+    NetComponent* c = owner();
     if (v == value_) return;
     value_ = v;
-    if (markChanged() && hook_) (owner()->*hook_)(value_);
+    if (markChanged() && hook_) (c->*hook_)(value_);
   }
 
   // Wire side: a received value is stored and handed to the hook (updates only).
   void write(NetWriter& w) const { wire::write(w, value_); }
   void read(NetReader& r, bool runHook) {
+    NetComponent* c = owner();
     T v = wire::readValue<T>(r);
     if (r.failed()) return;
     value_ = std::move(v);
-    if (runHook && hook_) (owner()->*hook_)(value_);
+    if (runHook && hook_) (c->*hook_)(value_);
   }
 
  private:
   T value_;
-  Hook hook_;
+  Hook hook_ = nullptr;
 };
 
 // ---- call policies ----
@@ -157,10 +194,19 @@ struct NetCallEntry {
   std::function<bool(NetComponent*, NetReader&, size_t stringCap)> invoke;
 };
 
+// One registered value of a class level: its name, its bit and how to reach it in a component.
+struct NetField {
+  const char* name = nullptr;
+  uint32_t bit = 0;
+  bool shared = false;  // deliberately on the bit of a base level's value
+  std::function<SyncedBase&(NetComponent&)> access;
+  std::function<void(const NetComponent&, NetWriter&)> write;
+  std::function<void(NetComponent&, NetReader&, bool)> read;
+};
+
 struct NetLevel {
-  std::vector<std::function<SyncedBase&(NetComponent&)>> fields;
-  std::vector<std::function<void(const NetComponent&, NetWriter&)>> writers;
-  std::vector<std::function<void(NetComponent&, NetReader&, bool)>> readers;
+  const char* className = nullptr;
+  std::vector<NetField> fields;
 };
 
 struct NetTable {
@@ -174,7 +220,20 @@ struct NetTable {
       }
     return nullptr;
   }
+  const NetField* field(std::string_view name) const {
+    for (auto& level : levels)
+      for (auto& f : level.fields)
+        if (f.name == name) return &f;
+    return nullptr;
+  }
 };
+
+// Stops the program when a class level breaks the table's rules: bits below 32, rising in
+// registration order within the level, none used by a base level unless declared shared (and then
+// equal to the named base value's bit), no value registered twice.
+void checkNetLevel(const NetTable& base, const NetLevel& own);
+// Stops the program with a fault in the table of `className`.
+[[noreturn]] void netTableError(const char* className, const std::string& what);
 
 namespace detail {
 // A call's argument on the wire, strings cut at the policy's cap (the receiver's limit).
@@ -201,24 +260,37 @@ class NetOps {
  public:
   explicit NetOps(NetTable& t, NetLevel& own) : table_(t), level_(own) {}
 
+  // n.sync(VALKOR_SYNCED(Door, Open), 0);
   template <class C, class T>
     requires std::is_base_of_v<C, Self>
-  void sync(Synced<T> C::*member) {
-    level_.fields.push_back([member](NetComponent& c) -> SyncedBase& {
-      return static_cast<Self&>(c).*member;
-    });
-    level_.writers.push_back([member](const NetComponent& c, NetWriter& w) {
-      (static_cast<const Self&>(c).*member).write(w);
-    });
-    level_.readers.push_back([member](NetComponent& c, NetReader& r, bool hook) {
-      (static_cast<Self&>(c).*member).read(r, hook);
-    });
+  void sync(const char* name, Synced<T> C::*member, uint32_t bit) {
+    add(name, member, bit, false);
+  }
+  // A value on the bit of a base level's value, declared so instead of only commented:
+  //   n.syncShared(VALKOR_SYNCED(HumanCharacterBase, Pill), VALKOR_SYNCED(DamageManager, UserName));
+  // A change of either sends both.
+  template <class C, class T, class B, class U>
+    requires std::is_base_of_v<C, Self> && std::is_base_of_v<B, Self>
+  void syncShared(const char* name, Synced<T> C::*member, const char* baseName, Synced<U> B::*) {
+    const NetField* base = table_.field(baseName);
+    if (!base) netTableError(Self::staticType()->name, std::string(name) + " shares the bit of " + baseName +
+                                                         ", which no base level registers");
+    add(name, member, base->bit, true);
   }
 
   template <class C, class... P>
     requires std::is_base_of_v<C, Self>
   void command(std::string name, void (C::*fn)(P...), CallPolicy policy = {}) {
     add(std::move(name), CallKind::Command, fn, std::move(policy));
+  }
+  // A command whose remote calls are checked on their decoded arguments before the body runs:
+  // `accept(self, sender, args...)` returning false refuses the call, which counts as a
+  // violation like malformed arguments. Local calls are not checked.
+  template <class C, class... P, class F>
+    requires std::is_base_of_v<C, Self> &&
+             std::is_invocable_r_v<bool, F, Self&, const NetConnection&, const std::decay_t<P>&...>
+  void command(std::string name, void (C::*fn)(P...), CallPolicy policy, F accept) {
+    add(std::move(name), CallKind::Command, fn, std::move(policy), std::move(accept));
   }
   template <class C, class... P>
     requires std::is_base_of_v<C, Self>
@@ -232,16 +304,23 @@ class NetOps {
   }
 
  private:
-  template <class C, class... P>
-  void add(std::string name, CallKind kind, void (C::*fn)(P...), CallPolicy policy) {
+  template <class C, class... P, class F = std::nullptr_t>
+  void add(std::string name, CallKind kind, void (C::*fn)(P...), CallPolicy policy, F accept = nullptr) {
     NetCallEntry e;
     e.name = std::move(name);
     e.kind = kind;
     e.policy = std::move(policy);
     e.key = CallKey::of(fn);
-    e.invoke = [fn](NetComponent* c, NetReader& r, [[maybe_unused]] size_t cap) {
+    e.invoke = [fn, accept](NetComponent* c, NetReader& r, [[maybe_unused]] size_t cap) {
       std::tuple<std::decay_t<P>...> args{detail::readArg<P>(r, cap)...};
       if (!r.finishedCleanly()) return false;
+      if constexpr (!std::is_null_pointer_v<F>) {
+        Self* self = static_cast<Self*>(c);
+        if (const NetConnection* from = self->commandSender())
+          if (!std::apply([&](const auto&... a) { return accept(*self, *from, a...); }, args)) return false;
+      } else {
+        (void)accept;
+      }
       std::apply([&](auto&&... a) { (static_cast<Self*>(c)->*fn)(std::move(a)...); }, std::move(args));
       return true;
     };
@@ -251,6 +330,18 @@ class NetOps {
         return;
       }
     table_.calls.push_back(std::move(e));
+  }
+
+  template <class C, class T>
+  void add(const char* name, Synced<T> C::*member, uint32_t bit, bool shared) {
+    NetField f;
+    f.name = name;
+    f.bit = bit;
+    f.shared = shared;
+    f.access = [member](NetComponent& c) -> SyncedBase& { return static_cast<Self&>(c).*member; };
+    f.write = [member](const NetComponent& c, NetWriter& w) { (static_cast<const Self&>(c).*member).write(w); };
+    f.read = [member](NetComponent& c, NetReader& r, bool hook) { (static_cast<Self&>(c).*member).read(r, hook); };
+    level_.fields.push_back(std::move(f));
   }
 
   NetTable& table_;
@@ -269,8 +360,10 @@ const NetTable* netTableOf(const NetTable* baseTable) {
       NetTable t;
       if (baseTable) t = *baseTable;
       NetLevel own;
+      own.className = Self::staticType()->name;
       NetOps<Self> ops(t, own);
       Self::describeNet(ops);
+      checkNetLevel(t, own);
       if (!own.fields.empty()) t.levels.push_back(std::move(own));
       return t;
     }();
@@ -286,8 +379,9 @@ class NetComponent : public Component {
   VALKOR_ABSTRACT_COMPONENT(NetComponent, Component)
 
  public:
-  // Real seconds between two updates of this component's state.
-  float sendInterval = 0.1f;
+  // Real seconds between two updates of this component's state; 0 or less: the server's
+  // net.send_interval.
+  float sendInterval = 0;
 
   virtual const NetTable* netTable() const { return nullptr; }
 
@@ -307,6 +401,9 @@ class NetComponent : public Component {
   double lastSendTime = -1e9;  // real time of the last update sent (server)
   void setDirtyBit(uint32_t bit) { dirtyBits_ |= (1u << bit); }
   void clearDirtyBits() { dirtyBits_ = 0; }
+
+  // Binds every value the class's table registers to this component (after a clone).
+  void bindSyncedValues();
 
   // Wire sections of this component, by its levels.
   void writeFull(NetWriter& w) const;
@@ -349,9 +446,25 @@ class NetComponent : public Component {
 
 }  // namespace valkor
 
+// A registered member and its name, spelled once: n.sync(VALKOR_SYNCED(Door, Open), 0),
+// n.command(VALKOR_CALL(Door, CmdToggle), CallPolicy::Rare()).
+#define VALKOR_SYNCED(Class, member) #member, &Class::member
+#define VALKOR_CALL(Class, member) #member, &Class::member
+
+// A networked component class; its clone binds its synchronised values to the clone.
 #define VALKOR_NET_COMPONENT(Self, Base)                                               \
-  VALKOR_COMPONENT(Self, Base)                                                         \
+  VALKOR_COMPONENT_TYPE(Self, Base)                                                    \
  public:                                                                               \
+  using Super [[maybe_unused]] = Base;                                                \
+  std::unique_ptr<::valkor::Component> clone() const override {                       \
+    auto copy = std::make_unique<Self>(*this);                                         \
+    copy->bindSyncedValues();                                                          \
+    return copy;                                                                       \
+  }                                                                                    \
+  const char* typeName() const override { return #Self; }                             \
+  const ::valkor::OpsTable* opsTable() const override {                               \
+    return ::valkor::opsTableOf<Self>(Base::opsTable());                               \
+  }                                                                                    \
   const ::valkor::NetTable* netTable() const override {                               \
     return ::valkor::netTableOf<Self>(Base::netTable());                               \
   }                                                                                    \

@@ -1,8 +1,14 @@
+// The network manager: roles and their set-up, scenes, calls, sending and the frame; the server
+// and client sides are in network_server.cpp and network_client.cpp.
+
 #include "net/network_manager.h"
 
 #include <algorithm>
 
 #include <fmt/format.h>
+
+#include "net/net_tunables.h"
+#include "net/network_messages.h"
 
 namespace valkor {
 
@@ -12,11 +18,6 @@ struct NetState {
   NetworkManager* manager = nullptr;
 };
 
-struct RateLimit {
-  double perSecond, burst;
-};
-constexpr RateLimit kRates[3] = {{60, 120}, {120, 240}, {4, 8}};
-
 const char* kindName(CallKind k) {
   switch (k) {
     case CallKind::Command: return "Command";
@@ -24,30 +25,6 @@ const char* kindName(CallKind k) {
     case CallKind::TargetRpc: return "TargetRPC";
   }
   return "?";
-}
-
-NetWriter begin(NetMsg type) {
-  NetWriter w;
-  w.writeU8(static_cast<uint8_t>(type));
-  return w;
-}
-
-void writeComponentStates(NetWriter& w, const std::vector<NetComponent*>& comps, bool full) {
-  w.writePacked(static_cast<uint32_t>(comps.size()));
-  NetWriter section;
-  for (size_t i = 0; i < comps.size(); ++i) {
-    section.clear();
-    if (!comps[i]) {
-      // A destroyed component's place: an empty section keeps the others' ids.
-    } else if (full) {
-      comps[i]->writeFull(section);
-    } else {
-      comps[i]->writeDelta(section);
-    }
-    w.writePacked(static_cast<uint32_t>(i));
-    w.writePacked(static_cast<uint32_t>(section.size()));
-    w.writeBytes(section.data());
-  }
 }
 
 }  // namespace
@@ -73,7 +50,7 @@ void NetIdentity::fixComponents() {
 
 // ---- set-up ----
 
-NetworkManager::NetworkManager(World& world) : world_(world) {
+NetworkManager::NetworkManager(World& world) : world_(world), tunables_(tunable::netTunables()) {
   world_.state<NetState>().manager = this;
   sceneSub_ = world_.subscribeSceneLoaded([this](const std::string& s) { onSceneLoaded(s); });
 }
@@ -155,13 +132,13 @@ void NetworkManager::stop() {
   if (server_) {
     for (auto& [id, conn] : connections_)
       if (!conn.isLocal) {
-        NetWriter w = begin(NetMsg::Bye);
+        NetWriter w = detail::beginMessage(NetMsg::Bye);
         w.writeString("server stopped");
         sendTo(conn, Channel::Reliable, w);
         transport_->disconnect(conn.peer);
       }
   } else if (client_ && transport_) {
-    NetWriter w = begin(NetMsg::Bye);
+    NetWriter w = detail::beginMessage(NetMsg::Bye);
     w.writeString("client left");
     sendToServer(Channel::Reliable, w);
     transport_->disconnect(serverPeer_);
@@ -204,10 +181,12 @@ void NetworkManager::onSceneLoaded(const std::string& scene) {
   if (server_) {
     serverScene_ = scene;
     ++sceneSeq_;
+    double deadline = world_.time().realtimeSinceStartup + tunables_.get(tunable::kSceneLoadTimeout);
     for (auto& [id, conn] : connections_) {
       conn.ready = false;
       if (!conn.isLocal && conn.greeted) {
-        NetWriter w = begin(NetMsg::Scene);
+        conn.sceneDeadline = deadline;
+        NetWriter w = detail::beginMessage(NetMsg::Scene);
         w.writeString(scene);
         w.writePacked(sceneSeq_);
         sendTo(conn, Channel::Reliable, w);
@@ -218,46 +197,14 @@ void NetworkManager::onSceneLoaded(const std::string& scene) {
   } else if (client_ && clientAwaitingScene_) {
     clientAwaitingScene_ = false;
     if (onClientSceneChanged) onClientSceneChanged(scene);
-    NetWriter w = begin(NetMsg::Ready);
+    NetWriter w = detail::beginMessage(NetMsg::Ready);
     w.writeString(scene);
     w.writePacked(clientSceneSeq_);
     sendToServer(Channel::Reliable, w);
   }
 }
 
-void NetworkManager::readyConnection(NetConnection& conn) {
-  conn.ready = true;
-  if (!conn.isLocal)
-    for (auto& [netId, s] : spawned_)
-      if (s.announced && s.object) sendSpawn(conn, s);
-  if (onServerAddPlayer) onServerAddPlayer(conn);
-}
-
-// ---- spawning ----
-
-bool NetworkManager::spawn(SceneObject* object, NetConnection* owner) {
-  if (!server_ || !object) return false;
-  auto* id = object->getComponent<NetIdentity>();
-  if (!id) {
-    world_.log().error("cannot spawn " + object->name + ": it has no NetIdentity");
-    return false;
-  }
-  if (object->templateName().empty()) {
-    world_.log().error("cannot spawn " + object->name + ": it was not made from a template");
-    return false;
-  }
-  if (id->netId != 0) return true;
-  id->netId = nextNetId_++;
-  id->ownerConnection = owner ? owner->connectionId : -1;
-  id->fixComponents();
-  spawned_[id->netId] = {object, id, false};
-  if (client_) {
-    id->hasAuthority = owner && owner->isLocal;
-    id->isLocalPlayer = owner && owner->isLocal && owner->playerObject.get() == object;
-  }
-  startLocalHooks(*id, true);
-  return true;
-}
+// ---- spawned objects ----
 
 void NetworkManager::startLocalHooks(NetIdentity& id, bool fresh) {
   // Inside a batch the components have not had onCreate yet: the network hooks come after it.
@@ -276,59 +223,6 @@ void NetworkManager::startLocalHooks(NetIdentity& id, bool fresh) {
       if (idp->isLocalPlayer) c->onStartLocalPlayer();
     }
   });
-}
-
-void NetworkManager::setOwner(SceneObject* object, NetConnection* owner) {
-  if (!server_ || !object) return;
-  auto* id = object->getComponent<NetIdentity>();
-  if (!id) return;
-  if (id->netId == 0) {
-    spawn(object, owner);
-    return;
-  }
-  int previous = id->ownerConnection;
-  id->ownerConnection = owner ? owner->connectionId : -1;
-  bool wasAuthority = id->hasAuthority, wasLocalPlayer = id->isLocalPlayer;
-  if (client_) {
-    NetConnection* local = localConnection();
-    id->hasAuthority = owner && owner->isLocal;
-    id->isLocalPlayer = owner && owner->isLocal && local && local->playerObject.get() == object;
-  }
-  auto& s = spawned_[id->netId];
-  if (s.announced) {
-    for (int cid : {previous, id->ownerConnection})
-      if (NetConnection* c = connection(cid); c && !c->isLocal && c->ready) sendOwner(*c, *id);
-  }
-  if (client_) {
-    for (NetComponent* c : id->netComponents()) {
-      if (!c) continue;
-      if (id->hasAuthority && !wasAuthority) c->onStartAuthority();
-      if (id->isLocalPlayer && !wasLocalPlayer) c->onStartLocalPlayer();
-    }
-  }
-}
-
-bool NetworkManager::addPlayerForConnection(NetConnection& conn, SceneObject* object) {
-  if (!object) return false;
-  if (conn.playerObject && conn.playerObject.get() != object) {
-    world_.log().warning(fmt::format("connection {} already has a player object", conn.connectionId));
-    return false;
-  }
-  return replacePlayerForConnection(conn, object);
-}
-
-bool NetworkManager::replacePlayerForConnection(NetConnection& conn, SceneObject* object) {
-  if (!server_ || !object || !object->getComponent<NetIdentity>()) return false;
-  SceneObject* old = conn.playerObject.get();
-  conn.playerObject = object;
-  if (old && old != object) {
-    if (auto* oid = old->getComponent<NetIdentity>()) {
-      if (conn.isLocal) oid->isLocalPlayer = false;
-      setOwner(old, nullptr);
-    }
-  }
-  setOwner(object, &conn);
-  return true;
 }
 
 void NetworkManager::forgetIdentity(NetIdentity& id) {
@@ -354,7 +248,7 @@ void NetworkManager::invoke(NetComponent& c, CallKind kind, NetConnection* to, C
   }
   NetIdentity* id = c.identity();
   auto header = [&](NetMsg type) {
-    NetWriter w = begin(type);
+    NetWriter w = detail::beginMessage(type);
     w.writePacked(id->netId);
     auto comps = spawned_.count(id->netId) ? id->netComponents() : std::vector<NetComponent*>{};
     auto pos = std::find(comps.begin(), comps.end(), &c);
@@ -396,7 +290,9 @@ void NetworkManager::invoke(NetComponent& c, CallKind kind, NetConnection* to, C
         world_.log().error("RPC Function " + e->name + " called on client.");
         return;
       }
-      if (client_) local();
+      // The server's own copy runs the call at once: as the host's local client, or, with no local
+      // client, as the copy whose server-side effects (scores, destroys, respawns) the call carries.
+      local();
       if (!id || id->netId == 0 || !spawned_.count(id->netId)) return;
       announce(id->netId);
       sendToReady(e->policy.channel, header(NetMsg::Call));
@@ -442,115 +338,13 @@ void NetworkManager::sendToReady(Channel ch, const NetWriter& w) {
 void NetworkManager::sendToServer(Channel ch, const NetWriter& w) {
   if (transport_) transport_->send(serverPeer_, ch, w.data());
 }
-
-void NetworkManager::announce(uint32_t netId) {
-  auto it = spawned_.find(netId);
-  if (it == spawned_.end() || it->second.announced) return;
-  Spawned& s = it->second;
-  s.announced = true;
-  if (!s.object) return;
-  for (auto& [cid, conn] : connections_)
-    if (!conn.isLocal && conn.ready) sendSpawn(conn, s);
-  // The initial state carried every value; nothing is left to send as an update.
-  for (NetComponent* c : s.identity->netComponents())
-    if (c) c->clearDirtyBits();
-}
-
-void NetworkManager::sendSpawn(NetConnection& conn, Spawned& s) {
-  SceneObject* o = s.object.get();
-  NetIdentity* id = s.identity.get();
-  if (!o || !id) return;
-  NetWriter w = begin(NetMsg::Spawn);
-  w.writePacked(id->netId);
-  w.writeString(o->templateName());
-  w.writeBool(id->ownerConnection == conn.connectionId);
-  w.writeBool(conn.playerObject.get() == o);
-  w.writeVec3(o->transform.position());
-  w.writeQuat(o->transform.rotation());
-  writeComponentStates(w, id->netComponents(), true);
-  sendTo(conn, Channel::Reliable, w);
-  ++stats_.spawnsSent;
-}
-
-void NetworkManager::sendOwner(NetConnection& conn, NetIdentity& id) {
-  NetWriter w = begin(NetMsg::Owner);
-  w.writePacked(id.netId);
-  w.writeBool(id.ownerConnection == conn.connectionId);
-  w.writeBool(conn.playerObject.get() == &id.object());
-  sendTo(conn, Channel::Reliable, w);
-}
-
-void NetworkManager::flushSpawns() {
-  std::vector<uint32_t> fresh;
-  for (auto& [netId, s] : spawned_)
-    if (!s.announced) fresh.push_back(netId);
-  for (uint32_t netId : fresh) announce(netId);
-}
-
-void NetworkManager::flushUpdates() {
-  bool anyRemote = std::any_of(connections_.begin(), connections_.end(),
-                               [](auto& kv) { return !kv.second.isLocal && kv.second.ready; });
-  double now = world_.time().realtimeSinceStartup;
-  NetWriter section;
-  auto isDue = [now](const NetComponent* c) { return c->dirtyBits() && now - c->lastSendTime >= c->sendInterval; };
-  for (auto& [netId, s] : spawned_) {
-    SceneObject* o = s.object.get();
-    if (!s.announced || !s.identity || !o) continue;
-    // Most objects have nothing due in most frames: look before collecting anything.
-    bool due = false;
-    for (auto& c : o->components())
-      if (auto* nc = c->as<NetComponent>(); nc && isDue(nc)) {
-        due = true;
-        break;
-      }
-    if (!due) continue;
-    auto comps = s.identity->netComponents();
-    if (!anyRemote) {
-      for (NetComponent* c : comps)
-        if (c && isDue(c)) {
-          c->clearDirtyBits();
-          c->lastSendTime = now;
-        }
-      continue;
-    }
-    NetWriter w = begin(NetMsg::Update);
-    w.writePacked(netId);
-    uint32_t count = 0;
-    NetWriter body;
-    for (size_t i = 0; i < comps.size(); ++i) {
-      NetComponent* c = comps[i];
-      if (!c || !isDue(c)) continue;
-      section.clear();
-      c->writeDelta(section);
-      body.writePacked(static_cast<uint32_t>(i));
-      body.writePacked(static_cast<uint32_t>(section.size()));
-      body.writeBytes(section.data());
-      c->clearDirtyBits();
-      c->lastSendTime = now;
-      ++count;
-    }
-    w.writePacked(count);
-    w.writeBytes(body.data());
-    sendToReady(Channel::Reliable, w);
-    ++stats_.updatesSent;
-  }
-}
-
-void NetworkManager::flushDestroys() {
-  for (uint32_t netId : pendingDestroys_) {
-    NetWriter w = begin(NetMsg::Destroy);
-    w.writePacked(netId);
-    sendToReady(Channel::Reliable, w);
-  }
-  pendingDestroys_.clear();
-}
-
 // ---- frame ----
 
 void NetworkManager::onInbox() {
   if (!transport_) return;
   transport_->setTime(world_.time().realtimeSinceStartup);
   pollTransport();
+  if (server_) dropSilentConnections();
 }
 
 void NetworkManager::onEndOfFrame() {
@@ -571,14 +365,10 @@ void NetworkManager::pollTransport() {
     switch (ev->type) {
       case TransportEvent::Type::Connected:
         if (server_) {
-          int id = nextConnectionId_++;
-          NetConnection& c = connections_[id];
-          c.connectionId = id;
-          c.peer = ev->peer;
-          c.lastViolationDecay = world_.time().realtimeSinceStartup;
+          serverConnect(ev->peer);
         } else if (client_) {
           serverPeer_ = ev->peer;
-          NetWriter w = begin(NetMsg::Hello);
+          NetWriter w = detail::beginMessage(NetMsg::Hello);
           w.writePacked(kProtocolVersion);
           w.writeString(userId_, kMaxUserIdBytes);
           w.writeString(userName_, kMaxUserNameBytes);
@@ -613,403 +403,4 @@ void NetworkManager::pollTransport() {
     }
   }
 }
-
-// ---- server side ----
-
-bool NetworkManager::takeToken(NetConnection& conn, RateClass rate) {
-  auto& b = conn.buckets[static_cast<int>(rate)];
-  const RateLimit& limit = kRates[static_cast<int>(rate)];
-  double now = world_.time().realtimeSinceStartup;
-  if (b.last < 0) {
-    b.tokens = limit.burst;
-  } else {
-    b.tokens = std::min(limit.burst, b.tokens + (now - b.last) * limit.perSecond);
-  }
-  b.last = now;
-  if (b.tokens < 1) return false;
-  b.tokens -= 1;
-  return true;
-}
-
-bool NetworkManager::violation(NetConnection& conn, uint64_t NetStats::*counter, const std::string& why,
-                               double weight) {
-  ++stats_.dropped;
-  ++(stats_.*counter);
-  double now = world_.time().realtimeSinceStartup;
-  conn.violationScore = std::max(0.0, conn.violationScore - (now - conn.lastViolationDecay));
-  conn.lastViolationDecay = now;
-  conn.violationScore += weight;
-  world_.log().warning(fmt::format("dropped a message from connection {}: {}", conn.connectionId, why));
-  if (conn.violationScore > violationLimit) {
-    ++stats_.disconnectsForViolations;
-    disconnect(conn.connectionId, "too many invalid messages");
-    return false;
-  }
-  return true;
-}
-
-void NetworkManager::disconnect(int connectionId, const std::string& reason) {
-  NetConnection* c = connection(connectionId);
-  if (!c || c->isLocal) return;
-  world_.log().info(fmt::format("disconnecting connection {}: {}", connectionId, reason));
-  NetWriter w = begin(NetMsg::Bye);
-  w.writeString(reason);
-  sendTo(*c, Channel::Reliable, w);
-  if (transport_) {
-    transport_->flush();
-    transport_->disconnect(c->peer);
-  }
-  if (c->greeted && onServerDisconnect) onServerDisconnect(*c);
-  if (NetConnection* again = connection(connectionId)) {
-    if (SceneObject* p = again->playerObject.get()) world_.destroy(p);
-    connections_.erase(connectionId);
-  }
-}
-
-void NetworkManager::handleServerMessage(PeerId peer, Channel channel, std::span<const uint8_t> bytes) {
-  NetConnection* conn = byPeer(peer);
-  if (!conn) return;
-  NetReader r(bytes);
-  auto type = static_cast<NetMsg>(r.readU8());
-  if (r.failed()) {
-    violation(*conn, &NetStats::droppedMalformed, "empty message");
-    return;
-  }
-  if (!conn->greeted && type != NetMsg::Hello) {
-    violation(*conn, &NetStats::droppedUnauthorized, "message before the handshake");
-    return;
-  }
-  switch (type) {
-    case NetMsg::Hello: {
-      uint32_t version = r.readPacked();
-      std::string userId = r.readString(kMaxUserIdBytes);
-      std::string userName = r.readString(kMaxUserNameBytes);
-      if (!r.finishedCleanly() || conn->greeted) {
-        violation(*conn, &NetStats::droppedMalformed, "bad handshake");
-        return;
-      }
-      if (version != kProtocolVersion) {
-        NetWriter w = begin(NetMsg::Reject);
-        w.writeString(fmt::format("protocol {} expected, {} offered", kProtocolVersion, version));
-        sendTo(*conn, Channel::Reliable, w);
-        disconnect(conn->connectionId, "protocol mismatch");
-        return;
-      }
-      conn->greeted = true;
-      conn->userId = std::move(userId);
-      conn->userName = std::move(userName);
-      NetWriter w = begin(NetMsg::Welcome);
-      w.writePacked(static_cast<uint32_t>(conn->connectionId));
-      w.writeString(serverScene_);
-      w.writePacked(sceneSeq_);
-      sendTo(*conn, Channel::Reliable, w);
-      if (onServerConnect) onServerConnect(*conn);
-      return;
-    }
-    case NetMsg::Ready: {
-      std::string scene = r.readString();
-      uint32_t seq = r.readPacked();
-      if (!r.finishedCleanly()) {
-        violation(*conn, &NetStats::droppedMalformed, "bad ready");
-        return;
-      }
-      // A Ready for an earlier load (also of the same scene) is stale: a newer one is on its way.
-      if (scene != serverScene_ || seq != sceneSeq_ || conn->ready) return;
-      readyConnection(*conn);
-      return;
-    }
-    case NetMsg::Command: {
-      uint32_t netId = r.readPacked();
-      uint32_t compIndex = r.readPacked();
-      uint32_t callIndex = r.readPacked();
-      if (r.failed()) {
-        violation(*conn, &NetStats::droppedMalformed, "bad command header");
-        return;
-      }
-      auto it = spawned_.find(netId);
-      if (it == spawned_.end() || !it->second.identity) {
-        // Usually a race (the object was destroyed while the command was on its way), so it weighs
-        // little towards a disconnect.
-        violation(*conn, &NetStats::droppedUnknown, fmt::format("command for unknown object {}", netId), 0.25);
-        return;
-      }
-      NetIdentity* id = it->second.identity.get();
-      auto comps = id->netComponents();
-      if (compIndex >= comps.size() || !comps[compIndex]) {
-        violation(*conn, &NetStats::droppedUnknown, "command for an unknown component");
-        return;
-      }
-      NetComponent* c = comps[compIndex];
-      const NetTable* t = c->netTable();
-      if (!t || callIndex >= t->calls.size() || t->calls[callIndex].kind != CallKind::Command) {
-        violation(*conn, &NetStats::droppedUnknown, fmt::format("unknown command {} of {}", callIndex, c->typeName()));
-        return;
-      }
-      const NetCallEntry& e = t->calls[callIndex];
-      if (e.policy.serverOnly) {
-        violation(*conn, &NetStats::droppedUnauthorized, e.name + " is issued by the server only");
-        return;
-      }
-      if (e.policy.requireOwner && id->ownerConnection != conn->connectionId) {
-        violation(*conn, &NetStats::droppedUnauthorized, e.name + " on an object the sender does not own");
-        return;
-      }
-      // The call's own rate class and channel, whatever channel the sender picked.
-      if (channel != e.policy.channel) {
-        violation(*conn, &NetStats::droppedUnauthorized, e.name + " on the wrong channel");
-        return;
-      }
-      if (!takeToken(*conn, e.policy.rate)) {
-        violation(*conn, &NetStats::droppedRate, e.name + " too often");
-        return;
-      }
-      if (e.policy.validate && !e.policy.validate(*c, *conn)) {
-        violation(*conn, &NetStats::droppedUnauthorized, e.name + " refused");
-        return;
-      }
-      NetReader args(bytes.subspan(r.position()));
-      int connId = conn->connectionId;
-      NetConnection* prev = currentSender_;
-      currentSender_ = conn;
-      WorldScope scope(world_);
-      bool ok = e.invoke(c, args, e.policy.stringCap);
-      currentSender_ = prev;
-      if (!ok) {
-        if (NetConnection* again = connection(connId))
-          violation(*again, &NetStats::droppedMalformed, e.name + " with malformed arguments");
-        return;
-      }
-      ++stats_.commandsAccepted;
-      return;
-    }
-    case NetMsg::Ping: {
-      float t = r.readFloat();
-      if (!r.finishedCleanly()) {
-        violation(*conn, &NetStats::droppedMalformed, "bad ping");
-        return;
-      }
-      NetWriter w = begin(NetMsg::Pong);
-      w.writeFloat(t);
-      sendTo(*conn, Channel::Reliable, w);
-      return;
-    }
-    case NetMsg::Bye:
-      disconnect(conn->connectionId, "client left");
-      return;
-    default:
-      violation(*conn, &NetStats::droppedUnknown, fmt::format("message type {} is not for the server", int(type)));
-      return;
-  }
-}
-
-// ---- client side ----
-
-void NetworkManager::handleClientMessage(std::span<const uint8_t> bytes) {
-  NetReader r(bytes);
-  auto type = static_cast<NetMsg>(r.readU8());
-  switch (type) {
-    case NetMsg::Welcome: clientWelcome(r); return;
-    case NetMsg::Reject: {
-      std::string why = r.readString();
-      world_.log().error("the server refused the connection: " + why);
-      reset();
-      disconnectReason_ = "refused: " + why;
-      if (onClientDisconnect) onClientDisconnect(why);
-      return;
-    }
-    case NetMsg::Scene: {
-      std::string scene = r.readString();
-      uint32_t seq = r.readPacked();
-      if (!r.finishedCleanly()) break;
-      clientSceneSeq_ = seq;
-      clientAwaitingScene_ = true;
-      world_.loadScene(scene);
-      return;
-    }
-    case NetMsg::Spawn: clientSpawn(r); return;
-    case NetMsg::Update: clientUpdate(r); return;
-    case NetMsg::Call: clientCall(r, CallKind::ClientRpc); return;
-    case NetMsg::Target: clientCall(r, CallKind::TargetRpc); return;
-    case NetMsg::Destroy: {
-      uint32_t netId = r.readPacked();
-      if (!r.finishedCleanly()) break;
-      auto it = spawned_.find(netId);
-      if (it == spawned_.end()) return;
-      if (SceneObject* o = it->second.object.get()) {
-        // Networked objects riding inside this one (passengers) live on: the server decides
-        // when they go.
-        std::vector<SceneObject*> riders;
-        std::vector<SceneObject*> stack(o->children().begin(), o->children().end());
-        while (!stack.empty()) {
-          SceneObject* c = stack.back();
-          stack.pop_back();
-          if (c->getComponent<NetIdentity>())
-            riders.push_back(c);
-          else
-            stack.insert(stack.end(), c->children().begin(), c->children().end());
-        }
-        for (SceneObject* r : riders) r->setParent(nullptr, true);
-        world_.destroy(o);
-      }
-      spawned_.erase(it);
-      return;
-    }
-    case NetMsg::Owner: {
-      uint32_t netId = r.readPacked();
-      bool authority = r.readBool();
-      bool localPlayer = r.readBool();
-      if (!r.finishedCleanly()) break;
-      auto it = spawned_.find(netId);
-      if (it == spawned_.end() || !it->second.identity) return;
-      NetIdentity* id = it->second.identity.get();
-      bool wasAuthority = id->hasAuthority, wasLocal = id->isLocalPlayer;
-      id->hasAuthority = authority;
-      id->isLocalPlayer = localPlayer;
-      WorldScope scope(world_);
-      for (NetComponent* c : id->netComponents()) {
-        if (authority && !wasAuthority) c->onStartAuthority();
-        if (localPlayer && !wasLocal) c->onStartLocalPlayer();
-      }
-      return;
-    }
-    case NetMsg::Pong: return;
-    case NetMsg::Bye: {
-      std::string why = r.readString();
-      world_.log().info("the server closed the connection: " + why);
-      reset();
-      disconnectReason_ = why;
-      if (onClientDisconnect) onClientDisconnect(why);
-      return;
-    }
-    default: break;
-  }
-  world_.log().error(fmt::format("ignored a malformed message of type {} from the server", int(type)));
-}
-
-void NetworkManager::clientWelcome(NetReader& r) {
-  uint32_t connId = r.readPacked();
-  std::string scene = r.readString();
-  uint32_t seq = r.readPacked();
-  if (!r.finishedCleanly() || welcomed_) {
-    world_.log().error("ignored a malformed welcome from the server");
-    return;
-  }
-  welcomed_ = true;
-  clientSceneSeq_ = seq;
-  localConnectionId_ = static_cast<int>(connId);
-  if (onClientConnect) onClientConnect();
-  clientAwaitingScene_ = true;
-  world_.loadScene(scene);
-}
-
-void NetworkManager::clientSpawn(NetReader& r) {
-  uint32_t netId = r.readPacked();
-  std::string templ = r.readString();
-  bool authority = r.readBool();
-  bool localPlayer = r.readBool();
-  vec3 pos = r.readVec3();
-  quat rot = r.readQuat();
-  uint32_t count = r.readPacked();
-  if (r.failed()) {
-    world_.log().error("ignored a malformed spawn from the server");
-    return;
-  }
-  if (spawned_.count(netId)) {
-    world_.log().warning(fmt::format("spawn of object {} that exists already; ignored", netId));
-    return;
-  }
-  SceneObject* proto = world_.findTemplate(templ);
-  if (!proto) {
-    world_.log().error("spawn of unknown template \"" + templ + "\"; ignored");
-    return;
-  }
-  WorldScope scope(world_);
-  SceneObject* o;
-  NetIdentity* id;
-  {
-    auto batch = world_.batch();
-    o = world_.instantiate(*proto, pos, rot);
-    id = o->getComponent<NetIdentity>();
-    if (!id) {
-      world_.log().error("template \"" + templ + "\" has no NetIdentity; spawn ignored");
-      world_.destroy(o);
-      return;
-    }
-    id->netId = netId;
-    id->hasAuthority = authority;
-    id->isLocalPlayer = localPlayer;
-    id->spawnedByServer = true;
-    id->fixComponents();
-    auto comps = id->netComponents();
-    for (uint32_t i = 0; i < count && !r.failed(); ++i) {
-      uint32_t index = r.readPacked();
-      uint32_t len = r.readPacked();
-      auto body = r.readBytes(len);
-      if (r.failed()) break;
-      if (index >= comps.size() || !comps[index]) {
-        world_.log().error(fmt::format("spawn of {} names component {} it does not have", templ, index));
-        continue;
-      }
-      NetReader sr(body);
-      comps[index]->readFull(sr);
-      if (!sr.finishedCleanly())
-        world_.log().error(fmt::format("initial state of {} component {} did not decode exactly", templ, index));
-    }
-    if (r.failed()) world_.log().error("spawn of " + templ + " was cut short");
-  }
-  spawned_[netId] = {o, id, true};
-  startLocalHooks(*id, true);
-}
-
-void NetworkManager::clientUpdate(NetReader& r) {
-  uint32_t netId = r.readPacked();
-  uint32_t count = r.readPacked();
-  if (r.failed()) {
-    world_.log().error("ignored a malformed update from the server");
-    return;
-  }
-  auto it = spawned_.find(netId);
-  if (it == spawned_.end() || !it->second.identity) return;
-  auto comps = it->second.identity->netComponents();
-  WorldScope scope(world_);
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t index = r.readPacked();
-    uint32_t len = r.readPacked();
-    auto body = r.readBytes(len);
-    if (r.failed()) {
-      world_.log().error("ignored a cut-short update from the server");
-      return;
-    }
-    if (index >= comps.size() || !comps[index]) continue;
-    NetReader sr(body);
-    comps[index]->readDelta(sr);
-    if (!sr.finishedCleanly())
-      world_.log().error(fmt::format("update of {} did not decode exactly", comps[index]->typeName()));
-  }
-}
-
-void NetworkManager::clientCall(NetReader& r, CallKind kind) {
-  uint32_t netId = r.readPacked();
-  uint32_t compIndex = r.readPacked();
-  uint32_t callIndex = r.readPacked();
-  if (r.failed()) {
-    world_.log().error("ignored a malformed call from the server");
-    return;
-  }
-  auto it = spawned_.find(netId);
-  if (it == spawned_.end() || !it->second.identity) return;
-  auto comps = it->second.identity->netComponents();
-  if (compIndex >= comps.size() || !comps[compIndex]) return;
-  NetComponent* c = comps[compIndex];
-  const NetTable* t = c->netTable();
-  if (!t || callIndex >= t->calls.size() || t->calls[callIndex].kind != kind) {
-    world_.log().error("ignored a call the client does not know");
-    return;
-  }
-  const NetCallEntry& e = t->calls[callIndex];
-  NetReader args(r.readBytes(r.remaining()));
-  WorldScope scope(world_);
-  if (!e.invoke(c, args, kDefaultStringCap)) world_.log().error("ignored " + e.name + " with malformed arguments");
-}
-
 }  // namespace valkor

@@ -4,7 +4,8 @@
 // calls, and the player object of each connection.
 //
 // Server frame: poll -> game frame -> spawns -> updates of dirty, due components -> destroys ->
-// transport flush. Identity is bound to a connection at the handshake; ids come from the
+// transport flush. Identity is bound to a connection at the handshake, one live connection per
+// user id (the host's own included; an empty id gets one made by the server); ids come from the
 // connection, never from a message's arguments. Object ids start at 1 and are never reused in a
 // session; the host's own connection is id 0.
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/tunable.h"
 #include "net/net_component.h"
 #include "net/transport.h"
 
@@ -75,6 +77,9 @@ struct NetConnection {
   bool greeted = false;    // completed the handshake
   std::string userId;
   std::string userName;
+  std::string host;            // the peer's network address, empty when the transport cannot tell
+  double connectedAt = 0;      // real time of the transport's connection
+  double sceneDeadline = -1;   // real time by which the scene asked for must be reported loaded
   Ref<SceneObject> playerObject;
   // Misbehaviour score: +1 per dropped message, -1 per second; disconnect above the limit.
   double violationScore = 0;
@@ -162,8 +167,15 @@ class NetworkManager final : public WorldSystem {
   void handleServerMessage(PeerId peer, Channel channel, std::span<const uint8_t> bytes);
   void handleClientMessage(std::span<const uint8_t> bytes);
 
-  // Violations above this score disconnect the connection.
-  double violationLimit = 20;
+  // Game code that refuses the arguments of a command it accepted counts it here, as a malformed
+  // message of the sender. False when the connection was disconnected for it.
+  bool reportViolation(NetConnection& conn, const std::string& why) {
+    return violation(conn, &NetStats::droppedMalformed, why);
+  }
+  // The server's tunables (net/net_tunables.h): rate classes, the violation limit, the default
+  // send interval, the peers-per-address cap and the handshake and scene-load timeouts.
+  Tunables& tunables() { return tunables_; }
+  const Tunables& tunables() const { return tunables_; }
 
   // WorldSystem
   void onInbox() override;
@@ -197,6 +209,14 @@ class NetworkManager final : public WorldSystem {
   bool violation(NetConnection& conn, uint64_t NetStats::*counter, const std::string& why, double weight = 1);
   bool takeToken(NetConnection& conn, RateClass rate);
   void readyConnection(NetConnection& conn);
+  // A new transport peer; refused when its address holds net.peers_per_address already.
+  void serverConnect(PeerId peer);
+  // Connections that have not greeted within net.greet_timeout, or not reported the scene loaded
+  // within net.scene_load_timeout of being asked to load it, give their slot back.
+  void dropSilentConnections();
+  bool userIdTaken(const std::string& userId) const;
+  // For a connection that greeted with an empty id: "guest-" and its connection id, made unique.
+  std::string serverMadeUserId(int connectionId) const;
   NetConnection* byPeer(PeerId peer);
   void clientSpawn(NetReader& r);
   void clientUpdate(NetReader& r);
@@ -204,6 +224,7 @@ class NetworkManager final : public WorldSystem {
   void clientWelcome(NetReader& r);
 
   World& world_;
+  Tunables tunables_;
   std::unique_ptr<Transport> transport_;
   bool server_ = false;
   bool client_ = false;

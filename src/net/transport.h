@@ -73,6 +73,9 @@ class Transport {
   virtual Address localAddress() const = 0;
   // Largest message send() accepts; larger ones are dropped and counted.
   virtual size_t maxMessageSize() const = 0;
+  // The network address (host, no port) a connected peer comes from; empty when unknown. The
+  // server caps the connections of one address by it.
+  virtual std::string peerHost(PeerId /*peer*/) const { return {}; }
 };
 
 }  // namespace valkor

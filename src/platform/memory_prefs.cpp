@@ -2,17 +2,23 @@
 
 namespace valkor {
 
+MemoryPrefs::MemoryPrefs(const std::vector<Entry>& entries) {
+  for (const Entry& e : entries)
+    if (e.readable) values_[e.key] = e;
+}
+
 int32_t MemoryPrefs::getInt(std::string_view key, int32_t def) {
   auto it = values_.find(key);
   return it != values_.end() && it->second.isInt ? it->second.intValue : def;
 }
 
-void MemoryPrefs::setInt(std::string_view key, int32_t value) {
+WriteStatus MemoryPrefs::setInt(std::string_view key, int32_t value) {
   Entry e;
   e.key = std::string(key);
   e.isInt = true;
   e.intValue = value;
   values_[e.key] = e;
+  return WriteStatus::success();
 }
 
 std::string MemoryPrefs::getString(std::string_view key, std::string_view def) {
@@ -20,18 +26,20 @@ std::string MemoryPrefs::getString(std::string_view key, std::string_view def) {
   return it != values_.end() && !it->second.isInt ? it->second.stringValue : std::string(def);
 }
 
-void MemoryPrefs::setString(std::string_view key, std::string_view value) {
+WriteStatus MemoryPrefs::setString(std::string_view key, std::string_view value) {
   Entry e;
   e.key = std::string(key);
   e.stringValue = std::string(value);
   values_[e.key] = e;
+  return WriteStatus::success();
 }
 
 bool MemoryPrefs::hasKey(std::string_view key) { return values_.find(key) != values_.end(); }
 
-void MemoryPrefs::deleteKey(std::string_view key) {
+WriteStatus MemoryPrefs::deleteKey(std::string_view key) {
   auto it = values_.find(key);
   if (it != values_.end()) values_.erase(it);
+  return WriteStatus::success();
 }
 
 std::vector<Prefs::Entry> MemoryPrefs::entries() {

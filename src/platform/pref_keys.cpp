@@ -6,12 +6,13 @@
 
 namespace valkor::pref {
 
-int32_t addCoins(Prefs& p, int32_t delta) {
-  int64_t v = int64_t(read(p, coin)) + delta;
-  v = std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                          std::numeric_limits<int32_t>::max());
-  write(p, coin, static_cast<int32_t>(v));
-  return static_cast<int32_t>(v);
+CoinBalance addCoins(Prefs& p, int32_t delta) {
+  int32_t before = read(p, coin);
+  int64_t v = std::clamp<int64_t>(int64_t(before) + delta, std::numeric_limits<int32_t>::min(),
+                                  std::numeric_limits<int32_t>::max());
+  WriteStatus status = write(p, coin, static_cast<int32_t>(v));
+  if (!status) return {before, std::move(status)};
+  return {static_cast<int32_t>(v), std::move(status)};
 }
 
 namespace {

@@ -99,23 +99,30 @@ inline constexpr std::string_view OBJPOS = "OBJPOS";
 inline constexpr std::string_view OBJROT = "OBJROT";
 
 inline int32_t read(Prefs& p, IntKey k) { return p.getInt(k.name, k.def); }
-inline void write(Prefs& p, IntKey k, int32_t v) { p.setInt(k.name, v); }
+inline WriteStatus write(Prefs& p, IntKey k, int32_t v) { return p.setInt(k.name, v); }
 inline std::string read(Prefs& p, StringKey k) { return p.getString(k.name, k.def); }
-inline void write(Prefs& p, StringKey k, std::string_view v) { p.setString(k.name, v); }
+inline WriteStatus write(Prefs& p, StringKey k, std::string_view v) { return p.setString(k.name, v); }
 inline int32_t read(Prefs& p, const IntFamily& f, int n) { return p.getInt(f.key(n), f.def); }
-inline void write(Prefs& p, const IntFamily& f, int n, int32_t v) { p.setInt(f.key(n), v); }
+inline WriteStatus write(Prefs& p, const IntFamily& f, int n, int32_t v) {
+  return p.setInt(f.key(n), v);
+}
 
-// Adds delta to "coin" (negative to spend) and returns the new balance, held within the range
-// of a 32-bit integer.
-int32_t addCoins(Prefs& p, int32_t delta);
+// The balance after a coin change, and whether the change was stored.
+struct [[nodiscard]] CoinBalance {
+  int32_t coins = 0;   // the stored balance: the new one, or the unchanged one after a failure
+  WriteStatus status;  // the write's outcome; a caller shows a change only when it is ok
+};
+
+// Adds delta to "coin" (negative to spend), held within the range of a 32-bit integer.
+CoinBalance addCoins(Prefs& p, int32_t delta);
 
 // The analytics counter pattern: read v, hand v in decimal to send (which sends the event), then
-// write v + 1.
+// write v + 1. The status is the write's.
 template <class Send>
-void countEvent(Prefs& p, IntKey k, Send&& send) {
+WriteStatus countEvent(Prefs& p, IntKey k, Send&& send) {
   int32_t v = read(p, k);
   send(std::to_string(v));
-  write(p, k, v < std::numeric_limits<int32_t>::max() ? v + 1 : v);
+  return write(p, k, v < std::numeric_limits<int32_t>::max() ? v + 1 : v);
 }
 
 // What the table says about a key, for tools. Family members match by prefix and number.

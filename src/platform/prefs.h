@@ -1,7 +1,9 @@
 #pragma once
 // The preference store: 32-bit integers and strings by case-sensitive key. A read of a missing
 // key, or of a value of the other type (or of any value the store cannot read as that type),
-// yields the reader's default. Writes are durable when the call returns. No operation throws.
+// yields the reader's default. A write or delete is durable when it returns success; one that
+// fails says why and changes nothing, so the store reads back what it held before. No operation
+// throws.
 
 #include <cstdint>
 #include <functional>
@@ -17,15 +19,33 @@ namespace valkor {
 // Where a store reports its errors (a world's log, stderr, a test's capture).
 using LogSink = std::function<void(LogLevel, std::string_view)>;
 
+// The outcome of a write or a delete. Callers check it: a failed write must never be shown as
+// done (a coin balance that was not stored, a reset that removed nothing).
+struct [[nodiscard]] WriteStatus {
+  enum Code {
+    Ok,
+    ReadOnly,  // the profile file or its directory cannot be written
+    Locked,    // another process held the database past the busy timeout
+    Full,      // the disk (or the file size limit) is full
+    Failed,    // any other failure; reason says which
+  };
+  Code code = Ok;
+  std::string reason;  // empty when ok; a sentence fit for the player or a log line
+
+  static WriteStatus success() { return {}; }
+  bool ok() const { return code == Ok; }
+  explicit operator bool() const { return ok(); }
+};
+
 class Prefs {
  public:
   virtual ~Prefs() = default;
   virtual int32_t getInt(std::string_view key, int32_t def = 0) = 0;
-  virtual void setInt(std::string_view key, int32_t value) = 0;
+  virtual WriteStatus setInt(std::string_view key, int32_t value) = 0;
   virtual std::string getString(std::string_view key, std::string_view def = {}) = 0;
-  virtual void setString(std::string_view key, std::string_view value) = 0;
+  virtual WriteStatus setString(std::string_view key, std::string_view value) = 0;
   virtual bool hasKey(std::string_view key) = 0;
-  virtual void deleteKey(std::string_view key) = 0;
+  virtual WriteStatus deleteKey(std::string_view key) = 0;
 
   // For tools (`valkor profile list`): every key with its value as text and its type, by key.
   struct Entry {
@@ -38,20 +58,27 @@ class Prefs {
     bool readable = true;
   };
   virtual std::vector<Entry> entries() = 0;
-  virtual void deleteAll() = 0;
+  virtual WriteStatus deleteAll() = 0;
 };
 
 // A store that lives in memory only (tests, and runs without a profile).
 class MemoryPrefs final : public Prefs {
  public:
+  MemoryPrefs() = default;
+  // A copy of the readable values of `entries` (a profile that can be read but not written).
+  explicit MemoryPrefs(const std::vector<Entry>& entries);
+
   int32_t getInt(std::string_view key, int32_t def = 0) override;
-  void setInt(std::string_view key, int32_t value) override;
+  WriteStatus setInt(std::string_view key, int32_t value) override;
   std::string getString(std::string_view key, std::string_view def = {}) override;
-  void setString(std::string_view key, std::string_view value) override;
+  WriteStatus setString(std::string_view key, std::string_view value) override;
   bool hasKey(std::string_view key) override;
-  void deleteKey(std::string_view key) override;
+  WriteStatus deleteKey(std::string_view key) override;
   std::vector<Entry> entries() override;
-  void deleteAll() override { values_.clear(); }
+  WriteStatus deleteAll() override {
+    values_.clear();
+    return WriteStatus::success();
+  }
 
  private:
   std::map<std::string, Entry, std::less<>> values_;

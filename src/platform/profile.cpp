@@ -50,7 +50,18 @@ std::shared_ptr<Prefs> openProfile(const std::filesystem::path& dir, LogSink log
            "memory only and lost at exit");
     return std::make_shared<MemoryPrefs>();
   }
-  if (auto p = SqlitePrefs::open(dir / kProfileFileName, log)) return p;
+  if (auto p = SqlitePrefs::open(dir / kProfileFileName, log)) {
+    if (!p->readOnly()) return p;
+    auto copy = std::make_shared<MemoryPrefs>(p->entries());
+    std::string text = fmt::format("the profile in {} can be read but not written: {}; this run "
+                                   "plays on a copy of its values in memory and keeps nothing",
+                                   dir.string(), p->readOnlyReason());
+    if (log)
+      log(LogLevel::Warning, text);
+    else
+      fmt::print(stderr, "warning: {}\n", text);
+    return copy;
+  }
   report(fmt::format("the profile in {} cannot be used; progress is kept in memory only and lost "
                      "at exit",
                      dir.string()));

@@ -23,7 +23,9 @@ std::filesystem::path resolveProfileDir(std::string_view override, const char* x
 
 // The profile store of a directory. When the database can be neither opened nor replaced, the
 // error is logged and an in-memory store is returned, so the game runs (without keeping
-// progress) instead of stopping.
+// progress) instead of stopping. A database that can be read but not written is said so once in
+// the log and its values are copied into an in-memory store: the run sees the stored coins,
+// roster and counters, and writes nothing to disk.
 std::shared_ptr<Prefs> openProfile(const std::filesystem::path& dir, LogSink log = {});
 
 }  // namespace valkor

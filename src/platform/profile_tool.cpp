@@ -41,7 +41,7 @@ int usage(std::ostream& err, const std::string& why) {
 }  // namespace
 
 int runProfileTool(const std::filesystem::path& profileDir, const std::vector<std::string>& args,
-                   std::ostream& out, std::ostream& err) {
+                   std::ostream& out, std::ostream& err, std::chrono::milliseconds busyTimeout) {
   if (args.empty()) return usage(err, "a command is required");
   const std::string& cmd = args[0];
   std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -56,6 +56,7 @@ int runProfileTool(const std::filesystem::path& profileDir, const std::vector<st
   size_t want = cmd == "list" || cmd == "reset" ? 0 : cmd == "get" ? 1 : cmd == "set" ? 2 : SIZE_MAX;
   if (want == SIZE_MAX) return usage(err, "unknown command \"" + cmd + "\"");
   if (rest.size() != want) return usage(err, cmd + " takes " + std::to_string(want) + " argument(s)");
+  if (want > 0 && rest[0].empty()) return usage(err, "a profile key cannot be empty");
   if (profileDir.empty()) {
     err << "valkor profile: no profile directory is known (set HOME or pass --profile DIR)\n";
     return 1;
@@ -64,7 +65,8 @@ int runProfileTool(const std::filesystem::path& profileDir, const std::vector<st
   auto store = SqlitePrefs::open(profileDir / kProfileFileName,
                                  [&err](LogLevel level, std::string_view text) {
                                    err << toString(level) << ": " << text << '\n';
-                                 });
+                                 },
+                                 busyTimeout);
   if (!store) {
     err << "valkor profile: the profile in " << profileDir.string() << " cannot be opened\n";
     return 1;
@@ -82,9 +84,14 @@ int runProfileTool(const std::filesystem::path& profileDir, const std::vector<st
     return 0;
   }
 
+  auto failed = [&](std::string_view what, const WriteStatus& st) {
+    err << "valkor profile: " << what << " failed: " << st.reason << '\n';
+    return 1;
+  };
+
   if (cmd == "reset") {
     size_t n = store->entries().size();
-    store->deleteAll();
+    if (WriteStatus st = store->deleteAll(); !st) return failed("reset", st);
     out << "profile reset: " << n << " key(s) removed\n";
     return 0;
   }
@@ -137,13 +144,14 @@ int runProfileTool(const std::filesystem::path& profileDir, const std::vector<st
           << (info && info->isInt ? " (\"" + key + "\" is an integer key)" : std::string()) << '\n';
       return 2;
     }
-    store->setInt(key, *v);
+    if (WriteStatus st = store->setInt(key, *v); !st) return failed("writing \"" + key + "\"", st);
     out << key << " = " << *v << " (int)\n";
   } else {
     if (info && info->isInt)
       err << "note: \"" << key << "\" is an integer key; the game reads a string there as "
           << info->intDefault << '\n';
-    store->setString(key, value);
+    if (WriteStatus st = store->setString(key, value); !st)
+      return failed("writing \"" + key + "\"", st);
     out << key << " = " << quote(value) << " (string)\n";
   }
   if (info && !info->isInt && forceInt && *forceInt)

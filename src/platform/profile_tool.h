@@ -13,9 +13,12 @@
 //                        string; --int or --string chooses the type
 //   reset                deletes every key: the profile of a fresh install
 //
-// Returns 0 on success, 1 when the profile cannot be opened or a key is not set, 2 for a usage
-// error.
+// Returns 0 on success, 1 when the profile cannot be opened, a key is not set, or a write or
+// reset fails (a read-only profile, a lock held by another process past `busyTimeout`, a full
+// disk; the reason goes to err and nothing is reported as done), 2 for a usage error (an empty
+// key included).
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -24,6 +27,7 @@
 namespace valkor {
 
 int runProfileTool(const std::filesystem::path& profileDir, const std::vector<std::string>& args,
-                   std::ostream& out, std::ostream& err);
+                   std::ostream& out, std::ostream& err,
+                   std::chrono::milliseconds busyTimeout = std::chrono::milliseconds(2000));
 
 }  // namespace valkor

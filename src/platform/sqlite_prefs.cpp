@@ -1,7 +1,10 @@
 #include "platform/sqlite_prefs.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <ctime>
 #include <iostream>
@@ -17,8 +20,8 @@ enum Stmt { kGet, kPut, kHas, kDelete, kAll, kDeleteAll };
 
 constexpr const char* kSql[] = {
     "SELECT value FROM prefs WHERE key = ?1",
-    "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
-    "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+    ("INSERT INTO prefs(key, value) VALUES(?1, ?2) "
+     "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
     "SELECT 1 FROM prefs WHERE key = ?1",
     "DELETE FROM prefs WHERE key = ?1",
     "SELECT key, value FROM prefs ORDER BY key",
@@ -36,6 +39,27 @@ constexpr size_t kMaxText = size_t(1) << 30;
 bool isDamage(int rc) {
   int primary = rc & 0xff;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool isReadOnly(int rc) { return (rc & 0xff) == SQLITE_READONLY; }
+
+// Whether this process may write `p`, judged with the rights it acts with (not its real user's).
+bool writable(const std::filesystem::path& p) {
+  return faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// An SQLite URI naming `file` opened as immutable: read without locks and without the -wal and
+// -shm companions, which a read-only directory cannot hold.
+std::string immutableUri(const std::filesystem::path& file) {
+  std::string path = std::filesystem::absolute(file).string();
+  std::string out = "file:";
+  for (unsigned char c : path) {
+    if (c == '?' || c == '#' || c == '%' || c < 0x20 || c == 0x7f)
+      out += fmt::format("%{:02X}", c);
+    else
+      out += static_cast<char>(c);
+  }
+  return out + "?immutable=1";
 }
 
 std::string timestamp() {
@@ -65,10 +89,12 @@ struct StmtUse {
 
 }  // namespace
 
-std::unique_ptr<SqlitePrefs> SqlitePrefs::open(const std::filesystem::path& file, LogSink log) {
+std::unique_ptr<SqlitePrefs> SqlitePrefs::open(const std::filesystem::path& file, LogSink log,
+                                              std::chrono::milliseconds busyTimeout) {
   std::unique_ptr<SqlitePrefs> p(new SqlitePrefs());
   p->file_ = file;
   p->log_ = std::move(log);
+  p->busyTimeout_ = busyTimeout.count() > 0 ? busyTimeout : kBusyTimeout;
 
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
@@ -78,7 +104,12 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::open(const std::filesystem::path& file
     return nullptr;
   }
 
-  OpenResult r = p->tryOpen();
+  OpenResult r = p->tryOpen(OpenMode::ReadWrite);
+  if (r == OpenResult::NotWritable) {
+    p->readOnlyReason_ = p->notWritableReason();
+    r = p->tryOpen(OpenMode::ReadOnly);
+    if (r == OpenResult::NotWritable) r = OpenResult::Failed;
+  }
   if (r == OpenResult::Damaged) {
     std::filesystem::path aside = withSuffix(file, ".corrupt-" + timestamp());
     for (int n = 2; std::filesystem::exists(aside, ec) && n < 1000; ++n)
@@ -103,7 +134,8 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::open(const std::filesystem::path& file
               fmt::format("profile database {} is damaged or not a profile; moved aside to {} "
                           "and starting a fresh profile",
                           file.string(), aside.string()));
-    r = p->tryOpen();
+    p->readOnlyReason_.clear();
+    r = p->tryOpen(OpenMode::ReadWrite);
   }
   if (r != OpenResult::Ok) {
     p->closeDb();
@@ -112,28 +144,57 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::open(const std::filesystem::path& file
   return p;
 }
 
-SqlitePrefs::OpenResult SqlitePrefs::tryOpen() {
+SqlitePrefs::OpenResult SqlitePrefs::tryOpen(OpenMode mode) {
   closeDb();
+  readOnly_ = mode == OpenMode::ReadOnly;
   std::error_code ec;
   auto status = std::filesystem::status(file_, ec);
-  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+  bool exists = !ec && std::filesystem::exists(status);
+  if (exists && !std::filesystem::is_regular_file(status)) {
     report(LogLevel::Error, fmt::format("profile database {} is not a file", file_.string()));
     return OpenResult::Damaged;
   }
+  if (mode == OpenMode::ReadWrite && exists && !writable(file_)) return OpenResult::NotWritable;
 
-  int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+  int rc;
+  if (mode == OpenMode::ReadWrite) {
+    rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  } else {
+    // Without a log of changes beside it the file holds every committed value, and reading it as
+    // immutable creates nothing. A leftover log is read through SQLite's own locking instead.
+    std::error_code walEc;
+    auto walSize = std::filesystem::file_size(withSuffix(file_, "-wal"), walEc);
+    bool hasLog = !walEc && walSize > 0;
+    if (hasLog)
+      rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+    else
+      rc = sqlite3_open_v2(immutableUri(file_).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
                            nullptr);
+  }
   if (rc != SQLITE_OK) {
+    if (mode == OpenMode::ReadWrite && isReadOnly(rc)) {
+      closeDb();
+      return OpenResult::NotWritable;
+    }
     report(LogLevel::Error, fmt::format("profile database {} cannot be opened: {}", file_.string(),
                                         db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
     closeDb();
     return isDamage(rc) ? OpenResult::Damaged : OpenResult::Failed;
   }
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, 2000);
+  sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout_.count()));
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  // SQLite falls back to reading a file it may not write; that is the read-only open's business.
+  if (mode == OpenMode::ReadWrite && sqlite3_db_readonly(db_, "main") == 1) {
+    closeDb();
+    return OpenResult::NotWritable;
+  }
 
   auto fail = [&](int code, std::string_view what) {
+    if (mode == OpenMode::ReadWrite && isReadOnly(code)) {
+      closeDb();
+      return OpenResult::NotWritable;
+    }
     report(LogLevel::Error, fmt::format("profile database {}: {} failed: {}", file_.string(), what,
                                         sqlite3_errmsg(db_)));
     closeDb();
@@ -191,6 +252,9 @@ SqlitePrefs::OpenResult SqlitePrefs::tryOpen() {
       }
     }
   }
+
+  // A read-only profile is read as it is: no journal change, no table created.
+  if (mode == OpenMode::ReadOnly) return OpenResult::Ok;
 
   // journal_mode answers with the mode in force.
   {
@@ -286,27 +350,62 @@ std::string SqlitePrefs::getString(std::string_view key, std::string_view def) {
   return std::string(def);
 }
 
-void SqlitePrefs::write(std::string_view key, const int32_t* i, std::string_view text) {
-  sqlite3_stmt* s = stmt(kPut);
-  if (!s) return;
+std::string SqlitePrefs::notWritableReason() const {
+  if (std::filesystem::exists(file_) && !writable(file_))
+    return fmt::format("the profile file {} is read-only", file_.string());
+  std::filesystem::path dir = file_.has_parent_path() ? file_.parent_path() : ".";
+  if (!writable(dir))
+    return fmt::format("the profile directory {} is read-only", dir.string());
+  return fmt::format("the profile database {} cannot be written", file_.string());
+}
+
+WriteStatus SqlitePrefs::failure(int rc) const {
+  int primary = rc & 0xff;
+  int sysErr = db_ ? sqlite3_system_errno(db_) : 0;
+  const char* detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+  if (primary == SQLITE_READONLY)
+    return {WriteStatus::ReadOnly, fmt::format("{} ({})", notWritableReason(), detail)};
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+    return {WriteStatus::Locked,
+            fmt::format("the profile database {} is locked by another process (waited {} ms)",
+                        file_.string(), busyTimeout_.count())};
+  if (primary == SQLITE_FULL ||
+      (primary == SQLITE_IOERR && (sysErr == ENOSPC || sysErr == EDQUOT)))
+    return {WriteStatus::Full,
+            fmt::format("the disk holding the profile database {} is full", file_.string())};
+  return {WriteStatus::Failed, fmt::format("the profile database {} failed: {}", file_.string(), detail)};
+}
+
+WriteStatus SqlitePrefs::prepareWrite(int which, sqlite3_stmt*& s, std::string_view key) {
+  if (readOnly_) return {WriteStatus::ReadOnly, readOnlyReason_};
+  s = stmt(which);
+  if (!s) return {WriteStatus::Failed, fmt::format("the profile database {} is not open", file_.string())};
+  if (key.size() > kMaxText) return {WriteStatus::Failed, "the profile key is too long"};
+  if (sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+    return failure(sqlite3_errcode(db_));
+  return WriteStatus::success();
+}
+
+WriteStatus SqlitePrefs::write(std::string_view key, const int32_t* i, std::string_view text) {
+  sqlite3_stmt* s = nullptr;
+  WriteStatus st = prepareWrite(kPut, s, key);
   StmtUse use{s};
-  if (!bindKey(s, key)) return;
+  if (!st) return st;
   int rc;
   if (i) {
     rc = sqlite3_bind_int64(s, 2, *i);
   } else if (text.size() > kMaxText) {
-    report(LogLevel::Error, fmt::format("value of \"{}\" too long; not written", key));
-    return;
+    return {WriteStatus::Failed, fmt::format("the value of \"{}\" is too long", key)};
   } else {
     rc = sqlite3_bind_text(s, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
   if (rc == SQLITE_OK) rc = sqlite3_step(s);
-  if (rc != SQLITE_DONE) reportSql(fmt::format("writing \"{}\"", key));
+  return rc == SQLITE_DONE ? WriteStatus::success() : failure(rc);
 }
 
-void SqlitePrefs::setInt(std::string_view key, int32_t value) { write(key, &value, {}); }
-void SqlitePrefs::setString(std::string_view key, std::string_view value) {
-  write(key, nullptr, value);
+WriteStatus SqlitePrefs::setInt(std::string_view key, int32_t value) { return write(key, &value, {}); }
+WriteStatus SqlitePrefs::setString(std::string_view key, std::string_view value) {
+  return write(key, nullptr, value);
 }
 
 bool SqlitePrefs::hasKey(std::string_view key) {
@@ -319,12 +418,13 @@ bool SqlitePrefs::hasKey(std::string_view key) {
   return rc == SQLITE_ROW;
 }
 
-void SqlitePrefs::deleteKey(std::string_view key) {
-  sqlite3_stmt* s = stmt(kDelete);
-  if (!s) return;
+WriteStatus SqlitePrefs::deleteKey(std::string_view key) {
+  sqlite3_stmt* s = nullptr;
+  WriteStatus st = prepareWrite(kDelete, s, key);
   StmtUse use{s};
-  if (!bindKey(s, key)) return;
-  if (sqlite3_step(s) != SQLITE_DONE) reportSql(fmt::format("deleting \"{}\"", key));
+  if (!st) return st;
+  int rc = sqlite3_step(s);
+  return rc == SQLITE_DONE ? WriteStatus::success() : failure(rc);
 }
 
 std::vector<Prefs::Entry> SqlitePrefs::entries() {
@@ -375,11 +475,13 @@ std::vector<Prefs::Entry> SqlitePrefs::entries() {
   return out;
 }
 
-void SqlitePrefs::deleteAll() {
+WriteStatus SqlitePrefs::deleteAll() {
+  if (readOnly_) return {WriteStatus::ReadOnly, readOnlyReason_};
   sqlite3_stmt* s = stmt(kDeleteAll);
-  if (!s) return;
+  if (!s) return {WriteStatus::Failed, fmt::format("the profile database {} is not open", file_.string())};
   StmtUse use{s};
-  if (sqlite3_step(s) != SQLITE_DONE) reportSql("deleting every key");
+  int rc = sqlite3_step(s);
+  return rc == SQLITE_DONE ? WriteStatus::success() : failure(rc);
 }
 
 std::string SqlitePrefs::integrityCheck() {

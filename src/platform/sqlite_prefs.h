@@ -9,9 +9,17 @@
 // error in the log, and starts a fresh database in its place. A file that cannot be opened for
 // other reasons (permissions, a lock held past the busy timeout, a full disk) is left where it is
 // and the open fails: the player's progress is never displaced by a passing condition.
+//
+// A database that can be read but not written (a read-only file or directory) opens read-only:
+// reads work, every write and delete fails with WriteStatus::ReadOnly, and nothing is created
+// beside it. A write that meets a lock held by another process waits up to the busy timeout and
+// then fails with WriteStatus::Locked. A failed write or delete is not logged here; its status
+// carries the reason to the caller, who reports it.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "platform/prefs.h"
 
@@ -22,20 +30,28 @@ namespace valkor {
 
 class SqlitePrefs final : public Prefs {
  public:
+  // How long an operation waits for a lock held by another process before it fails.
+  static constexpr std::chrono::milliseconds kBusyTimeout{2000};
+
   // Null when the database can be neither opened nor replaced; the reason is in the log.
-  static std::unique_ptr<SqlitePrefs> open(const std::filesystem::path& file, LogSink log = {});
+  static std::unique_ptr<SqlitePrefs> open(const std::filesystem::path& file, LogSink log = {},
+                                           std::chrono::milliseconds busyTimeout = kBusyTimeout);
   ~SqlitePrefs() override;
   SqlitePrefs(const SqlitePrefs&) = delete;
   SqlitePrefs& operator=(const SqlitePrefs&) = delete;
 
   int32_t getInt(std::string_view key, int32_t def = 0) override;
-  void setInt(std::string_view key, int32_t value) override;
+  WriteStatus setInt(std::string_view key, int32_t value) override;
   std::string getString(std::string_view key, std::string_view def = {}) override;
-  void setString(std::string_view key, std::string_view value) override;
+  WriteStatus setString(std::string_view key, std::string_view value) override;
   bool hasKey(std::string_view key) override;
-  void deleteKey(std::string_view key) override;
+  WriteStatus deleteKey(std::string_view key) override;
   std::vector<Entry> entries() override;
-  void deleteAll() override;
+  WriteStatus deleteAll() override;
+
+  // True when the database could be opened only for reading; readOnlyReason() says why.
+  bool readOnly() const { return readOnly_; }
+  const std::string& readOnlyReason() const { return readOnlyReason_; }
 
   const std::filesystem::path& file() const { return file_; }
   // Where a damaged database was moved at open; empty when none was.
@@ -46,18 +62,25 @@ class SqlitePrefs final : public Prefs {
 
  private:
   SqlitePrefs() = default;
-  enum class OpenResult { Ok, Damaged, Failed };
-  OpenResult tryOpen();
+  enum class OpenResult { Ok, Damaged, NotWritable, Failed };
+  enum class OpenMode { ReadWrite, ReadOnly };
+  OpenResult tryOpen(OpenMode mode);
   void closeDb();
   void report(LogLevel level, std::string_view text) const;
   void reportSql(std::string_view what) const;
+  std::string notWritableReason() const;
+  WriteStatus failure(int rc) const;
   sqlite3_stmt* stmt(int which);
   bool bindKey(sqlite3_stmt* s, std::string_view key);
-  void write(std::string_view key, const int32_t* i, std::string_view text);
+  WriteStatus prepareWrite(int which, sqlite3_stmt*& s, std::string_view key);
+  WriteStatus write(std::string_view key, const int32_t* i, std::string_view text);
 
   std::filesystem::path file_;
   std::filesystem::path movedAside_;
   LogSink log_;
+  std::chrono::milliseconds busyTimeout_ = kBusyTimeout;
+  bool readOnly_ = false;
+  std::string readOnlyReason_;
   sqlite3* db_ = nullptr;
   static constexpr int kStatements = 6;
   sqlite3_stmt* stmts_[kStatements] = {};

@@ -8,6 +8,7 @@
 
 #include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "support/unwritable_profile.h"
 
 namespace valkor {
 namespace {
@@ -33,19 +34,64 @@ TEST(ValkorCli, AMatchEndsWithAResultAndTheSameSeedGivesTheSameDigest) {
   EXPECT_EQ(digests[0], digests[1]);
 }
 
-TEST(ValkorCli, BadArgumentsAreRefusedWithCodeTwo) {
-  for (std::vector<std::string> args : {std::vector<std::string>{kBin, "match", "--players", "30"},
-                                        std::vector<std::string>{kBin, "match", "--listen", "nowhere"},
-                                        std::vector<std::string>{kBin, "join", "1.2.3.4"},
-                                        std::vector<std::string>{kBin}}) {
+// The game's log lines are printed with --verbose but stay out of the digest.
+TEST(ValkorCli, VerboseLogLinesLeaveTheDigestAlone) {
+  std::string digests[2];
+  bool verbose[2] = {false, true};
+  for (int i = 0; i < 2; ++i) {
+    std::vector<std::string> args{kBin, "match", "--no-profile", "--seed", "5", "--max-seconds", "40"};
+    if (verbose[i]) args.push_back("--verbose");
     test::ChildProcess p(args);
-    EXPECT_NE(p.wait(20), 0) << args.back();
+    ASSERT_EQ(p.wait(60), 0) << p.output();
+    EXPECT_EQ(p.output().find("] log ") != std::string::npos, verbose[i]);
+    digests[i] = digestOf(p.output());
+  }
+  EXPECT_FALSE(digests[0].empty());
+  EXPECT_EQ(digests[0], digests[1]);
+}
+
+// Every usage error exits with 2 and says what was wrong; numbers out of range are refused, not
+// wrapped; help and version are no error.
+TEST(ValkorCli, BadArgumentsAreRefusedWithCodeTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string says;  // on stderr (or stdout for help)
+  };
+  const Case cases[] = {
+      {{"match", "--players", "30"}, 2, "--players"},
+      {{"match", "--listen", "nowhere"}, 2, "HOST:PORT"},
+      {{"match", "--seed", "-1"}, 2, "--seed"},
+      {{"match", "--seed", "18446744073709551616"}, 2, "--seed"},
+      {{"match", "--seed", "7x"}, 2, "--seed"},
+      {{"match", "--max-seconds", "0"}, 2, "--max-seconds"},
+      {{"match", "--max-seconds", "inf"}, 2, "--max-seconds"},
+      {{"match", "--max-seconds", "nan"}, 2, "--max-seconds"},
+      {{"match", "--wait-clients", "99999999999"}, 2, "--wait-clients"},
+      {{"match", "--wait-seconds", "-1"}, 2, "--wait-seconds"},
+      {{"match", "--ad-seconds", "-3"}, 2, "--ad-seconds"},
+      {{"match", "--bogus"}, 2, "--bogus"},
+      {{"join"}, 2, "address"},
+      {{"join", "1.2.3.4"}, 2, "HOST:PORT"},
+      {{"join", "127.0.0.1:1", "--connect-seconds", "-5"}, 2, "--connect-seconds"},
+      {{}, 2, "subcommand"},
+      {{"--help"}, 0, "match"},
+      {{"--version"}, 0, "."},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{kBin};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    test::ChildProcess p(args);
+    std::string shown = c.args.empty() ? "(none)" : c.args.back();
+    EXPECT_EQ(p.wait(20), c.code) << shown << "\n" << p.output();
+    EXPECT_NE(p.output().find(c.says), std::string::npos) << shown << "\n" << p.output();
   }
 }
 
 TEST(ValkorCli, AClientOnTheHostsPortSeesTheCountdown) {
+  // Every peer of a loopback test comes from 127.0.0.1: the test sets the cap it relies on.
   test::ChildProcess host({kBin, "match", "--no-profile", "--listen", "127.0.0.1:0", "--wait-clients", "1",
-                           "--wait-seconds", "20", "--max-seconds", "14"});
+                           "--wait-seconds", "20", "--max-seconds", "14", "--tunable", "net.peers_per_address=4"});
   ASSERT_TRUE(host.waitFor("\n", 20)) << host.output();
   std::smatch m;
   std::string first = host.output();
@@ -67,25 +113,53 @@ TEST(ValkorCli, AScenarioHitsThePlayerAndAFatalHitEndsTheMatchOnTheLossScreen) {
   std::string file = (dir.path() / "hits.txt").string();
   {
     std::ofstream f(file);
-    // On easy every hit takes at most 4: the 25th hit of the second second is fatal.
+    // On easy every hit takes at most 4: the 25th hit of the second second is fatal. Dummy (100 HP)
+    // dies in the same frame, the player's last: the summary still places it.
     f << "# a hit after the battle started, then enough to die\n"
          "0 spawn Dummy\n"
          "12.0 damage player 30 -1\n";
+    for (int i = 0; i < 25; ++i) f << "13.0 damage Dummy 30 -1\n";
     for (int i = 0; i < 25; ++i) f << "13.0 damage player 30 -1\n";
   }
   test::ChildProcess p({kBin, "match", "--no-profile", "--scenario", file, "--max-seconds", "60"});
   ASSERT_EQ(p.wait(60), 0) << p.output();
   const std::string& out = p.output();
-  EXPECT_NE(out.find("hit player -4 hp 96"), std::string::npos) << out;
+  EXPECT_NE(out.find("hit \"player\" -4 hp 96"), std::string::npos) << out;
   EXPECT_NE(out.find("panel Lose open"), std::string::npos) << out;
   EXPECT_NE(out.find("result: lose rank"), std::string::npos) << out;
   EXPECT_NE(out.find("players: "), std::string::npos) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("\nplacing: [0-9]+ \"Dummy\" 13\\.00\n"))) << out;
 
   std::string bad = (dir.path() / "bad.txt").string();
   std::ofstream(bad) << "soon damage player 30 -1\n";
   test::ChildProcess q({kBin, "match", "--no-profile", "--scenario", bad});
   EXPECT_EQ(q.wait(20), 2);
   EXPECT_NE(q.output().find("line 1"), std::string::npos) << q.output();
+}
+
+TEST(ValkorCli, ScenarioItemLinesGiveDropPickUpEquipAndShowTheInventory) {
+  test::TempDir dir;
+  std::string file = (dir.path() / "items.txt").string();
+  std::ofstream(file) << "1 give player ammo-762 60\n"
+                         "2 drop player ammo-762 25\n"
+                         "3 inventory player\n"
+                         "4 pickup player\n"
+                         "5 give player helmet 1\n"
+                         "6 inventory player\n"
+                         "7 drop player ak 1\n"
+                         "8 give player nothing-such 1\n";
+  test::ChildProcess p({kBin, "match", "--no-profile", "--scenario", file, "--max-seconds", "10"});
+  ASSERT_EQ(p.wait(60), 0) << p.output();
+  const std::string& out = p.output();
+  for (const char* line : {"equip player fists", "drop player ammo-762 x25", "inventory player VK0,VK9,|1,35,|-1,-1,|-1,-1,",
+                           "pickup player ammo-762 x25", "item ammo-762 removed", "equip player helmet",
+                           "inventory player VK0,VK9,VK13,|1,60,1,|-1,-1,-1,|-1,-1,-1,", "line 7: \"player\" holds no ak",
+                           "line 8: no item \"nothing-such\""})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  std::string bad = (dir.path() / "bad.txt").string();
+  std::ofstream(bad) << "1 give player ak many\n";
+  test::ChildProcess q({kBin, "match", "--no-profile", "--scenario", bad});
+  EXPECT_EQ(q.wait(20), 2);
 }
 
 TEST(ValkorCli, TheProfileToolReadsWhatAMatchWrote) {
@@ -100,6 +174,31 @@ TEST(ValkorCli, TheProfileToolReadsWhatAMatchWrote) {
   test::ChildProcess again({kBin, "match", "--profile", profile, "--max-seconds", "30"});
   ASSERT_EQ(again.wait(60), 0);
   EXPECT_EQ(again.output().find("event tutorial_begin"), std::string::npos) << "the second match skips the tutorial";
+}
+
+// The program's own exit codes: an empty key is a usage error; a write that meets a lock held by
+// another process waits the busy timeout, then fails with the reason instead of printing the value.
+TEST(ValkorCli, TheProfileToolRefusesEmptyKeysAndReportsWritesItCouldNotStore) {
+  test::TempDir dir;
+  std::string profile = dir.path().string();
+  test::ChildProcess empty({kBin, "profile", "--profile", profile, "set", "", "5"});
+  EXPECT_EQ(empty.wait(20), 2);
+  EXPECT_NE(empty.output().find("a profile key cannot be empty"), std::string::npos) << empty.output();
+
+  test::ChildProcess set({kBin, "profile", "--profile", profile, "set", "coin", "300"});
+  ASSERT_EQ(set.wait(20), 0) << set.output();
+  for (const auto& c : test::unwritableProfiles()) {
+    if (c.code != WriteStatus::Locked) continue;
+    auto lift = c.make(dir / "profile.db");
+    test::ChildProcess locked({kBin, "profile", "--profile", profile, "set", "coin", "200"});
+    EXPECT_EQ(locked.wait(30), 1) << locked.output();
+    EXPECT_NE(locked.output().find("locked by another process"), std::string::npos) << locked.output();
+    EXPECT_EQ(locked.output().find("coin = 200"), std::string::npos) << locked.output();
+    test::ChildProcess get({kBin, "profile", "--profile", profile, "get", "coin"});
+    EXPECT_EQ(get.wait(20), 0);
+    EXPECT_EQ(get.output(), "300\n");
+    lift();
+  }
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ class Probe : public NetComponent {
   VALKOR_NET_COMPONENT(Probe, NetComponent)
 
  public:
-  Synced<int> Count{this, 0, 0};
+  Synced<int> Count{this, 0};
   std::vector<std::string> said;
   int pokes = 0;
   std::vector<std::string> journal;
@@ -24,9 +24,9 @@ class Probe : public NetComponent {
   void CmdSay(std::string s) { said.push_back(std::move(s)); }
   void CmdPoke() { ++pokes; }
   static void describeNet(NetOps<Probe>& n) {
-    n.sync(&Probe::Count);
-    n.command("CmdSay", &Probe::CmdSay);
-    n.command("CmdPoke", &Probe::CmdPoke);
+    n.sync(VALKOR_SYNCED(Probe, Count), 0);
+    n.command(VALKOR_CALL(Probe, CmdSay));
+    n.command(VALKOR_CALL(Probe, CmdPoke));
   }
 };
 constexpr uint32_t kCmdPoke = 1;  // its index in the call table

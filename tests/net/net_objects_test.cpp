@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <type_traits>
+
 #include "net/memory_transport.h"
 #include "net/network_manager.h"
 #include "support/test_world.h"
@@ -13,8 +17,8 @@ class Door : public NetComponent {
   VALKOR_NET_COMPONENT(Door, NetComponent)
 
  public:
-  Synced<int> Count{this, 0, 0};
-  Synced<std::string> Label{this, 1, std::string("door"), &Door::OnLabel};
+  Synced<int> Count{this, 0};
+  Synced<std::string> Label{this, std::string("door"), &Door::OnLabel};
   int labelHooks = 0;
   int pushes = 0, admin = 0;
   std::vector<int> rpcs;
@@ -33,12 +37,12 @@ class Door : public NetComponent {
   void onStartLocalPlayer() override { startedLocalPlayer = true; }
 
   static void describeNet(NetOps<Door>& n) {
-    n.sync(&Door::Count);
-    n.sync(&Door::Label);
-    n.command("CmdPush", &Door::CmdPush);
-    n.command("CmdAdmin", &Door::CmdAdmin, CallPolicy::ServerOnly());
-    n.clientRpc("RpcAll", &Door::RpcAll);
-    n.targetRpc("TargetOne", &Door::TargetOne);
+    n.sync(VALKOR_SYNCED(Door, Count), 0);
+    n.sync(VALKOR_SYNCED(Door, Label), 1);
+    n.command(VALKOR_CALL(Door, CmdPush));
+    n.command(VALKOR_CALL(Door, CmdAdmin), CallPolicy::ServerOnly());
+    n.clientRpc(VALKOR_CALL(Door, RpcAll));
+    n.targetRpc(VALKOR_CALL(Door, TargetOne));
   }
 };
 
@@ -50,8 +54,8 @@ class Vault : public Plain {
   VALKOR_NET_COMPONENT(Vault, Plain)
 
  public:
-  Synced<float> Gold{this, 2, 0.f};
-  static void describeNet(NetOps<Vault>& n) { n.sync(&Vault::Gold); }
+  Synced<float> Gold{this, 0.f};
+  static void describeNet(NetOps<Vault>& n) { n.sync(VALKOR_SYNCED(Vault, Gold), 2); }
 };
 
 void defineContent(World& w) {
@@ -290,6 +294,29 @@ TEST(NetObjects, RepeatedViolationsDisconnect) {
   EXPECT_FALSE(p.net(p.clients[0]->world()).active());
 }
 
+TEST(NetObjects, TheViolationLimitAndTheRateClassesAreTheServersTunables) {
+  Peers p(1);
+  auto& hn = p.net(p.host.world());
+  EXPECT_FALSE(hn.tunables().assign("net.violation_limit=0").empty()) << "below its bounds: refused";
+  EXPECT_TRUE(hn.tunables().assign("net.violation_limit=3").empty());
+  EXPECT_TRUE(hn.tunables().assign("net.rate.normal.burst=5").empty());
+  Door* d = p.spawnDoor(p.remote(0));
+  p.step(3);
+  NetWriter w;
+  w.writeU8(static_cast<uint8_t>(NetMsg::Command));
+  w.writePacked(d->netId());
+  w.writePacked(0);
+  w.writePacked(0);  // CmdPush
+  w.writePackedSigned(1);
+  WorldScope s(p.host.world());
+  PeerId peer = p.remote(0)->peer;
+  int sent = 0;
+  for (; sent < 50 && p.remote(0); ++sent) hn.handleServerMessage(peer, Channel::Reliable, w.data());
+  EXPECT_EQ(d->pushes, 5) << "a burst of five";
+  EXPECT_EQ(sent, 9) << "five accepted, then the fourth refusal passes the limit of three";
+  EXPECT_EQ(hn.stats().disconnectsForViolations, 1u);
+}
+
 TEST(NetObjects, CommandsRunAtOnceWhereTheServerIsActiveAlsoWithoutALocalClient) {
   Peers p(0, /*dedicated=*/true);
   Door* d = p.spawnDoor();
@@ -299,6 +326,22 @@ TEST(NetObjects, CommandsRunAtOnceWhereTheServerIsActiveAlsoWithoutALocalClient)
   EXPECT_EQ(d->admin, 1);
   EXPECT_EQ(d->pushes, 2);
   EXPECT_EQ(d->lastPusher, -1) << "a local call has no remote sender";
+}
+
+// The server's own copy is a copy too: with no local client to run it, an all-client call runs
+// there at once, or server-side effects of the call (scores, destroys, respawns) would be lost.
+TEST(NetObjects, AClientCallRunsAtOnceOnAServerWithOnlyRemoteClients) {
+  Peers p(2, /*dedicated=*/true);
+  Door* d = p.spawnDoor();
+  p.step(2);
+  {
+    WorldScope s(p.host.world());
+    d->rpc(&Door::RpcAll, 5);
+  }
+  EXPECT_EQ(d->rpcs, std::vector<int>{5});
+  p.step(3);
+  EXPECT_EQ(d->rpcs, std::vector<int>{5}) << "once, not again from the wire";
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(p.copyOn(i, d->netId())->rpcs, std::vector<int>{5});
 }
 
 TEST(NetObjects, ClientCallOnAPureClientIsRefusedWithTheStandardError) {
@@ -327,6 +370,169 @@ TEST(NetObjects, DeltaWritesOneMaskPerLevelThatDeclaresValues) {
   // Count packed 0, Label "door", Gold 0.0f.
   std::vector<uint8_t> expectFull{0x00, 0x04, 'd', 'o', 'o', 'r', 0x00, 0x00, 0x00, 0x00};
   EXPECT_EQ(full.data(), expectFull);
+}
+
+// ---- networked tables ----
+
+// A level with a value of its own and one on the bit of a base level's value.
+class Chest : public Door {
+  VALKOR_NET_COMPONENT(Chest, Door)
+
+ public:
+  Synced<int> Lock{this, 0};
+  Synced<float> Gold{this, 0.f};
+  static void describeNet(NetOps<Chest>& n) {
+    n.syncShared(VALKOR_SYNCED(Chest, Lock), VALKOR_SYNCED(Door, Label));
+    n.sync(VALKOR_SYNCED(Chest, Gold), 2);
+  }
+};
+
+TEST(NetTables, EachRegisteredValueOfAnInstantiatedTemplateWritesItsOwnCopy) {
+  test::TestWorld tw;
+  MemoryNetwork network(3);
+  tw->registerScene("arena", [](World&) {});
+  ASSERT_TRUE(NetworkManager::of(tw.world()).startServer(network.listen("arena"), "arena"));
+  tw.stepFrames(1);
+  SceneObject* proto = tw->createTemplate("Chest");
+  proto->addComponent<NetIdentity>();
+  proto->addComponent<Chest>();
+  WorldScope s(tw.world());
+  auto* c = tw->instantiate(*proto)->getComponent<Chest>();
+  const Chest* original = proto->getComponent<Chest>();
+
+  // Every value the table registers, written on the copy: its own bit, its own storage.
+  const std::map<std::string, std::function<void()>> writes{
+      {"Count", [&] { c->Count = 4; }},
+      {"Label", [&] { c->Label = "lid"; }},
+      {"Lock", [&] { c->Lock = 9; }},
+      {"Gold", [&] { c->Gold = 2.5f; }},
+  };
+  size_t fields = 0;
+  for (auto& level : c->netTable()->levels)
+    for (auto& f : level.fields) {
+      ++fields;
+      SCOPED_TRACE(f.name);
+      ASSERT_TRUE(writes.count(f.name)) << "a registered value without a case here";
+      SyncedBase& value = f.access(*c);
+      EXPECT_TRUE(value.bound());
+      EXPECT_EQ(value.bit(), f.bit);
+      c->clearDirtyBits();
+      writes.at(f.name)();
+      EXPECT_EQ(c->dirtyBits(), 1u << f.bit);
+    }
+  EXPECT_EQ(fields, writes.size());
+  EXPECT_EQ(c->labelHooks, 1) << "the copy's hook ran on the copy";
+  EXPECT_EQ(original->Count.get(), 0);
+  EXPECT_EQ(original->Label.get(), "door");
+  EXPECT_EQ(original->Gold.get(), 0.f);
+  EXPECT_EQ(original->labelHooks, 0);
+  EXPECT_EQ(original->dirtyBits(), 0u);
+  EXPECT_EQ(c->netTable()->field("Lock")->bit, 1u) << "declared on the bit of Label";
+}
+
+// A copy of a value is not bound to any component: `auto v = c->X;` does not compile, and a
+// direct copy stops when set instead of writing through the original's offset into whatever
+// memory lies there.
+TEST(NetTablesDeathTest, SettingAnUnboundValueStopsNamingTheClassAndTheBit) {
+  test::TestWorld tw;
+  auto* chest = tw->createObject("c")->addComponent<Chest>();
+  static_assert(!std::is_convertible_v<const Synced<float>&, Synced<float>>,
+                "auto v = c->X; does not compile");
+  EXPECT_DEATH(
+      {
+        Synced<float> gold(chest->Gold);
+        gold = 5.f;
+      },
+      "Chest::Gold \\(bit 2\\)");
+  EXPECT_DEATH(
+      {
+        auto label(chest->Label);
+        label.set("x");
+      },
+      "Door::Label \\(bit 1\\)");
+  EXPECT_EQ(chest->Gold.get(), 0.f);
+  EXPECT_EQ(chest->dirtyBits(), 0u);
+}
+
+class Unregistered : public NetComponent {
+  VALKOR_NET_COMPONENT(Unregistered, NetComponent)
+
+ public:
+  Synced<int> Listed{this, 0};
+  Synced<int> Forgotten{this, 0};
+  static void describeNet(NetOps<Unregistered>& n) { n.sync(VALKOR_SYNCED(Unregistered, Listed), 0); }
+};
+
+TEST(NetTablesDeathTest, SettingAValueTheTableNeverRegistersStopsNamingTheClass) {
+  test::TestWorld tw;
+  auto* u = tw->createObject("u")->addComponent<Unregistered>();
+  u->Listed = 1;
+  EXPECT_FALSE(u->Forgotten.bound());
+  EXPECT_DEATH(u->Forgotten = 2, "value of Unregistered that its describeNet never registers");
+}
+
+// Tables that break a rule stop the program when they are built (at the first instance).
+class Falling : public NetComponent {
+  VALKOR_NET_COMPONENT(Falling, NetComponent)
+
+ public:
+  Synced<int> A{this, 0}, B{this, 0};
+  static void describeNet(NetOps<Falling>& n) {
+    n.sync(VALKOR_SYNCED(Falling, A), 3);
+    n.sync(VALKOR_SYNCED(Falling, B), 2);
+  }
+};
+class TooHigh : public NetComponent {
+  VALKOR_NET_COMPONENT(TooHigh, NetComponent)
+
+ public:
+  Synced<int> A{this, 0};
+  static void describeNet(NetOps<TooHigh>& n) { n.sync(VALKOR_SYNCED(TooHigh, A), 32); }
+};
+class Overlapping : public Door {
+  VALKOR_NET_COMPONENT(Overlapping, Door)
+
+ public:
+  Synced<int> A{this, 0};
+  static void describeNet(NetOps<Overlapping>& n) { n.sync(VALKOR_SYNCED(Overlapping, A), 1); }
+};
+class SharesNothing : public Door {
+  VALKOR_NET_COMPONENT(SharesNothing, Door)
+
+ public:
+  Synced<int> A{this, 0};
+  static void describeNet(NetOps<SharesNothing>& n) {
+    n.syncShared(VALKOR_SYNCED(SharesNothing, A), VALKOR_SYNCED(SharesNothing, A));
+  }
+};
+class Twice : public NetComponent {
+  VALKOR_NET_COMPONENT(Twice, NetComponent)
+
+ public:
+  Synced<int> A{this, 0};
+  static void describeNet(NetOps<Twice>& n) {
+    n.sync(VALKOR_SYNCED(Twice, A), 0);
+    n.sync(VALKOR_SYNCED(Twice, A), 1);
+  }
+};
+
+TEST(NetTablesDeathTest, TablesThatBreakARuleStopWhenBuilt) {
+  struct Case {
+    const char* what;
+    std::function<void()> build;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"bits fall", [] { Falling f; }, "Falling: B on bit 2 after A on bit 3: bits rise"},
+      {"bit 32", [] { TooHigh t; }, "TooHigh: A on bit 32: bits stay below 32"},
+      {"a base level's bit, undeclared", [] { Overlapping o; }, "Overlapping: A on bit 1, which a base level uses"},
+      {"shares a value no base level has", [] { SharesNothing s; }, "A shares the bit of A, which no base level"},
+      {"registered twice", [] { Twice t; }, "Twice: A is registered twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DEATH(c.build(), c.message);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
+#include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -311,6 +315,8 @@ TEST(EnetTransport, LoopbackBothWaysBothChannels) {
   ASSERT_TRUE(pumpUntil(
       {&s, &a}, [&] { return s.firstConnected() && a.has(Type::Connected, kServerPeerId); }));
   const PeerId pa = *s.firstConnected();
+  EXPECT_EQ(server->peerHost(pa), "127.0.0.1");  // what the per-address cap counts
+  EXPECT_EQ(server->peerHost(pa + 1000), "");
 
   clientA->send(kServerPeerId, Channel::Reliable, bytesOf("a-r"));
   server->send(pa, Channel::Reliable, bytesOf("s-r"));
@@ -363,6 +369,132 @@ TEST(EnetTransport, LoopbackBothWaysBothChannels) {
   EXPECT_TRUE(s.has(Type::Data, pa, "last"));
   EXPECT_EQ(s.events.back().type, Type::Disconnected);
   EXPECT_FALSE(s.has(Type::Disconnected, *pb));
+}
+
+// A stranger's plain UDP socket on loopback: raw datagrams to a host's port, no handshake.
+class RawUdp {
+ public:
+  explicit RawUdp(const Address& to) {
+    to_.port = to.port;
+    if (enet_address_set_host_ip(&to_, to.host.c_str()) != 0) return;
+    socket_ = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    if (socket_ != ENET_SOCKET_NULL) enet_socket_set_option(socket_, ENET_SOCKOPT_NONBLOCK, 1);
+  }
+  ~RawUdp() {
+    if (socket_ != ENET_SOCKET_NULL) enet_socket_destroy(socket_);
+  }
+  RawUdp(const RawUdp&) = delete;
+  RawUdp& operator=(const RawUdp&) = delete;
+
+  bool ok() const { return socket_ != ENET_SOCKET_NULL; }
+  void send(std::span<const uint8_t> bytes) {
+    ENetBuffer b;
+    b.data = const_cast<uint8_t*>(bytes.data());
+    b.dataLength = bytes.size();
+    if (enet_socket_send(socket_, &to_, &b, 1) >= 0) ++sent, sentBytes += bytes.size();
+  }
+  int sent = 0;
+  size_t sentBytes = 0;
+
+ private:
+  ENetAddress to_{};
+  ENetSocket socket_ = ENET_SOCKET_NULL;
+};
+
+// A stranger floods the host with what the library cannot use: empty datagrams (where its read
+// loop stops), noise, and datagrams above its largest (4096 bytes). A joined client stays
+// connected and its pings, one every few frames, are answered within a few frames throughout.
+TEST(EnetTransport, FloodOfJunkDatagramsKeepsAJoinedClient) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kFrames = 150;
+  constexpr auto kFrame = std::chrono::milliseconds(10);
+  constexpr int kEmptyPerFrame = 20, kNoisePerFrame = 30, kOversizePerFrame = 6;
+  constexpr int kPingEvery = 5;
+  constexpr auto kAnswerWithin = std::chrono::milliseconds(250);
+
+  std::string error;
+  auto server = enetListen({"127.0.0.1", 0}, 4, error);
+  ASSERT_TRUE(server) << error;
+  auto client = enetConnect(server->localAddress(), error);
+  ASSERT_TRUE(client) << error;
+  Side s{server.get(), {}}, c{client.get(), {}};
+  ASSERT_TRUE(pumpUntil(
+      {&s, &c}, [&] { return s.firstConnected() && c.has(Type::Connected, kServerPeerId); }));
+  const PeerId peer = *s.firstConnected();
+  s.events.clear();
+  c.events.clear();
+
+  RawUdp stranger(server->localAddress());
+  ASSERT_TRUE(stranger.ok());
+  std::mt19937 rng(9);
+  size_t noiseBytes = 0;
+  auto junk = [&](size_t lo, size_t hi) {
+    Bytes b(std::uniform_int_distribution<size_t>(lo, hi)(rng));
+    for (auto& x : b) x = static_cast<uint8_t>(rng());
+    return b;
+  };
+
+  std::map<int, Clock::time_point> asked;
+  std::map<int, Clock::duration> answered;
+  int disconnects = 0;
+  // One frame of both sides: the server answers pings, the client records the answers.
+  auto frame = [&] {
+    for (auto& e : drain(*server)) {
+      if (e.type == Type::Disconnected) ++disconnects;
+      std::string text = e.type == Type::Data ? textOf(e.data) : "";
+      if (e.peer == peer && text.rfind("ping ", 0) == 0)
+        server->send(peer, Channel::Reliable, bytesOf("pong " + text.substr(5)));
+    }
+    server->flush();
+    for (auto& e : drain(*client)) {
+      if (e.type == Type::Disconnected) ++disconnects;
+      std::string text = e.type == Type::Data ? textOf(e.data) : "";
+      if (text.rfind("pong ", 0) != 0) continue;
+      int n = std::stoi(text.substr(5));
+      if (asked.count(n) && !answered.count(n)) answered[n] = Clock::now() - asked[n];
+    }
+    client->flush();
+  };
+
+  auto next = Clock::now();
+  for (int f = 0; f < kFrames; ++f) {
+    for (int i = 0; i < kEmptyPerFrame; ++i) stranger.send({});
+    for (int i = 0; i < kNoisePerFrame; ++i) {
+      size_t before = stranger.sentBytes;
+      stranger.send(junk(1, 1400));
+      noiseBytes += stranger.sentBytes - before;
+    }
+    for (int i = 0; i < kOversizePerFrame; ++i) stranger.send(junk(4097, 9000));
+    if (f % kPingEvery == 0) {
+      asked[f] = Clock::now();
+      client->send(kServerPeerId, Channel::Reliable, bytesOf("ping " + std::to_string(f)));
+    }
+    frame();
+    next += kFrame;
+    std::this_thread::sleep_until(next);
+  }
+  // The flood is over: late answers still arrive (they are then measured as late).
+  auto deadline = Clock::now() + std::chrono::seconds(2);
+  while (answered.size() < asked.size() && Clock::now() < deadline) {
+    frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  EXPECT_GT(stranger.sent, kFrames * (kEmptyPerFrame + kNoisePerFrame) / 2);
+  // The host read the noise (ENet counts what it reads, oversize datagrams excepted) instead of
+  // the system dropping it from a full socket buffer.
+  EXPECT_GT(server->stats().wireBytesReceived, noiseBytes * 3 / 4);
+  EXPECT_EQ(disconnects, 0);
+  EXPECT_EQ(answered.size(), asked.size());
+  int late = 0, worstFrame = -1;
+  Clock::duration worst{};
+  for (const auto& [n, took] : answered) {
+    if (took >= kAnswerWithin) ++late;
+    if (took > worst) worst = took, worstFrame = n;
+  }
+  auto worstMs = std::chrono::duration_cast<std::chrono::milliseconds>(worst).count();
+  EXPECT_EQ(late, 0) << "slowest: the ping of frame " << worstFrame << ", answered after "
+                     << worstMs << " ms";
 }
 
 }  // namespace

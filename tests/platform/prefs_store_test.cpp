@@ -5,9 +5,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <fstream>
@@ -19,13 +22,16 @@
 #include "platform/pref_keys.h"
 #include "platform/profile.h"
 #include "platform/sqlite_prefs.h"
+#include "support/file_rights.h"
 #include "support/temp_dir.h"
+#include "support/unwritable_profile.h"
 
 namespace valkor {
 namespace {
 
 using test::TempDir;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 struct Captured {
   std::vector<std::string> lines;
@@ -91,11 +97,11 @@ TEST_P(AnyStore, FreshProfileReadsTheDefaultsOfAFreshInstall) {
 
 TEST_P(AnyStore, KeyFamiliesAndCaseKeepEveryKeyApart) {
   Prefs& p = *store;
-  pref::write(p, pref::GetCharacterN, 0, 1);
-  pref::write(p, pref::signdays, 4);
-  pref::write(p, pref::signdaysN, 4, 1);
-  pref::write(p, pref::signdayN, 3, 1);
-  p.setInt("Coin", 77);
+  EXPECT_TRUE(pref::write(p, pref::GetCharacterN, 0, 1));
+  EXPECT_TRUE(pref::write(p, pref::signdays, 4));
+  EXPECT_TRUE(pref::write(p, pref::signdaysN, 4, 1));
+  EXPECT_TRUE(pref::write(p, pref::signdayN, 3, 1));
+  EXPECT_TRUE(p.setInt("Coin", 77));
 
   EXPECT_EQ(pref::GetCharacterN.key(12), "GetCharacter12");
   EXPECT_EQ(pref::read(p, pref::GetCharacterN, 0), 1);
@@ -112,12 +118,12 @@ TEST_P(AnyStore, KeyFamiliesAndCaseKeepEveryKeyApart) {
 
 TEST_P(AnyStore, AValueOfTheOtherTypeReadsAsTheReadersDefault) {
   Prefs& p = *store;
-  p.setString("coin", "12");
+  EXPECT_TRUE(p.setString("coin", "12"));
   EXPECT_EQ(p.getInt("coin", 7), 7);
   EXPECT_TRUE(p.hasKey("coin"));
-  p.setInt("user_name", 5);
+  EXPECT_TRUE(p.setInt("user_name", 5));
   EXPECT_EQ(p.getString("user_name", "Becky"), "Becky");
-  p.setString("user_name", "Ana");  // a write replaces value and type
+  EXPECT_TRUE(p.setString("user_name", "Ana"));  // a write replaces value and type
   EXPECT_EQ(p.getString("user_name"), "Ana");
   EXPECT_EQ(p.getInt("user_name", -1), -1);
 }
@@ -126,27 +132,28 @@ TEST_P(AnyStore, CountersSendTheOldValueThenIncrementAndCoinsStayInRange) {
   Prefs& p = *store;
   std::vector<std::string> sent;
   for (int i = 0; i < 3; ++i)
-    pref::countEvent(p, pref::ShowFlyBtn, [&](const std::string& v) {
+    EXPECT_TRUE(pref::countEvent(p, pref::ShowFlyBtn, [&](const std::string& v) {
       sent.push_back(v);
       EXPECT_EQ(pref::read(p, pref::ShowFlyBtn), std::stoi(v)) << "sent before the increment";
-    });
+    }));
   EXPECT_EQ(sent, (std::vector<std::string>{"0", "1", "2"}));
   EXPECT_EQ(pref::read(p, pref::ShowFlyBtn), 3);
 
-  EXPECT_EQ(pref::addCoins(p, 200), 200);
-  EXPECT_EQ(pref::addCoins(p, -500), -300);
-  pref::write(p, pref::coin, INT32_MAX - 5);
-  EXPECT_EQ(pref::addCoins(p, 100), INT32_MAX);
-  pref::write(p, pref::coin, INT32_MIN + 5);
-  EXPECT_EQ(pref::addCoins(p, -100), INT32_MIN);
+  EXPECT_EQ(pref::addCoins(p, 200).coins, 200);
+  EXPECT_EQ(pref::addCoins(p, -500).coins, -300);
+  EXPECT_TRUE(pref::write(p, pref::coin, INT32_MAX - 5));
+  EXPECT_EQ(pref::addCoins(p, 100).coins, INT32_MAX);
+  EXPECT_TRUE(pref::write(p, pref::coin, INT32_MIN + 5));
+  EXPECT_EQ(pref::addCoins(p, -100).coins, INT32_MIN);
+  EXPECT_TRUE(pref::addCoins(p, 1).status);
 }
 
 TEST_P(AnyStore, EntriesDeleteAndOddKeys) {
   Prefs& p = *store;
-  p.setInt("b", -3);
-  p.setString("a", std::string("x\0y", 3));
-  p.setString("", "empty key");
-  p.setString("名字", "玩家");
+  EXPECT_TRUE(p.setInt("b", -3));
+  EXPECT_TRUE(p.setString("a", std::string("x\0y", 3)));
+  EXPECT_TRUE(p.setString("", "empty key"));
+  EXPECT_TRUE(p.setString("名字", "玩家"));
   auto e = p.entries();
   ASSERT_EQ(e.size(), 4u);
   EXPECT_EQ(e[0].key, "");
@@ -155,11 +162,11 @@ TEST_P(AnyStore, EntriesDeleteAndOddKeys) {
   EXPECT_TRUE(e[2].isInt);
   EXPECT_EQ(e[2].intValue, -3);
   EXPECT_EQ(p.getString("名字"), "玩家");
-  p.deleteKey("b");
-  p.deleteKey("missing");
+  EXPECT_TRUE(p.deleteKey("b"));
+  EXPECT_TRUE(p.deleteKey("missing"));
   EXPECT_FALSE(p.hasKey("b"));
   EXPECT_EQ(p.entries().size(), 3u);
-  p.deleteAll();
+  EXPECT_TRUE(p.deleteAll());
   EXPECT_TRUE(p.entries().empty());
 }
 
@@ -171,8 +178,8 @@ TEST(SqliteStore, ValuesSurviveReopeningAndTheDatabaseRunsInWalMode) {
   {
     auto p = SqlitePrefs::open(file);
     ASSERT_TRUE(p);
-    p->setInt("coin", 1234);
-    p->setString("user_name", "Ana");
+    EXPECT_TRUE(p->setInt("coin", 1234));
+    EXPECT_TRUE(p->setString("user_name", "Ana"));
     EXPECT_TRUE(fs::exists(dir / "profile.db-wal"));
   }
   auto p = SqlitePrefs::open(file);
@@ -225,7 +232,7 @@ TEST(SqliteStore, AKilledWriterLosesNothingItWrote) {
     if (!p) _exit(2);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (int32_t i = 1; i <= 1'000'000 && std::chrono::steady_clock::now() < end; ++i) {
-      p->setInt("coin", i);
+      if (!p->setInt("coin", i)) _exit(4);
       if (write(fds[1], &i, sizeof i) != sizeof i) _exit(3);
     }
     _exit(0);
@@ -276,7 +283,8 @@ TEST(SqliteStore, ADamagedProfileIsMovedAsideAndAFreshOneStarts) {
        [](const fs::path& f) {
          {
            auto p = SqlitePrefs::open(f);
-           for (int i = 0; i < 200; ++i) p->setString("key" + std::to_string(i), std::string(900, 'v'));
+           for (int i = 0; i < 200; ++i)
+             ASSERT_TRUE(p->setString("key" + std::to_string(i), std::string(900, 'v')));
          }
          std::string bytes = readFile(f);
          ASSERT_GT(bytes.size(), 4096u * 4);
@@ -311,10 +319,150 @@ TEST(SqliteStore, ADamagedProfileIsMovedAsideAndAFreshOneStarts) {
       EXPECT_TRUE(readFile(p->movedAside()) == before) << "the damaged file is kept as it was";
     }
     EXPECT_TRUE(p->entries().empty());
-    p->setInt("coin", 5);
+    EXPECT_TRUE(p->setInt("coin", 5));
     EXPECT_EQ(p->getInt("coin"), 5);
     EXPECT_EQ(p->integrityCheck(), "ok");
   }
+}
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A profile that holds values and cannot take a write: reads still work, every write and delete
+// fails with its reason within the busy timeout, and the file keeps what it held.
+TEST(SqliteStore, AWriteThatCannotBeStoredFailsWithItsReasonAndChangesNothing) {
+  for (const auto& c : test::unwritableProfiles()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::path file = dir / "profile.db";
+    {
+      auto p = SqlitePrefs::open(file);
+      ASSERT_TRUE(p);
+      ASSERT_TRUE(p->setInt("coin", 700));
+      ASSERT_TRUE(p->setString("user_name", "Ana"));
+    }
+    auto lift = c.make(file);
+    {
+      test::WithoutFileOverride rights;
+      Captured log;
+      auto p = SqlitePrefs::open(file, log.sink(), 100ms);
+      ASSERT_TRUE(p);
+      EXPECT_EQ(p->readOnly(), c.code == WriteStatus::ReadOnly);
+      EXPECT_EQ(p->getInt("coin"), 700);
+      EXPECT_EQ(p->getString("user_name"), "Ana");
+
+      auto start = std::chrono::steady_clock::now();
+      WriteStatus st = p->setInt("coin", 200);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "the wait for a lock is bounded";
+      EXPECT_EQ(st.code, c.code);
+      EXPECT_FALSE(st.ok());
+      EXPECT_NE(st.reason.find(c.reason), std::string::npos) << st.reason;
+      EXPECT_EQ(p->getInt("coin"), 700);
+
+      pref::CoinBalance coins = pref::addCoins(*p, 200);
+      EXPECT_EQ(coins.status.code, c.code);
+      EXPECT_EQ(coins.coins, 700) << "a failed change reports the stored balance";
+      EXPECT_EQ(p->setString("user_name", "Bo").code, c.code);
+      EXPECT_EQ(p->deleteKey("coin").code, c.code);
+      EXPECT_EQ(p->deleteAll().code, c.code);
+      EXPECT_EQ(p->entries().size(), 2u);
+      EXPECT_EQ(p->getString("user_name"), "Ana");
+      EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+      if (c.code == WriteStatus::ReadOnly) {
+        EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"profile.db"}))
+            << "reading a read-only profile leaves nothing beside it";
+      }
+    }
+    lift();
+    auto p = SqlitePrefs::open(file);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->readOnly());
+    EXPECT_EQ(p->getInt("coin"), 700);
+    EXPECT_EQ(p->getString("user_name"), "Ana");
+    EXPECT_FALSE(p->hasKey("other"));
+    EXPECT_TRUE(p->setInt("coin", 800)) << "the condition lifted, writes work again";
+  }
+}
+
+// A database another process holds exclusively cannot even be read: the open waits the busy
+// timeout, then fails loudly and leaves the file as it is.
+TEST(SqliteStore, AProfileLockedExclusivelyFailsToOpenAfterTheBusyTimeout) {
+  TempDir dir;
+  fs::path file = dir / "profile.db";
+  {
+    auto p = SqlitePrefs::open(file);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->setInt("coin", 700));
+  }
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  Captured log;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(SqlitePrefs::open(file, log.sink(), 100ms));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_TRUE(log.has("locked")) << (log.lines.empty() ? "" : log.lines.back());
+  sqlite3_close(other);
+
+  auto p = SqlitePrefs::open(file);
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->movedAside().empty()) << "a lock is not damage";
+  EXPECT_EQ(p->getInt("coin"), 700);
+}
+
+// Mounts a small fresh file system on `dir` in a mount namespace of the calling process alone, so
+// that the mount goes with the process. False when the system allows neither namespace.
+bool mountSmallFileSystem(const fs::path& dir, size_t bytes) {
+  if (unshare(CLONE_NEWNS) != 0) {
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+  }
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  std::string size = "size=" + std::to_string(bytes);
+  return mount("tmpfs", dir.c_str(), "tmpfs", 0, size.c_str()) == 0;
+}
+
+// A write that finds the disk full fails with its reason and leaves the stored values as they
+// were. The disk is a small file system of the child's own.
+TEST(SqliteStore, AFullDiskFailsTheWriteAndKeepsTheStoredValues) {
+  TempDir dir;
+  constexpr int kNoFileSystem = 99;
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (!mountSmallFileSystem(dir.path(), 256 * 1024)) _exit(kNoFileSystem);
+    fs::path file = dir / "profile.db";
+    {
+      auto p = SqlitePrefs::open(file, [](LogLevel, std::string_view) {});
+      if (!p) _exit(2);
+      if (!p->setInt("coin", 700)) _exit(3);
+      WriteStatus st = p->setString("ITEM_save1", std::string(1 << 20, 'x'));
+      if (st.ok() || st.reason.find("full") == std::string::npos) _exit(4);
+      if (p->getInt("coin") != 700 || p->hasKey("ITEM_save1")) _exit(5);
+      pref::CoinBalance b = pref::addCoins(*p, 200);
+      if (b.status ? b.coins != 900 : b.coins != 700) _exit(6);
+      if (st.code != WriteStatus::Full) _exit(10 + st.code);
+    }
+    auto p = SqlitePrefs::open(file, [](LogLevel, std::string_view) {});
+    if (!p || p->hasKey("ITEM_save1") || p->getInt("coin") < 700) _exit(7);
+    if (p->integrityCheck() != "ok") _exit(8);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kNoFileSystem) GTEST_SKIP() << "no small file system can be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(SqliteStore, AnEmptyFileIsAnEmptyProfileNotDamage) {
@@ -335,12 +483,51 @@ TEST(Profile, AProfileThatCannotBeCreatedRunsInMemoryWithAnError) {
   ASSERT_TRUE(p);
   EXPECT_NE(dynamic_cast<MemoryPrefs*>(p.get()), nullptr);
   EXPECT_TRUE(log.has("kept in memory only"));
-  p->setInt("coin", 3);
+  EXPECT_TRUE(p->setInt("coin", 3));
   EXPECT_EQ(p->getInt("coin"), 3);
 
   auto real = openProfile(dir / "profile", log.sink());
   EXPECT_NE(dynamic_cast<SqlitePrefs*>(real.get()), nullptr);
   EXPECT_TRUE(fs::exists(dir / "profile" / kProfileFileName));
+}
+
+TEST(Profile, AProfileThatCanBeReadButNotWrittenPlaysOnACopyOfItsValues) {
+  for (const auto& c : test::unwritableProfiles()) {
+    if (c.code != WriteStatus::ReadOnly) continue;
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    {
+      auto p = SqlitePrefs::open(dir / kProfileFileName);
+      ASSERT_TRUE(p);
+      ASSERT_TRUE(p->setInt("coin", 700));
+      ASSERT_TRUE(p->setString("user_name", "Ana"));
+      ASSERT_TRUE(pref::write(*p, pref::GetCharacterN, 2, 1));
+      ASSERT_TRUE(pref::write(*p, pref::FirstPlay, 1));
+    }
+    auto lift = c.make(dir / kProfileFileName);
+    {
+      test::WithoutFileOverride rights;
+      Captured log;
+      auto p = openProfile(dir.path(), log.sink());
+      ASSERT_TRUE(p);
+      EXPECT_NE(dynamic_cast<MemoryPrefs*>(p.get()), nullptr);
+      ASSERT_EQ(log.lines.size(), 1u) << "said once, at open";
+      EXPECT_TRUE(log.has("can be read but not written")) << log.lines[0];
+      EXPECT_TRUE(log.has("read-only")) << log.lines[0];
+      EXPECT_EQ(pref::read(*p, pref::coin), 700);
+      EXPECT_EQ(pref::read(*p, pref::user_name), "Ana");
+      EXPECT_EQ(pref::read(*p, pref::GetCharacterN, 2), 1);
+      EXPECT_EQ(pref::read(*p, pref::FirstPlay), 1);
+      pref::CoinBalance b = pref::addCoins(*p, 200);
+      EXPECT_TRUE(b.status);
+      EXPECT_EQ(b.coins, 900) << "the run goes on with its copy";
+      EXPECT_EQ(log.lines.size(), 1u);
+    }
+    lift();
+    auto p = SqlitePrefs::open(dir / kProfileFileName);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->getInt("coin"), 700) << "nothing was written";
+  }
 }
 
 TEST(Profile, DirectoryResolution) {

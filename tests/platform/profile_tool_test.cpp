@@ -6,7 +6,9 @@
 #include "platform/profile.h"
 #include "platform/profile_tool.h"
 #include "platform/sqlite_prefs.h"
+#include "support/file_rights.h"
 #include "support/temp_dir.h"
+#include "support/unwritable_profile.h"
 
 namespace valkor {
 namespace {
@@ -20,7 +22,7 @@ struct ToolRun {
 
 ToolRun run(const std::filesystem::path& dir, std::vector<std::string> args) {
   std::ostringstream out, err;
-  int code = runProfileTool(dir, args, out, err);
+  int code = runProfileTool(dir, args, out, err, std::chrono::milliseconds(100));
   return {code, out.str(), err.str()};
 }
 
@@ -88,16 +90,49 @@ TEST(ProfileTool, ResetLeavesTheProfileOfAFreshInstall) {
 TEST(ProfileTool, UsageErrorsAndUnusableProfiles) {
   TempDir dir;
   for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
-           {}, {"frob"}, {"get"}, {"set", "coin"}, {"list", "extra"}, {"get", "coin", "--int"}}) {
+           {}, {"frob"}, {"get"}, {"set", "coin"}, {"list", "extra"}, {"get", "coin", "--int"},
+           {"get", ""}, {"set", "", "5"}, {"set", "", "x", "--string"}}) {
     ToolRun r = run(dir.path(), bad);
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("usage:"), std::string::npos);
   }
+  EXPECT_NE(run(dir.path(), {"set", "", "5"}).err.find("a profile key cannot be empty"),
+            std::string::npos);
+  EXPECT_EQ(run(dir.path(), {"list"}).out, "") << "a refused key writes nothing";
   EXPECT_EQ(run({}, {"list"}).code, 1);
   { std::ofstream(dir / "file") << "x"; }
   ToolRun r = run(dir / "file" / "sub", {"list"});
   EXPECT_EQ(r.code, 1);
   EXPECT_FALSE(r.err.empty());
+}
+
+// A write the profile cannot take is never reported as done: exit 1 with the reason, nothing on
+// the output; the values stay readable.
+TEST(ProfileTool, AWriteThatCannotBeStoredExitsOneWithTheReason) {
+  for (const auto& c : test::unwritableProfiles()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_EQ(run(dir.path(), {"set", "coin", "300"}).code, 0);
+    auto lift = c.make(dir / kProfileFileName);
+    {
+      test::WithoutFileOverride rights;
+      for (std::vector<std::string> write : std::vector<std::vector<std::string>>{
+               {"set", "coin", "200"}, {"set", "user_name", "Bo"}, {"reset"}}) {
+        ToolRun r = run(dir.path(), write);
+        EXPECT_EQ(r.code, 1) << write[0] << ": " << r.out;
+        EXPECT_EQ(r.out, "") << write[0];
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+      }
+      ToolRun get = run(dir.path(), {"get", "coin"});
+      EXPECT_EQ(get.code, 0) << get.err;
+      EXPECT_EQ(get.out, "300\n");
+      ToolRun list = run(dir.path(), {"list"});
+      EXPECT_EQ(list.code, 0) << list.err;
+      EXPECT_EQ(list.out, "coin\tint\t300\n");
+    }
+    lift();
+    EXPECT_EQ(run(dir.path(), {"list"}).out, "coin\tint\t300\n");
+  }
 }
 
 }  // namespace

@@ -5,12 +5,12 @@
 #include "game/core/timeline.h"
 #include "game/character/character_system.h"
 #include "game/match/battle_royale_game_play.h"
+#include "game/netgame/game_network.h"
 #include "net/network_manager.h"
 
 namespace valkor::test {
 
-
-HostedMatch::HostedMatch(SessionOptions options, ContentData content) : network_(options.seed) {
+HostedMatch::HostedMatch(SessionOptions options, ContentData content, bool dedicated) : network_(options.seed) {
   plugin_ = std::make_shared<FakePlugin>();
   options.plugin = plugin_;
   session_ = std::make_unique<Session>(content, options);
@@ -18,7 +18,14 @@ HostedMatch::HostedMatch(SessionOptions options, ContentData content) : network_
   Timeline::of(session_->world()).subscribe([this](std::string_view kind, std::string_view text) {
     lines_.push_back(std::string(kind) + " " + std::string(text));
   });
-  session_->host(network_.listen("match"));
+  if (!dedicated) {
+    session_->host(network_.listen("match"));
+    return;
+  }
+  GameNetwork* net = world().findObjectOfType<GameNetwork>();
+  if (!net) return;
+  net->NetworkGamePlay = world().findTemplate(content::controllerTemplate(options.mode));
+  net->StartServer(content::kBattleScene, network_.listen("match"));
 }
 
 HostedMatch::~HostedMatch() = default;

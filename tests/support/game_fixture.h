@@ -19,7 +19,9 @@ namespace valkor::test {
 
 class HostedMatch {
  public:
-  explicit HostedMatch(SessionOptions options = {}, ContentData content = content::minimal());
+  // `dedicated`: a server without a local player (GameNetwork::StartServer), whose clients are all
+  // remote.
+  explicit HostedMatch(SessionOptions options = {}, ContentData content = content::minimal(), bool dedicated = false);
   ~HostedMatch();
 
   World& world() { return session_->world(); }

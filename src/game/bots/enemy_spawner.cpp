@@ -5,6 +5,7 @@
 #include "game/bots/ai_character_shooter_nav.h"
 #include "game/netgame/game_network.h"
 #include "game/netgame/player_spawner.h"
+#include "game/character/character_system.h"
 #include "game/character/damage_manager.h"
 
 namespace valkor {
@@ -25,8 +26,11 @@ vec3 EnemySpawner::RandomPoint() {
   vec3 size = area->lossyScale();
   int hx = static_cast<int>(size.x / 2), hz = static_cast<int>(size.z / 2);
   vec3 p = centre + vec3{float(rnd.range(-hx, hx + 1)), 0, float(rnd.range(-hz, hz + 1))};
-  RaycastHit hit;
-  if (physics(world()).raycast(p + vec3{0, 500, 0}, vec3::down(), hit, 2000.f)) return hit.point;
+  // The ground under the point: characters (the bots dropped here before) are looked through.
+  std::vector<RaycastHit> hits;
+  physics(world()).raycastAll(p + vec3{0, 500, 0}, vec3::down(), 2000.f, kAllLayers, hits);
+  for (const RaycastHit& hit : hits)
+    if (!hit.object || !hit.object->getComponentInParent<CharacterSystem>()) return hit.point;
   return p;
 }
 

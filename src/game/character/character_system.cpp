@@ -3,29 +3,65 @@
 #include "game/core/valkor.h"
 #include "engine/animator.h"
 #include "game/core/game_manager.h"
+#include "net/network_manager.h"
+#include "game/bots/ai_manager.h"
 
 namespace valkor {
 
 void CharacterSystem::describeNet(NetOps<CharacterSystem>& n) {
-  n.sync(&CharacterSystem::CharacterKey);
-  n.sync(&CharacterSystem::MovementIndex);
-  n.sync(&CharacterSystem::positionSync);
-  n.sync(&CharacterSystem::rotationYSync);
-  n.command("CmdChangeState", &CharacterSystem::CmdChangeState);
-  n.clientRpc("RpcChangeState", &CharacterSystem::RpcChangeState);
-  n.command("CmdOnSpawned", &CharacterSystem::CmdOnSpawned, CallPolicy::ServerOnly());
-  n.clientRpc("RpcOnSpawned", &CharacterSystem::RpcOnSpawned);
+  n.sync(VALKOR_SYNCED(CharacterSystem, CharacterKey), 6);
+  n.sync(VALKOR_SYNCED(CharacterSystem, MovementIndex), 7);
+  n.sync(VALKOR_SYNCED(CharacterSystem, positionSync), 8);
+  n.sync(VALKOR_SYNCED(CharacterSystem, rotationYSync), 9);
+  // On foot 0-2, falling 3, under the parachute 4.
+  n.command(VALKOR_CALL(CharacterSystem, CmdChangeState), CallPolicy{},
+            [](CharacterSystem&, const NetConnection&, uint8_t state) { return state <= 4; });
+  n.clientRpc(VALKOR_CALL(CharacterSystem, RpcChangeState));
+  n.command(VALKOR_CALL(CharacterSystem, CmdUpdateTransform), CallPolicy::Unreliable());
+  n.command(VALKOR_CALL(CharacterSystem, CmdInteract));
+  n.command(VALKOR_CALL(CharacterSystem, CmdOnSpawned), CallPolicy::ServerOnly());
+  n.clientRpc(VALKOR_CALL(CharacterSystem, RpcOnSpawned));
 }
 
 void CharacterSystem::onCreate() {
   if (!animator) animator = getComponent<Animator>();
-  positionSync = transform().position();
-  rotationYSync = transform().eulerAngles().y;
+  if (!Motor) Motor = getComponent<CharacterMotor>();
+  spdMovAtkMult = 1;
+  // A client's copy keeps the values its spawn carried; the trip points start where it stands.
+  NetIdentity* id = getComponent<NetIdentity>();
+  if (id && id->spawnedByServer) {
+    vec3 p = transform().position();
+    positionLate = positionLastTrip = positionInterpolate = previousPosition = p;
+    rotationInterpolate = transform().rotation();
+    return;
+  }
+  resetSync(transform().position());
 }
 
+void CharacterSystem::resetSync(vec3 p) {
+  positionSync = p;
+  rotationYSync = transform().eulerAngles().y;
+  positionSyncTmp = positionLate = positionLastTrip = positionInterpolate = previousPosition = p;
+  rotationYSyncTmp = rotationYSync;
+  rotationInterpolate = transform().rotation();
+}
+
+// Ownership decides, a claimed id only while nobody owns the character: the waiting-player chain
+// spawns a player's character unowned (NetID 0) and finds it by its id. The server knows every
+// owner; a client knows whether it owns the character, and that another connection does once the
+// server has given the character its player's NetID.
 bool CharacterSystem::computeIsMine() const {
   GameManager* gm = Valkor::of(world()).gameManager.get();
-  return gm && UserID.get() == gm->UserID && NetID != -1;
+  if (!gm || NetID == -1) return false;
+  bool claimed = UserID.get() == gm->UserID;
+  if (isServer()) {
+    NetIdentity* id = identity();
+    NetConnection* local = net() ? net()->localConnection() : nullptr;
+    if (id && id->ownerConnection >= 0) return local && id->ownerConnection == local->connectionId;
+    return claimed;
+  }
+  if (hasAuthority()) return true;
+  return NetID == 0 && claimed;
 }
 
 std::string CharacterSystem::timelineName() const {
@@ -35,7 +71,7 @@ std::string CharacterSystem::timelineName() const {
 }
 
 void CharacterSystem::onFrame() {
-  IsMine = computeIsMine();
+  movementFrame();
   DamageManager::onFrame();
 }
 
@@ -45,15 +81,11 @@ void CharacterSystem::CmdChangeState(uint8_t state) { rpc(&CharacterSystem::RpcC
 
 void CharacterSystem::RpcChangeState(uint8_t state) { MovementIndex = state; }
 
-void CharacterSystem::CmdOnSpawned(vec3 p) {
-  if (!isClient()) RpcOnSpawned(p);  // a host's own copy runs the client call itself
-  rpc(&CharacterSystem::RpcOnSpawned, p);
-}
+void CharacterSystem::CmdOnSpawned(vec3 p) { rpc(&CharacterSystem::RpcOnSpawned, p); }
 
 void CharacterSystem::RpcOnSpawned(vec3 p) {
   transform().setPosition(p);
-  positionSync = p;
-  rotationYSync = transform().eulerAngles().y;
+  resetSync(p);
 }
 
 void CharacterSystem::PlayMoveAnimation(float, float) {}

@@ -4,7 +4,10 @@
 // character's identity, body state, synchronised position and yaw, and its owning connection.
 
 #include <string>
+#include <vector>
 
+#include "engine/physics.h"
+#include "game/character/character_motor.h"
 #include "game/character/damage_manager.h"
 
 namespace valkor {
@@ -15,14 +18,49 @@ class CharacterSystem : public DamageManager {
   VALKOR_NET_COMPONENT(CharacterSystem, DamageManager)
 
  public:
-  Synced<std::string> CharacterKey{this, 6, std::string()};
-  Synced<uint8_t> MovementIndex{this, 7, 0};
-  Synced<vec3> positionSync{this, 8, vec3::zero()};
-  Synced<float> rotationYSync{this, 9, 0.f};
+  Synced<std::string> CharacterKey{this, std::string()};
+  Synced<uint8_t> MovementIndex{this, 0};
+  Synced<vec3> positionSync{this, vec3::zero()};
+  Synced<float> rotationYSync{this, 0.f};
   int AttackType = 0;
   bool IsMine = false;
   bool isServerControl = false;
   Ref<Animator> animator;
+  Ref<CharacterMotor> Motor;
+
+  // Movement speed of the body states.
+  std::vector<BodyStatePreset> MovementPreset{BodyStatePreset{}};
+  bool Sprint = false;
+  float CurrentMoveSpeed = 0.9f;
+  float CurrentMoveSpeedMax = 1.5f;
+  float TurnSpeed = 5;
+  float spdMovAtkMult = 1;
+
+  // Transform synchronisation: updates per second with company near and alone (0 or less counts
+  // as the default), and the distance that counts as near.
+  float SendRate = 5;
+  float FarSendRate = 0.5f;
+  float SyncDistance = 10;
+  bool isSeeAround = false;
+  float currentSendingRate = 5;
+  vec3 positionSyncTmp{};
+  float rotationYSyncTmp = 0;
+  vec3 positionLastTrip{};
+  vec3 positionLate{};
+  float timeLastTrip = 0;
+  float latencyTime = 0;
+  float timeTmpsending = 0;
+  vec3 positionInterpolate{};
+  quat rotationInterpolate{};
+  vec3 MoveVelocity{};
+  vec3 previousPosition{};
+  float sidevel = 0;
+  float updateTimeTmp = 0;
+
+  // The origin of this copy's interaction rays (the camera rig's ray pointer), when it has one.
+  Ref<SceneObject> RayPointer;
+  float InteractDistance = 3;
+  float PrimaryWeaponDistance = 0;  // the range of the held weapon
 
   static void describeNet(NetOps<CharacterSystem>& n);
 
@@ -33,6 +71,26 @@ class CharacterSystem : public DamageManager {
   // The spawned step: every copy places the character at `p` without gliding there.
   void CmdOnSpawned(vec3 p);
   void RpcOnSpawned(vec3 p);
+
+  // The speed of the current body state; a body state past the presets goes back to 0.
+  float GetCurrentMoveSpeed();
+  // Walks in `direction` at the body state's speed.
+  void MoveTo(vec3 direction);
+  // Hands a velocity to the motor.
+  void Move(vec3 velocity);
+  // The controlling copy's position and yaw. Non-finite values are dropped and counted against the
+  // sender; a position outside the map box is dropped.
+  void CmdUpdateTransform(vec3 position, float rotationY);
+  // The interaction along `direction` from this copy's own ray pointer: "Pickup" with the
+  // character's object to every collider within InteractDistance.
+  void CmdInteract(vec3 direction);
+  // Sends "GetInfo" to every collider within InteractDistance along the ray pointer's forward.
+  void Checking();
+  // Sends `message` with the character's object to every collider hit along the ray, nearest
+  // first, the character's own colliders left out. Returns how many were told.
+  int castInteraction(vec3 origin, vec3 direction, const char* message);
+  // Half size of the map box on x and z that transform updates must stay inside (plus 50).
+  float mapHalfSize = 1000;
 
   virtual void PlayMoveAnimation(float magnitude, float side);
   virtual void PlayAttackAnimation(bool attacking, int attacktype);
@@ -49,6 +107,17 @@ class CharacterSystem : public DamageManager {
 
   void onCreate() override;
   void onFrame() override;
+
+ protected:
+  // Every interpolation point at `p`: the copy stands there until the next update.
+  void resetSync(vec3 p);
+  // The movement routine of every frame: name tag, proximity, motor hand-over, receiving, sending,
+  // following, velocity and the movement animation.
+  void movementFrame();
+  void MoveAnimation();
+
+ private:
+  std::vector<RaycastHit> rayHits_;
 };
 
 }  // namespace valkor

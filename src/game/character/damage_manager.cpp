@@ -16,20 +16,23 @@
 namespace valkor {
 
 void DamageManager::describeNet(NetOps<DamageManager>& n) {
-  n.sync(&DamageManager::HP);
-  n.sync(&DamageManager::Team);
-  n.sync(&DamageManager::NetID);
-  n.sync(&DamageManager::UserID);
-  n.sync(&DamageManager::UserName);
-  n.sync(&DamageManager::LastHitByID);
-  n.command("CmdOnDead", &DamageManager::CmdOnDead, CallPolicy::ServerOnly());
-  n.clientRpc("RpcODead", &DamageManager::RpcODead);
-  n.command("CmdRespawn", &DamageManager::CmdRespawn);
-  n.clientRpc("RpcRespawn", &DamageManager::RpcRespawn);
-  n.command("CmdGetAuthorized", &DamageManager::CmdGetAuthorized, CallPolicy::ServerOnly());
+  n.sync(VALKOR_SYNCED(DamageManager, HP), 0);
+  n.sync(VALKOR_SYNCED(DamageManager, Team), 1);
+  n.sync(VALKOR_SYNCED(DamageManager, NetID), 2);
+  n.sync(VALKOR_SYNCED(DamageManager, UserID), 3);
+  n.sync(VALKOR_SYNCED(DamageManager, UserName), 4);
+  n.sync(VALKOR_SYNCED(DamageManager, LastHitByID), 5);
+  n.command(VALKOR_CALL(DamageManager, CmdOnDead), CallPolicy::ServerOnly());
+  n.clientRpc(VALKOR_CALL(DamageManager, RpcODead));
+  n.command(VALKOR_CALL(DamageManager, CmdRespawn));
+  n.clientRpc(VALKOR_CALL(DamageManager, RpcRespawn));
+  n.command(VALKOR_CALL(DamageManager, CmdGetAuthorized), CallPolicy::ServerOnly());
 }
 
-void DamageManager::describe(Ops<DamageManager>& ops) { ops.message("OnHit", &DamageManager::DirectDamage); }
+void DamageManager::describe(Ops<DamageManager>& ops) {
+  ops.message("OnHit", &DamageManager::DirectDamage);
+  ops.message("DirectDamage", &DamageManager::DirectDamage);
+}
 
 std::string DamageManager::timelineName() const { return object().name; }
 
@@ -54,7 +57,7 @@ void reportHit(const DamageManager& d, int lost, int hp) {
     return;
   }
   if (lines.quiet) ++lines.hits;
-  timeline(d.world(), "hit", fmt::format("{} -{} hp {}", name, lost, hp));
+  timeline(d.world(), events::Hit{name, lost, hp});
 }
 }  // namespace
 
@@ -134,7 +137,9 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
   if (attackerID != -1) return;  // a hit from a player id never kills a human player
   world().log().info("武器名称" + heldEquipmentName());
   PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
-  if (hud && hud->noFirstDie) {
+  // The revive pause belongs to the device whose player died: any other human dies at once, and
+  // its own device makes the revive offer.
+  if (!localPlayersOwn() || (hud && hud->noFirstDie)) {
     uint8_t before = HP;
     HP = 0;
     LastHitByID = -1;
@@ -153,12 +158,19 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
   world().time().timeScale = 0;
 }
 
+bool DamageManager::localPlayersOwn() const {
+  if (!isClient()) return false;
+  if (NetConnection* owner = connectionToClient()) return owner->isLocal;
+  GameManager* gm = Valkor::of(world()).gameManager.get();
+  return gm && !UserID->empty() && UserID.get() == gm->UserID;
+}
+
 void DamageManager::CmdOnDead(int killer, int me, std::string killtype) {
   rpc(&DamageManager::RpcODead, killer, me, killtype);
 }
 
 void DamageManager::RpcODead(int killer, int me, std::string killtype) {
-  timeline(world(), "kill", fmt::format("{} {}", killer == -1 ? std::string("-1") : quote(killerName(killer)), quote(timelineName())));
+  timeline(world(), events::Kill{killer, killer == -1 ? std::string() : killerName(killer), timelineName()});
   if (me == -1) {
     OnThisThingDead();
     OnKilled(killer, -1, killtype);

@@ -23,7 +23,7 @@ class DamageManager : public NetComponent {
 
  public:
   bool IsAlive = true;
-  Synced<uint8_t> HP{this, 0, 100, &DamageManager::OnHPChanged};
+  Synced<uint8_t> HP{this, 100, &DamageManager::OnHPChanged};
   uint8_t HPmax = 100;
   Ref<SceneObject> DeadReplacement;
   float DeadReplaceLifeTime = 180;
@@ -33,11 +33,11 @@ class DamageManager : public NetComponent {
   Ref<SceneObject> NameTag;
   bool dieByLifeTime = false;
   bool spectreThis = false;
-  Synced<uint8_t> Team{this, 1, 0};
-  Synced<int> NetID{this, 2, -1};
-  Synced<std::string> UserID{this, 3, std::string()};
-  Synced<std::string> UserName{this, 4, std::string()};
-  Synced<int> LastHitByID{this, 5, -1};
+  Synced<uint8_t> Team{this, 0};
+  Synced<int> NetID{this, -1};
+  Synced<std::string> UserID{this, std::string()};
+  Synced<std::string> UserName{this, std::string()};
+  Synced<int> LastHitByID{this, -1};
   vec3 directionHit{};
   Ref<SceneObject> nameTag;
   uint8_t lastHP = 0;
@@ -83,6 +83,9 @@ class DamageManager : public NetComponent {
   // Teams a remote client may respawn into; a mode with teams widens it.
   virtual bool teamOffered(uint8_t team) const { return team == 0; }
   void spawnDeadBody();
+  // The character of this device's own player: owned by the local connection, or not owned yet
+  // and carrying the local player's id (the waiting player's character before its authorisation).
+  bool localPlayersOwn() const;
 
  private:
   uint8_t hpBefore_ = 100;  // HP before the change being reacted to

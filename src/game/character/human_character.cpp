@@ -4,18 +4,27 @@
 
 #include "game/core/valkor.h"
 #include "engine/animator.h"
+#include "engine/physics.h"
+#include "game/character/character_motor.h"
 #include "game/match/players_manager.h"
 #include "game/match/score_manager.h"
 #include "game/core/game_manager.h"
 #include "game/match/network_gameplay_manager.h"
 #include "game/netgame/player_manager.h"
+#include "game/world/character_driver.h"
+#include "game/world/character_sky_driving.h"
+#include "game/items/character_inventory.h"
+#include "game/items/character_item_droper.h"
+#include "game/items/item_drop_after_dead.h"
 
 namespace valkor {
 
 void HumanCharacterBase::describeNet(NetOps<HumanCharacterBase>& n) {
-  n.sync(&HumanCharacterBase::Pill);
-  n.command("CmdUsepill", &HumanCharacterBase::CmdUsepill);
-  n.command("CmdUseheal", &HumanCharacterBase::CmdUseheal);
+  n.syncShared(VALKOR_SYNCED(HumanCharacterBase, Pill), VALKOR_SYNCED(DamageManager, UserName));
+  n.command(VALKOR_CALL(HumanCharacterBase, CmdUsepill), CallPolicy{},
+            [](HumanCharacterBase& c, const NetConnection&, uint8_t num) { return c.acceptsRemote(num, c.lastRemotePill_); });
+  n.command(VALKOR_CALL(HumanCharacterBase, CmdUseheal), CallPolicy{},
+            [](HumanCharacterBase& c, const NetConnection&, uint8_t num) { return c.acceptsRemote(num, c.lastRemoteHeal_); });
 }
 
 void HumanCharacterBase::describe(Ops<HumanCharacterBase>& ops) {
@@ -26,13 +35,19 @@ void HumanCharacterBase::UsePill(uint8_t num) { command(&HumanCharacterBase::Cmd
 
 void HumanCharacterBase::UseHeal(uint8_t num) { command(&HumanCharacterBase::CmdUseheal, num); }
 
+bool HumanCharacterBase::acceptsRemote(uint8_t num, double last) const {
+  return IsAlive && num <= largestConsumable && world().time().realtimeSinceStartup - last >= 1.0;
+}
+
 void HumanCharacterBase::CmdUsepill(uint8_t num) {
   if (!IsAlive) return;
+  if (commandSender()) lastRemotePill_ = world().time().realtimeSinceStartup;
   Pill = static_cast<uint8_t>(std::min<int>(PillMax, int(Pill) + int(num)));
 }
 
 void HumanCharacterBase::CmdUseheal(uint8_t num) {
   if (!IsAlive) return;
+  if (commandSender()) lastRemoteHeal_ = world().time().realtimeSinceStartup;
   HP = static_cast<uint8_t>(std::min<int>(HPmax, int(HP) + int(num)));
 }
 
@@ -56,6 +71,8 @@ void HumanCharacterBase::onFrame() {
   Animator* a = animator.get();
   if (!a) return;
   a->setInt("BodyState", MovementIndex);
+  if (setsFalling())
+    if (auto* motor = getComponent<CharacterMotor>()) a->setBool("Falling", motor->IsFalling());
   CharacterSystem::onFrame();
 }
 
@@ -64,7 +81,17 @@ void HumanCharacterBase::DoApplyDamage(uint8_t damage, vec3 direction, int attac
   if (!gm || gm->IsBattleStart) CharacterSystem::DoApplyDamage(damage, direction, attackerID, team);
 }
 
-void HumanCharacterBase::SetEnable(bool enable) { CharacterSystem::SetEnable(enable); }
+// A dead character keeps no fall speed into its next life and rides no vehicle: the driver lets go
+// of its seat on this copy either way (the vehicle's own list says who sits where).
+void HumanCharacterBase::SetEnable(bool enable) {
+  if (auto* motor = getComponent<CharacterMotor>()) {
+    motor->setEnabled(enable);
+    motor->Reset();
+  }
+  if (auto* cc = getComponent<CharacterController>()) cc->setEnabled(enable);
+  if (auto* driver = getComponent<CharacterDriver>()) driver->Detach();
+  CharacterSystem::SetEnable(enable);
+}
 
 void HumanCharacterBase::OnKilled(int killer, int me, std::string killtype) {
   NetworkGameplayManager* match = Valkor::of(world()).NetworkGameplay.get();
@@ -79,6 +106,9 @@ void HumanCharacterBase::OnKilled(int killer, int me, std::string killtype) {
 
 void HumanCharacterBase::OnThisThingDead() {
   if (NetID != -1) RemoveCharacterData();
+  if (auto* droper = getComponent<CharacterItemDroper>()) droper->DropItem();
+  if (isServer())
+    if (auto* loot = getComponent<ItemDropAfterDead>()) loot->DropItem();
   CharacterSystem::OnThisThingDead();
 }
 
@@ -108,6 +138,11 @@ void HumanCharacter::OnDeadBodySpawned(SceneObject* deadbody) { CharacterSystem:
 
 void HumanCharacter::OnRespawn(int spawner) {
   transform().setPosition(PlayerManager::FindASpawnPoint(world(), spawner));
+  if (auto* sky = getComponent<CharacterSkyDriving>()) sky->ResetParachute();
+  if (auto* inv = getComponent<CharacterInventory>()) {
+    inv->removeAllItems();
+    inv->HandOutStarterItems();
+  }
   sendMessage("Respawn");
   CharacterSystem::OnRespawn(spawner);
 }
@@ -117,6 +152,7 @@ void PlayerCharacter::OnDeadBodySpawned(SceneObject* deadbody) { CharacterSystem
 void PlayerCharacter::OnRespawn(int spawner) {
   if (IsMine) transform().setPosition(PlayerManager::FindASpawnPoint(world(), spawner));
   sendMessage("Respawn");
+  if (auto* inv = getComponent<CharacterInventory>()) inv->HandOutStarterItems();
   CharacterSystem::OnRespawn(spawner);
 }
 

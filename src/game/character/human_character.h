@@ -13,9 +13,12 @@ class HumanCharacterBase : public CharacterSystem {
   VALKOR_ABSTRACT_NET_COMPONENT(HumanCharacterBase, CharacterSystem)
 
  public:
-  Synced<uint8_t> Pill{this, 4, 0};
+  Synced<uint8_t> Pill{this, 0};
   uint8_t PillMax = 100;
   uint8_t RegetRate = 1;
+  // The most one consumable of the item list heals or adds to the reserve: the bound on a heal
+  // or reserve a remote client asks for.
+  uint8_t largestConsumable = 10;
 
   static void describeNet(NetOps<HumanCharacterBase>& n);
   static void describe(Ops<HumanCharacterBase>& ops);
@@ -42,7 +45,14 @@ class HumanCharacterBase : public CharacterSystem {
   HumanCharacterBase() = default;
   HumanCharacterBase(const HumanCharacterBase&) = default;
   virtual bool setsFalling() const = 0;
+  // A remote client's heal or reserve: only for a living character, at most one consumable's
+  // worth, at most once a second per kind (food asks for both in one frame).
+  bool acceptsRemote(uint8_t num, double last) const;
   virtual bool logsKill() const = 0;
+
+ private:
+  double lastRemoteHeal_ = -1e9;  // real time of the last remote heal accepted
+  double lastRemotePill_ = -1e9;
 };
 
 class HumanCharacter : public HumanCharacterBase {

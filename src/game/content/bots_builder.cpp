@@ -6,7 +6,6 @@
 #include "game/character/human_character.h"
 #include "game/content/builders.h"
 #include "game/netgame/player_spawner.h"
-#include "game/weapons/ai_weapon.h"
 
 namespace valkor::content {
 
@@ -23,7 +22,8 @@ void buildBotTemplates(World& w, Built& built) {
     auto* nav = t->addComponent<AICharacterShooterNav>();
     nav->Name = b.name;
     nav->Fighting = b.fighting;
-    t->addComponent<AIWeapon>();
+    addInventory(w, t, built, b.starterItems);
+    addBotItems(w, t, built, b);
     built.botTemplates.emplace_back(t);
   }
 }

@@ -5,10 +5,16 @@
 // also the creation order of the objects (the frame runs components in creation order, so the
 // order is part of what a seeded match replays).
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "game/content/content.h"
+
+namespace valkor {
+class ItemData;
+}
 
 namespace valkor::content {
 
@@ -21,6 +27,15 @@ struct Built {
   Ref<SceneObject> safeArea;
   Ref<SceneObject> deadArea;
   std::vector<Ref<SceneObject>> botTemplates;
+  std::vector<Ref<ItemData>> itemList;  // the definitions, in list order
+  std::map<std::string, Ref<ItemData>> itemsByKey;
+  Ref<SceneObject> backpack;
+  Ref<SceneObject> treasureBox;
+  Ref<SceneObject> breakable;
+  Ref<ItemData> item(const std::string& key) const {
+    auto it = itemsByKey.find(key);
+    return it == itemsByKey.end() ? Ref<ItemData>() : it->second;
+  }
 };
 
 struct TemplateStep {
@@ -54,10 +69,19 @@ void addPlayerSpawners(World& w, const Built& built);
 void buildControllerTemplates(World& w, Built& built);
 void addValkorManager(World& w, const Built& built);
 void addCentreOfBattle(World& w, const Built& built);
+// items_builder.cpp
+void buildItemTemplates(World& w, Built& built);
+// The inventory, its attachment points and the player's droppers on a character template.
+void addInventory(World& w, SceneObject* c, const Built& built, const std::vector<StarterData>& starters);
+// A bot's timed item sets, its after-death loot and its weapon on the first-person point.
+void addBotItems(World& w, SceneObject* bot, const Built& built, const BotData& data);
+void addItemManager(World& w, const Built& built);
+void addWorldLoot(World& w, const Built& built);
 // ui_builder.cpp
 void addHud(World& w, const Built& built);
 
 inline constexpr TemplateStep kTemplateSteps[] = {
+    {"items", buildItemTemplates},
     {"characters", buildCharacterTemplates},   {"bots", buildBotTemplates},
     {"plane and zones", buildPlaneAndZoneTemplates}, {"connector", buildConnectorTemplate},
     {"match controllers", buildControllerTemplates},
@@ -68,11 +92,12 @@ inline constexpr SceneStep kLobbySteps[] = {
 };
 
 inline constexpr SceneStep kBattleSteps[] = {
-    {"registry", addValkorManager},         {"player manager", addPlayerManager},
+    {"registry", addValkorManager},         {"item manager", addItemManager},
+    {"player manager", addPlayerManager},
     {"bot manager", addAIManager},          {"hud", addHud},
     {"ground and obstacles", addGroundAndObstacles}, {"plane spawner", addAirplaneSpawner},
     {"bot spawner", addEnemySpawner},       {"centre of battle", addCentreOfBattle},
-    {"player spawners", addPlayerSpawners},
+    {"player spawners", addPlayerSpawners}, {"world loot", addWorldLoot},
 };
 
 }  // namespace valkor::content

@@ -5,6 +5,7 @@
 #include "game/character/character_motor.h"
 #include "game/character/human_character.h"
 #include "game/content/builders.h"
+#include "game/items/character_item_droper.h"
 #include "game/world/character_driver.h"
 #include "game/world/character_sky_driving.h"
 
@@ -45,6 +46,8 @@ void buildCharacterTemplates(World& w, Built& built) {
   auto* human = player->addComponent<HumanCharacter>();
   human->DeadReplacement = body;
   addSkyDriving(w, player, wd);
+  addInventory(w, player, built, built.data.items.playerStarterItems);
+  player->addComponent<CharacterItemDroper>()->Backpack = built.backpack;
 }
 
 }  // namespace valkor::content

@@ -1,10 +1,9 @@
 #include "game/content/content.h"
 
-#include <fstream>
-#include <sstream>
+#include <map>
+#include <optional>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "game/content/builders.h"
 #include "game/core/game_manager.h"
@@ -17,54 +16,295 @@
 
 namespace valkor::content {
 
-using nlohmann::json;
-
 namespace {
-
-bool readJson(const std::string& path, json& out, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  out = json::parse(ss.str(), nullptr, false);
-  if (out.is_discarded()) {
-    error = path + " is not valid JSON";
-    return false;
-  }
-  return true;
-}
-
-bool readVec3(const json& j, vec3& v) {
-  if (!j.is_array() || j.size() != 3) return false;
-  for (auto& e : j)
-    if (!e.is_number()) return false;
-  v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
-  return true;
-}
-
-// Reads the whole file through `parse`; any type error becomes a message naming the file.
-template <class Fn>
-bool parseFile(const std::string& path, std::string& error, Fn&& parse) {
-  json j;
-  if (!readJson(path, j, error)) return false;
-  try {
-    std::string why = parse(j);
-    if (!why.empty()) {
-      error = path + ": " + why;
-      return false;
-    }
-  } catch (const json::exception& e) {
-    error = path + ": " + e.what();
-    return false;
-  }
-  return true;
-}
 
 const char* const kPresetKeys[6] = {"classic.easy", "classic.ordinary", "classic.difficult",
                                     "rozi.easy",    "rozi.ordinary",    "rozi.difficult"};
+
+// The data files as they are written; load() turns them into ContentData.
+
+// map.json
+struct AirplaneSpawnerRecord {
+  vec3 position{};
+  float radius = 500;
+  vec3 offset{};
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(position), VALKOR_REQUIRED(radius, record::above(0)),
+                        VALKOR_REQUIRED(offset))
+};
+
+struct EnemySpawnerRecord {
+  vec3 position{};
+  vec3 size{1, 1, 1};
+  std::vector<AreaData> areas;  // the sub-spawners
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(position), VALKOR_REQUIRED(size, record::above(0)),
+                        VALKOR_OPTIONAL(areas))
+};
+
+struct MapFile {
+  std::string name;
+  float halfSize = 500;
+  vec3 centreOfBattle{};
+  std::vector<vec3> playerSpawns;
+  float groundHeight = 0;
+  std::optional<AirplaneSpawnerRecord> airplaneSpawner;
+  std::optional<EnemySpawnerRecord> enemySpawner;
+  std::vector<AreaData> obstacles;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(name), VALKOR_REQUIRED(halfSize, record::above(0)),
+                        VALKOR_REQUIRED(centreOfBattle),
+                        VALKOR_REQUIRED(playerSpawns, record::nonEmpty()),
+                        VALKOR_OPTIONAL(groundHeight), VALKOR_OPTIONAL(airplaneSpawner),
+                        VALKOR_OPTIONAL(enemySpawner), VALKOR_OPTIONAL(obstacles))
+};
+
+// bots.json
+struct BotsFile {
+  std::vector<BotData> bots;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(bots, record::nonEmpty()))
+};
+
+// world.json
+struct PlaneRecord {
+  int seats = 64;
+  float speed = 20, ejectDistance = 500, flyDistance = 1000;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(seats, record::between(1, 256)),
+                        VALKOR_REQUIRED(speed, record::above(0)), VALKOR_REQUIRED(ejectDistance),
+                        VALKOR_REQUIRED(flyDistance))
+  // Everyone is thrown out before the plane leaves.
+  std::string recordCheck() const {
+    return flyDistance >= ejectDistance ? "" : "flyDistance must be at least ejectDistance";
+  }
+};
+
+struct CharacterRecord {
+  float radius = 0.4f, height = 2, terminalFallSpeed = 25, timeReleaseParachute = 5, upForce = 10;
+  std::vector<StarterData> StarterItems;  // the player's
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(radius, record::above(0)),
+                        VALKOR_REQUIRED(height, record::above(0)),
+                        VALKOR_REQUIRED(terminalFallSpeed, record::above(0)),
+                        VALKOR_REQUIRED(timeReleaseParachute), VALKOR_REQUIRED(upForce),
+                        VALKOR_OPTIONAL(StarterItems))
+};
+
+struct ZoneRecord {
+  float height = 50;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(height))
+};
+
+struct WorldFile {
+  PlaneRecord plane;
+  CharacterRecord character;
+  ZoneRecord zone;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(plane), VALKOR_REQUIRED(character), VALKOR_REQUIRED(zone))
+};
+
+// zones.json
+struct PhaseRecord {
+  float Time = 0, EscapeTime = 0, Radius = 0;
+  uint8_t Damage = 0;
+  bool AirDrop = false;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(Time, record::atLeast(0)),
+                        VALKOR_REQUIRED(EscapeTime, record::atLeast(0)),
+                        VALKOR_REQUIRED(Radius, record::atLeast(0)),
+                        VALKOR_REQUIRED(Damage, record::between(0, 255)), VALKOR_REQUIRED(AirDrop))
+};
+
+struct ZonesFile {
+  std::map<std::string, std::vector<PhaseRecord>> presets;  // by presetKey()
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(presets))
+  // Every preset is there, with at least two phases, and no phase grows the zone.
+  std::string recordCheck() const {
+    for (const char* key : kPresetKeys) {
+      auto it = presets.find(key);
+      if (it == presets.end()) return fmt::format("preset {} is missing", key);
+      const auto& phases = it->second;
+      if (phases.size() < 2) return fmt::format("preset {}: a zone needs at least two phases", key);
+      for (size_t i = 1; i < phases.size(); ++i)
+        if (phases[i].Radius > phases[i - 1].Radius)
+          return fmt::format("preset {}: phase {} grows the zone", key, i);
+    }
+    return {};
+  }
+};
+
+// hud.json
+struct HudObjectRecord {
+  std::string name;
+  bool active = false;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(name), VALKOR_REQUIRED(active))
+};
+
+struct HudFile {
+  std::vector<PanelData> panels;
+  std::vector<std::string> texts;
+  std::vector<HudObjectRecord> objects;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(panels), VALKOR_REQUIRED(texts), VALKOR_REQUIRED(objects))
+};
+
+// items.json
+const std::map<std::string, int>& equipTypes() {
+  static const std::map<std::string, int> t = {
+      {"None", 0},        {"PrimaryUse", 1},   {"Head", 2},        {"Armor", 3},       {"BackPack", 4},
+      {"Foot", 5},        {"FPSItemView", 6},  {"PrimaryGun", 7},  {"SecondaryGun", 8}, {"MeleeWeapon", 9},
+      {"Grenade", 10},    {"Use", 11},         {"Water", 12},      {"Drag", 13}};
+  return t;
+}
+
+struct EquipRecord {
+  std::string type;
+  bool AutoEquip = false, AutoToggle = false;
+  int Armor = 0;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(type), VALKOR_OPTIONAL(AutoEquip), VALKOR_OPTIONAL(AutoToggle),
+                        VALKOR_OPTIONAL(Armor, record::atLeast(0)))
+  std::string recordCheck() const {
+    return equipTypes().count(type) ? "" : "unknown equipment type \"" + type + "\"";
+  }
+};
+
+struct WeaponRecord {
+  int UsingType = 0;
+  float Distance = 100;
+  bool InfinityAmmo = false;
+  int Ammo = 30, AmmoMax = 30, ClipSize = 30;
+  std::string ItemUsed;  // key of the ammunition it uses
+  VALKOR_CONTENT_RECORD(VALKOR_OPTIONAL(UsingType), VALKOR_OPTIONAL(Distance, record::above(0)),
+                        VALKOR_OPTIONAL(InfinityAmmo), VALKOR_OPTIONAL(Ammo, record::atLeast(0)),
+                        VALKOR_OPTIONAL(AmmoMax, record::atLeast(0)), VALKOR_OPTIONAL(ClipSize, record::atLeast(0)),
+                        VALKOR_OPTIONAL(ItemUsed))
+};
+
+struct ItemRecord {
+  std::string key, ItemName, Description, SoundPickup;
+  int Price = 0, Quantity = 1, NumTag = -1;
+  bool Stack = false, UniqueItem = false, SavePreviousUse = false;
+  std::optional<EquipRecord> equip;
+  std::optional<WeaponRecord> weapon;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(key, record::nonEmpty()), VALKOR_REQUIRED(ItemName),
+                        VALKOR_OPTIONAL(Description), VALKOR_OPTIONAL(Price), VALKOR_OPTIONAL(Stack),
+                        VALKOR_OPTIONAL(UniqueItem), VALKOR_OPTIONAL(SavePreviousUse),
+                        VALKOR_REQUIRED(Quantity, record::atLeast(1)), VALKOR_OPTIONAL(NumTag),
+                        VALKOR_OPTIONAL(SoundPickup), VALKOR_OPTIONAL(equip), VALKOR_OPTIONAL(weapon))
+};
+
+struct WorldItemRecord {
+  std::string item;
+  vec3 position{};
+  int num = 1, numtag = -1;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(item), VALKOR_REQUIRED(position), VALKOR_OPTIONAL(num, record::atLeast(1)),
+                        VALKOR_OPTIONAL(numtag))
+};
+
+// Boxes and breakables take damage like characters; 100 HP marks the player's character.
+struct BoxRecord {
+  vec3 position{};
+  int HPmax = 50;
+  float DropRate = 1;
+  std::vector<std::string> Item;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(position), VALKOR_OPTIONAL(HPmax, record::between(1, 255)),
+                        VALKOR_OPTIONAL(DropRate, record::between(0, 1)), VALKOR_REQUIRED(Item, record::nonEmpty()))
+  std::string recordCheck() const { return HPmax == 100 ? "HPmax 100 is the player's" : ""; }
+};
+
+struct DropRecord {
+  std::string item;
+  int Number = 1;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(item), VALKOR_OPTIONAL(Number, record::atLeast(1)))
+};
+
+struct BreakableRecord {
+  vec3 position{};
+  int HPmax = 30;
+  std::vector<DropRecord> Drops;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(position), VALKOR_OPTIONAL(HPmax, record::between(1, 255)),
+                        VALKOR_REQUIRED(Drops, record::nonEmpty()))
+  std::string recordCheck() const { return HPmax == 100 ? "HPmax 100 is the player's" : ""; }
+};
+
+struct LootRecord {
+  float DropRate = 1;
+  std::vector<std::string> Item;
+  std::vector<int> DropNum;
+  vec3 Offset{};
+  VALKOR_CONTENT_RECORD(VALKOR_OPTIONAL(DropRate, record::between(0, 1)),
+                        VALKOR_REQUIRED(Item, record::count(6)), VALKOR_REQUIRED(DropNum), VALKOR_OPTIONAL(Offset))
+  std::string recordCheck() const {
+    return DropNum.size() == Item.size() ? "" : "DropNum must be as long as Item";
+  }
+};
+
+struct ItemsFile {
+  std::vector<ItemRecord> items;  // append-only: the order gives the ids
+  std::vector<WorldItemRecord> worldItems;
+  std::vector<BoxRecord> boxes;
+  std::vector<BreakableRecord> breakables;
+  std::map<std::string, LootRecord> lootTables;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(items, record::nonEmpty()), VALKOR_OPTIONAL(worldItems),
+                        VALKOR_OPTIONAL(boxes), VALKOR_OPTIONAL(breakables), VALKOR_OPTIONAL(lootTables))
+  std::string recordCheck() const {
+    for (size_t i = 0; i < items.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (items[i].key == items[j].key) return fmt::format("items[{}]: the key \"{}\" is repeated", i, items[i].key);
+    return {};
+  }
+};
+
+// Every key a file names resolves to a definition, and the tables hold what their draws need.
+std::string checkItemReferences(const ContentData& d) {
+  const ItemsData& it = d.items;
+  auto known = [&](const std::string& k) { return it.find(k) != nullptr; };
+  auto unknown = [](const std::string& where, const std::string& k) { return where + " names unknown item \"" + k + "\""; };
+  for (auto& s : it.playerStarterItems)
+    if (!known(s.item)) return unknown("the player's starter items", s.item);
+  for (auto& def : it.items)
+    if (def.hasWeapon && !def.ammoItem.empty() && !known(def.ammoItem)) return unknown(def.key, def.ammoItem);
+  for (auto& w : it.worldItems)
+    if (!known(w.item)) return unknown("a world item", w.item);
+  for (auto& b : it.boxes)
+    for (auto& k : b.items)
+      if (!known(k)) return unknown("a treasure box", k);
+  for (auto& b : it.breakables)
+    for (auto& [k, n] : b.drops)
+      if (!known(k)) return unknown("a breakable", k);
+  for (auto& [name, l] : it.loot)
+    for (auto& k : l.items)
+      if (!known(k)) return unknown("loot table " + name, k);
+  for (auto& b : d.bots) {
+    for (auto& s : b.starterItems)
+      if (!known(s.item)) return unknown(b.templateName, s.item);
+    for (auto& set : b.itemSets) {
+      if (set.randomEquipOne && set.items.empty()) return b.templateName + ": a set that gives one of its items has none";
+      for (auto& k : set.items)
+        if (!known(k)) return unknown(b.templateName, k);
+    }
+    if (!b.loot.empty() && !it.loot.count(b.loot)) return b.templateName + " names unknown loot table " + b.loot;
+  }
+  return {};
+}
+
+// startup.json
+struct ComplianceRecord {
+  std::vector<std::string> withoutPublication, withPublication;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(withoutPublication, record::count(2, 2)),
+                        VALKOR_REQUIRED(withPublication, record::count(3, 3)))
+};
+
+struct PublisherRecord {
+  std::string fragment, code;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(fragment, record::nonEmpty()), VALKOR_REQUIRED(code, record::nonEmpty()))
+  // "None" is the folder of every company name the table does not know.
+  std::string recordCheck() const { return code == "None" ? "a publisher's folder may not be None" : ""; }
+};
+
+struct StartupFile {
+  ComplianceRecord compliance;
+  std::vector<PublisherRecord> publishers;
+  std::string legalBaseUrl;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(compliance), VALKOR_REQUIRED(publishers),
+                        VALKOR_REQUIRED(legalBaseUrl))
+  // Empty downloads nothing; anything else is where the publishers' folders are.
+  std::string recordCheck() const {
+    return legalBaseUrl.empty() || isHttpUrl(legalBaseUrl) ? "" : "legalBaseUrl must be empty or an http or https address";
+  }
+};
 
 }  // namespace
 
@@ -76,134 +316,119 @@ std::string presetKey(ModelState m) {
 std::string controllerTemplate(ModelState m) { return "BattleRoyaleGamePlay." + presetKey(m); }
 
 bool load(const std::string& dataDir, ContentData& out, std::string& error) {
+  auto map = recordFromFile<MapFile>(dataDir + "/map.json", &error);
+  if (!map) return false;
+  auto bots = recordFromFile<BotsFile>(dataDir + "/bots.json", &error);
+  if (!bots) return false;
+  auto world = recordFromFile<WorldFile>(dataDir + "/world.json", &error);
+  if (!world) return false;
+  auto zones = recordFromFile<ZonesFile>(dataDir + "/zones.json", &error);
+  if (!zones) return false;
+  auto hud = recordFromFile<HudFile>(dataDir + "/hud.json", &error);
+  if (!hud) return false;
+  auto items = recordFromFile<ItemsFile>(dataDir + "/items.json", &error);
+  if (!items) return false;
+  auto startup = recordFromFile<StartupFile>(dataDir + "/startup.json", &error);
+  if (!startup) return false;
+
   ContentData d;
-  bool ok = parseFile(dataDir + "/map.json", error, [&](const json& j) -> std::string {
-    d.map.name = j.at("name").get<std::string>();
-    d.map.halfSize = j.at("halfSize").get<float>();
-    if (!(d.map.halfSize > 0)) return "halfSize must be positive";
-    if (!readVec3(j.at("centreOfBattle"), d.map.centreOfBattle)) return "centreOfBattle is not [x, y, z]";
-    for (auto& p : j.at("playerSpawns")) {
-      vec3 v;
-      if (!readVec3(p, v)) return "a player spawn is not [x, y, z]";
-      d.map.playerSpawns.push_back(v);
+  d.map.name = map->name;
+  d.map.halfSize = map->halfSize;
+  d.map.groundHeight = map->groundHeight;
+  d.map.centreOfBattle = map->centreOfBattle;
+  d.map.playerSpawns = map->playerSpawns;
+  if (const auto& a = map->airplaneSpawner) {
+    d.map.hasAirplaneSpawner = true;
+    d.map.airplaneSpawnerPosition = a->position;
+    d.map.airplaneSpawnerRadius = a->radius;
+    d.map.airplaneSpawnerOffset = a->offset;
+  }
+  if (const auto& e = map->enemySpawner) {
+    d.map.hasEnemySpawner = true;
+    d.map.enemySpawner = {e->position, e->size};
+    d.map.enemyAreas = e->areas;
+  }
+  d.map.obstacles = map->obstacles;
+
+  d.bots = bots->bots;
+
+  d.world.planeSeats = world->plane.seats;
+  d.world.planeSpeed = world->plane.speed;
+  d.world.ejectDistance = world->plane.ejectDistance;
+  d.world.flyDistance = world->plane.flyDistance;
+  d.world.characterRadius = world->character.radius;
+  d.world.characterHeight = world->character.height;
+  d.world.terminalFallSpeed = world->character.terminalFallSpeed;
+  d.world.timeReleaseParachute = world->character.timeReleaseParachute;
+  d.world.upForce = world->character.upForce;
+  d.world.zoneHeight = world->zone.height;
+
+  for (const char* key : kPresetKeys) {
+    std::vector<DeadArea> phases;
+    for (const PhaseRecord& p : zones->presets.at(key))
+      phases.push_back({p.Time, p.EscapeTime, p.Radius, p.Damage, p.AirDrop});
+    d.zones.push_back(std::move(phases));
+  }
+
+  d.hud.panels = hud->panels;
+  d.hud.texts = hud->texts;
+  for (const HudObjectRecord& o : hud->objects) d.hud.objects.emplace_back(o.name, o.active);
+
+  StartupSettings& st = d.startup;
+  st.compliance.withoutPublication = startup->compliance.withoutPublication;
+  st.compliance.withPublication = startup->compliance.withPublication;
+  for (const PublisherRecord& p : startup->publishers) st.publishers.push_back({p.fragment, p.code});
+  st.legalBaseUrl = startup->legalBaseUrl;
+  st.assetDir = dataDir;
+
+  ItemsData& it = d.items;
+  it.playerStarterItems = world->character.StarterItems;
+  for (const ItemRecord& r : items->items) {
+    ItemDef def;
+    def.key = r.key;
+    def.name = r.ItemName;
+    def.description = r.Description;
+    def.price = r.Price;
+    def.stack = r.Stack;
+    def.unique = r.UniqueItem;
+    def.savePreviousUse = r.SavePreviousUse;
+    def.quantity = r.Quantity;
+    def.numTag = r.NumTag;
+    def.soundPickup = r.SoundPickup;
+    if (const auto& e = r.equip) {
+      def.hasEquip = true;
+      def.equipType = equipTypes().at(e->type);
+      def.autoEquip = e->AutoEquip;
+      def.autoToggle = e->AutoToggle;
+      def.armor = e->Armor;
     }
-    if (d.map.playerSpawns.empty()) return "no player spawns";
-    d.map.groundHeight = j.value("groundHeight", 0.f);
-    auto area = [](const json& a, AreaData& out) {
-      return readVec3(a.at("position"), out.position) && readVec3(a.at("size"), out.size) && out.size.x > 0 &&
-             out.size.y > 0 && out.size.z > 0;
-    };
-    if (j.contains("airplaneSpawner")) {
-      const json& a = j.at("airplaneSpawner");
-      d.map.hasAirplaneSpawner = true;
-      if (!readVec3(a.at("position"), d.map.airplaneSpawnerPosition) || !readVec3(a.at("offset"), d.map.airplaneSpawnerOffset))
-        return "airplaneSpawner position or offset is not [x, y, z]";
-      d.map.airplaneSpawnerRadius = a.at("radius").get<float>();
-      if (!(d.map.airplaneSpawnerRadius > 0)) return "airplaneSpawner radius must be positive";
+    if (const auto& w = r.weapon) {
+      def.hasWeapon = true;
+      def.usingType = w->UsingType;
+      def.distance = w->Distance;
+      def.infinityAmmo = w->InfinityAmmo;
+      def.ammo = w->Ammo;
+      def.ammoMax = w->AmmoMax;
+      def.clipSize = w->ClipSize;
+      def.ammoItem = w->ItemUsed;
     }
-    if (j.contains("enemySpawner")) {
-      const json& e = j.at("enemySpawner");
-      d.map.hasEnemySpawner = true;
-      if (!area(e, d.map.enemySpawner)) return "enemySpawner needs a position and a positive size";
-      for (auto& a : e.value("areas", json::array())) {
-        AreaData ad;
-        if (!area(a, ad)) return "an enemySpawner area needs a position and a positive size";
-        d.map.enemyAreas.push_back(ad);
-      }
-    }
-    for (auto& o : j.value("obstacles", json::array())) {
-      AreaData ad;
-      if (!area(o, ad)) return "an obstacle needs a position and a positive size";
-      d.map.obstacles.push_back(ad);
-    }
-    return {};
-  });
-  ok = ok && parseFile(dataDir + "/bots.json", error, [&](const json& j) -> std::string {
-    for (auto& b : j.at("bots")) {
-      BotData bot;
-      bot.templateName = b.at("template").get<std::string>();
-      bot.hpMax = b.at("HPmax").get<int>();
-      bot.name = b.value("Name", std::string());
-      bot.fighting = b.value("Fighting", false);
-      if (bot.templateName.empty()) return "a bot without a template name";
-      if (bot.hpMax < 1 || bot.hpMax > 255) return bot.templateName + ": HPmax must be 1..255";
-      // 100 marks the player's character (difficulty cap, Rozi Riverez targets).
-      if (bot.hpMax == 100) return bot.templateName + ": HPmax 100 is the player's";
-      d.bots.push_back(bot);
-    }
-    if (d.bots.empty()) return "no bot templates";
-    return {};
-  });
-  ok = ok && parseFile(dataDir + "/world.json", error, [&](const json& j) -> std::string {
-    const json& p = j.at("plane");
-    d.world.planeSeats = p.at("seats").get<int>();
-    d.world.planeSpeed = p.at("speed").get<float>();
-    d.world.ejectDistance = p.at("ejectDistance").get<float>();
-    d.world.flyDistance = p.at("flyDistance").get<float>();
-    if (d.world.planeSeats < 1 || d.world.planeSeats > 256) return "plane seats must be 1..256";
-    if (!(d.world.planeSpeed > 0) || !(d.world.flyDistance >= d.world.ejectDistance)) return "plane speed or distances are wrong";
-    const json& c = j.at("character");
-    d.world.characterRadius = c.at("radius").get<float>();
-    d.world.characterHeight = c.at("height").get<float>();
-    d.world.terminalFallSpeed = c.at("terminalFallSpeed").get<float>();
-    d.world.timeReleaseParachute = c.at("timeReleaseParachute").get<float>();
-    d.world.upForce = c.at("upForce").get<float>();
-    if (!(d.world.characterRadius > 0) || !(d.world.characterHeight > 0) || !(d.world.terminalFallSpeed > 0))
-      return "character sizes and speeds must be positive";
-    d.world.zoneHeight = j.at("zone").at("height").get<float>();
-    return {};
-  });
-  ok = ok && parseFile(dataDir + "/zones.json", error, [&](const json& j) -> std::string {
-    const json& presets = j.at("presets");
-    for (const char* key : kPresetKeys) {
-      if (!presets.contains(key)) return fmt::format("preset {} is missing", key);
-      std::vector<DeadArea> phases;
-      for (auto& p : presets.at(key)) {
-        DeadArea a;
-        a.Time = p.at("Time").get<float>();
-        a.EscapeTime = p.at("EscapeTime").get<float>();
-        a.Radius = p.at("Radius").get<float>();
-        int dmg = p.at("Damage").get<int>();
-        if (dmg < 0 || dmg > 255) return fmt::format("{}: Damage {} is not a byte", key, dmg);
-        a.Damage = static_cast<uint8_t>(dmg);
-        a.AirDrop = p.at("AirDrop").get<bool>();
-        if (a.Time < 0 || a.EscapeTime < 0 || a.Radius < 0) return fmt::format("{}: negative phase value", key);
-        phases.push_back(a);
-      }
-      if (phases.size() < 2) return fmt::format("{}: a zone needs at least two phases", key);
-      for (size_t i = 1; i < phases.size(); ++i)
-        if (phases[i].Radius > phases[i - 1].Radius) return fmt::format("{}: phase {} grows the zone", key, i);
-      d.zones.push_back(std::move(phases));
-    }
-    return {};
-  });
-  ok = ok && parseFile(dataDir + "/hud.json", error, [&](const json& j) -> std::string {
-    for (auto& p : j.at("panels")) d.hud.panels.push_back({p.at("name").get<std::string>(), p.at("LockMouse").get<bool>()});
-    for (auto& t : j.at("texts")) d.hud.texts.push_back(t.get<std::string>());
-    for (auto& o : j.at("objects")) d.hud.objects.emplace_back(o.at("name").get<std::string>(), o.at("active").get<bool>());
-    return {};
-  });
-  ok = ok && parseFile(dataDir + "/startup.json", error, [&](const json& j) -> std::string {
-    StartupSettings& st = d.startup;
-    const json& c = j.at("compliance");
-    st.compliance.withoutPublication = c.at("withoutPublication").get<std::vector<std::string>>();
-    st.compliance.withPublication = c.at("withPublication").get<std::vector<std::string>>();
-    if (st.compliance.withoutPublication.size() != 2 || st.compliance.withPublication.size() != 3)
-      return "compliance: two lines without a publication number, three with it";
-    for (auto& p : j.at("publishers")) {
-      Publisher pub{p.at("fragment").get<std::string>(), p.at("code").get<std::string>()};
-      if (pub.fragment.empty() || pub.code.empty() || pub.code == "None")
-        return "publishers: every entry needs a fragment and a folder code other than None";
-      st.publishers.push_back(std::move(pub));
-    }
-    st.legalBaseUrl = j.at("legalBaseUrl").get<std::string>();
-    if (!st.legalBaseUrl.empty() && !isHttpUrl(st.legalBaseUrl))
-      return "legalBaseUrl: empty or an http or https address";
-    st.assetDir = dataDir;
-    return {};
-  });
-  if (ok) out = std::move(d);
-  return ok;
+    it.items.push_back(std::move(def));
+  }
+  for (const WorldItemRecord& w : items->worldItems) it.worldItems.push_back({w.item, w.position, w.num, w.numtag});
+  for (const BoxRecord& b : items->boxes) it.boxes.push_back({b.position, b.HPmax, b.DropRate, b.Item});
+  for (const BreakableRecord& b : items->breakables) {
+    BreakableData bd{b.position, b.HPmax, {}};
+    for (const DropRecord& dr : b.Drops) bd.drops.emplace_back(dr.item, dr.Number);
+    it.breakables.push_back(std::move(bd));
+  }
+  for (const auto& [name, l] : items->lootTables) it.loot[name] = {l.DropRate, l.Item, l.DropNum, l.Offset};
+  if (std::string why = checkItemReferences(d); !why.empty()) {
+    error = dataDir + "/items.json: " + why;
+    return false;
+  }
+
+  out = std::move(d);
+  return true;
 }
 
 ContentData minimal() {

@@ -2,6 +2,7 @@
 // Builds the game's templates and scenes from the files in data/. Every file is checked as it is
 // read; a missing or malformed file is a clear error and nothing is installed.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,15 @@
 #include "engine/engine.h"
 #include "game/match/dead_area.h"
 #include "game/sdk/startup_settings.h"
+#include "platform/json_record.h"
 
 namespace valkor {
 
+// A box in the world: where it is and its size on each axis (positive).
 struct AreaData {
   vec3 position{};
   vec3 size{1, 1, 1};
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(position), VALKOR_REQUIRED(size, record::above(0)))
 };
 
 struct MapData {
@@ -33,11 +37,102 @@ struct MapData {
   std::vector<AreaData> obstacles;
 };
 
+// An item and a count, as the character templates' starter items name them.
+struct StarterData {
+  std::string item;  // item key
+  int num = 1;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(item, record::nonEmpty()), VALKOR_OPTIONAL(num, record::atLeast(1)))
+};
+
+struct ItemSetData {
+  std::vector<std::string> items;  // item keys
+  bool randomEquipOne = true;
+  float nextTime = 60;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED_AS("Items", items), VALKOR_OPTIONAL_AS("RandomEquipOne", randomEquipOne),
+                        VALKOR_OPTIONAL_AS("NextTime", nextTime, record::atLeast(0)))
+};
+
 struct BotData {
   std::string templateName;
   int hpMax = 120;
   std::string name;
   bool fighting = false;
+  std::vector<StarterData> starterItems;
+  std::vector<ItemSetData> itemSets;
+  std::string loot;  // a loot table of the item data, or none
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED_AS("template", templateName, record::nonEmpty()),
+                        VALKOR_REQUIRED_AS("HPmax", hpMax, record::between(1, 255)),
+                        VALKOR_OPTIONAL_AS("Name", name), VALKOR_OPTIONAL_AS("Fighting", fighting),
+                        VALKOR_OPTIONAL_AS("StarterItems", starterItems), VALKOR_OPTIONAL_AS("ItemSets", itemSets),
+                        VALKOR_OPTIONAL_AS("Loot", loot))
+  // 100 marks the player's character (difficulty cap, Rozi Riverez targets).
+  std::string recordCheck() const { return hpMax == 100 ? "HPmax 100 is the player's" : ""; }
+};
+
+// One item definition. Weapons have a first-person model; equipment a third-person one.
+struct ItemDef {
+  std::string key;  // stable; files name items by it
+  std::string name;
+  std::string description;
+  int price = 0;
+  bool stack = false;
+  bool unique = false;
+  bool savePreviousUse = false;
+  int quantity = 1;  // of a world item of this kind
+  int numTag = -1;
+  std::string soundPickup;
+  bool hasEquip = false;
+  int equipType = 0;  // EquipType
+  bool autoEquip = false;
+  bool autoToggle = false;
+  int armor = 0;
+  bool hasWeapon = false;
+  int usingType = 0;
+  float distance = 100;
+  bool infinityAmmo = false;
+  int ammo = 30, ammoMax = 30, clipSize = 30;
+  std::string ammoItem;  // key of the ammunition it uses
+};
+
+struct WorldItemData {
+  std::string item;
+  vec3 position{};
+  int num = 1;
+  int numTag = -1;
+};
+
+struct BoxData {
+  vec3 position{};
+  int hpMax = 50;
+  float dropRate = 1;
+  std::vector<std::string> items;
+};
+
+struct BreakableData {
+  vec3 position{};
+  int hpMax = 30;
+  std::vector<std::pair<std::string, int>> drops;  // item key, number
+};
+
+struct LootData {
+  float dropRate = 1;
+  std::vector<std::string> items;
+  std::vector<int> dropNum;
+  vec3 offset{};
+};
+
+struct ItemsData {
+  std::vector<ItemDef> items;  // append-only: the order gives the ids
+  std::vector<WorldItemData> worldItems;
+  std::vector<BoxData> boxes;
+  std::vector<BreakableData> breakables;
+  std::map<std::string, LootData> loot;
+  std::vector<StarterData> playerStarterItems;
+  const ItemDef* find(const std::string& key) const {
+    for (auto& d : items)
+      if (d.key == key) return &d;
+    return nullptr;
+  }
 };
 
 struct WorldData {
@@ -51,6 +146,7 @@ struct WorldData {
 struct PanelData {
   std::string name;
   bool lockMouse = false;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(name), VALKOR_REQUIRED_AS("LockMouse", lockMouse))
 };
 
 struct HudData {
@@ -65,6 +161,7 @@ struct ContentData {
   WorldData world;
   std::vector<std::vector<DeadArea>> zones;  // by ModelState value 0..5
   HudData hud;
+  ItemsData items;  // empty when the install has no items
   StartupSettings startup;  // compliance text, publishers, legal-text address, packaged pictures
 };
 
@@ -81,7 +178,9 @@ std::string presetKey(ModelState m);
 // The match controller template of a preset.
 std::string controllerTemplate(ModelState m);
 
-// Reads and checks every file; false with `error` set when anything is wrong.
+// Reads and checks every file; false with `error` set when anything is wrong (the file and the
+// field: "zones.json: presets["classic.easy"][2].Radius must be at least 0, not -5"), and `out`
+// is left as it was.
 bool load(const std::string& dataDir, ContentData& out, std::string& error);
 // Small content built in code, for tests, benchmarks and fuzzing: one spawn point, the centre at
 // (10, 0, 20), two zone phases per preset (30 s + 10 s at radius 80, then 20 s + 10 s at radius 40

@@ -13,7 +13,10 @@ void GameManager::onCreate() { world().dontDestroyOnLoad(&object()); }
 
 void GameManager::onStart() { UserName = platform(world()).prefs->getString("user_name"); }
 
-void GameManager::UpdateProfile() { platform(world()).prefs->setString("user_name", UserName); }
+void GameManager::UpdateProfile() {
+  if (WriteStatus st = platform(world()).prefs->setString("user_name", UserName); !st)
+    world().log().error("user_name could not be saved: " + st.reason);
+}
 
 void GameManager::RestartGame() {
   if (PlayerManager* pm = Valkor::of(world()).playerManager.get()) pm->Reset();

@@ -8,10 +8,10 @@ namespace valkor {
 void NewBehaviourScript::onFrame() {
   auto* controller = getComponent<CharacterController>();
   if (!controller) return;
-  const Input& in = input(world());
+  const Input& in = Input::of(world());
   if (controller->isGrounded()) {
-    moveDirection = transform().transformDirection({in.axis("Horizontal"), 0, in.axis("Vertical")}) * speed;
-    if (in.button("Jump")) moveDirection.y = jumpSpeed;
+    moveDirection = transform().transformDirection({in.getAxis("Horizontal"), 0, in.getAxis("Vertical")}) * speed;
+    if (in.getButton("Jump")) moveDirection.y = jumpSpeed;
   }
   const float dt = static_cast<float>(world().time().deltaTime);
   moveDirection.y -= gravity * dt;

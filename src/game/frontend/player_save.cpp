@@ -32,7 +32,9 @@ void PlayerSave::onStart() {
   gm->UserID = prefs.getString("UID");
   if (gm->UserID.empty()) {
     gm->UserID = GenerateUID(world());
-    prefs.setString("UID", gm->UserID);
+    // The id holds for this run either way; a later start that cannot read it makes another.
+    if (WriteStatus st = prefs.setString("UID", gm->UserID); !st)
+      world().log().error("UID could not be saved: " + st.reason);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "game/core/create_random_chinese_name.h"
 #include "game/ui/player_hud_canvas.h"
 #include "game/bots/ai_character_shooter_nav.h"
+#include "game/items/character_inventory.h"
 #include "game/core/game_manager.h"
 #include "game/netgame/game_network.h"
 #include "platform/services.h"
@@ -30,12 +31,13 @@ void setActive(const Ref<SceneObject>& o, bool on) {
 }  // namespace
 
 void BattleRoyaleGamePlay::describeNet(NetOps<BattleRoyaleGamePlay>& n) {
-  n.sync(&BattleRoyaleGamePlay::CountdownToPlaneSync);
-  n.sync(&BattleRoyaleGamePlay::CentreArea);
-  n.sync(&BattleRoyaleGamePlay::Radius);
-  n.sync(&BattleRoyaleGamePlay::LerpValue);
-  n.command("CmdStartNewArea", &BattleRoyaleGamePlay::CmdStartNewArea, CallPolicy::ServerOnly());
-  n.clientRpc("RpcStartNewArea", &BattleRoyaleGamePlay::RpcStartNewArea);
+  n.sync(VALKOR_SYNCED(BattleRoyaleGamePlay, CountdownToPlaneSync), 4);
+  n.sync(VALKOR_SYNCED(BattleRoyaleGamePlay, CentreArea), 5);
+  n.sync(VALKOR_SYNCED(BattleRoyaleGamePlay, Radius), 6);
+  n.sync(VALKOR_SYNCED(BattleRoyaleGamePlay, LerpValue), 7);
+  n.command(VALKOR_CALL(BattleRoyaleGamePlay, CmdStartNewArea), CallPolicy::ServerOnly());
+  n.clientRpc(VALKOR_CALL(BattleRoyaleGamePlay, RpcStartNewArea));
+  n.targetRpc(VALKOR_CALL(BattleRoyaleGamePlay, TargetStartNewArea));
 }
 
 void BattleRoyaleGamePlay::OnLerpValue(float) {}
@@ -62,15 +64,18 @@ void BattleRoyaleGamePlay::onStart() {
   }
   if (gm) gm->IsAutoSpawn = true;
 
-  if (SceneObject* centre = world().find("CentreOfBattle"))
-    CentreArea = centre->transform.position();
-  else
+  // Synchronised values are the server's: a client that joins during the battle keeps the state
+  // it was sent.
+  if (SceneObject* centre = world().find("CentreOfBattle")) {
+    if (isServer()) CentreArea = centre->transform.position();
+  } else {
     world().log().warning("There have no Centre of Battle object");
+  }
 
   if (hud) hud->showgift = false;
   UnityCallSDK::shared().resetGame = false;
   IsBattleEnded = false;
-  IsBattleStart = false;
+  if (isServer()) IsBattleStart = false;
   if (hud) {
     setActive(hud->luckgift, true);
     tweens(world()).restart("narrow");
@@ -87,7 +92,8 @@ void BattleRoyaleGamePlay::onStart() {
       setActive(hud->MoveBtn, false);
       setActive(hud->allButtonsTip, true);
     }
-    prefs.setInt("FirstPlay", 1);
+    if (WriteStatus st = prefs.setInt("FirstPlay", 1); !st)
+      world().log().error("FirstPlay could not be saved: " + st.reason);
   }
   if (hud) hud->noFirstDie = false;
 
@@ -109,10 +115,12 @@ void BattleRoyaleGamePlay::onStart() {
 }
 
 void BattleRoyaleGamePlay::countAlive() {
-  allPlayer = world().findObjectsWithTag("Player");
+  world().findObjectsWithTag("Player", allPlayer);
   int count = 0;
   int last = -1;
-  std::vector<std::pair<Ref<SceneObject>, std::string>> alive;
+  // The buffers keep their capacity and the known names move over: a steady count allocates nothing.
+  std::vector<std::pair<Ref<SceneObject>, std::string>>& alive = aliveNow_;
+  alive.clear();
   size_t cursor = 0;  // both lists keep creation order: a name already known is taken over
   for (size_t i = 0; i < allPlayer.size(); ++i) {
     auto* c = allPlayer[i] ? allPlayer[i]->getComponent<CharacterSystem>() : nullptr;
@@ -123,7 +131,7 @@ void BattleRoyaleGamePlay::countAlive() {
       size_t j = cursor;
       while (j < aliveBefore_.size() && aliveBefore_[j].first != allPlayer[i]) ++j;
       if (j < aliveBefore_.size()) {
-        alive.emplace_back(allPlayer[i], aliveBefore_[j].second);
+        alive.emplace_back(allPlayer[i], std::move(aliveBefore_[j].second));
         cursor = j + 1;
       } else {
         alive.emplace_back(allPlayer[i], c->timelineName());
@@ -135,18 +143,18 @@ void BattleRoyaleGamePlay::countAlive() {
   for (auto& [ref, name] : aliveBefore_) {
     SceneObject* o = ref.get();
     auto* c = o ? o->getComponent<CharacterSystem>() : nullptr;
-    if (!c || !c->IsAlive) timeline(world(), "match", fmt::format("death {} rank {}", quote(name), count + 1));
+    if (!c || !c->IsAlive) timeline(world(), events::Death{name, count + 1});
   }
-  aliveBefore_ = std::move(alive);
+  aliveBefore_.swap(alive);
   if (IsBattleStart && !IsBattleEnded && count <= 1) {
-    std::string winner = "none";
+    std::string winner;
     if (last >= 0) {
       auto* c = allPlayer[last]->getComponent<CharacterSystem>();
-      if (c) winner = quote(c->timelineName());
+      if (c) winner = c->timelineName();
       if (c && c->NetID != -1) PlayerWin(c->connectionToClient());
     }
     IsBattleEnded = true;
-    timeline(world(), "match", "battle end winner " + winner);
+    timeline(world(), events::BattleEnd{winner});
   }
 }
 
@@ -159,8 +167,21 @@ void BattleRoyaleGamePlay::CmdStartNewArea(vec3 position, vec3 scale, int index)
   rpc(&BattleRoyaleGamePlay::RpcStartNewArea, position, scale, index);
 }
 
-void BattleRoyaleGamePlay::RpcStartNewArea(vec3 position, vec3 scale, int index) {
-  timeAreaTmp = static_cast<float>(world().time().time);
+void BattleRoyaleGamePlay::RpcStartNewArea(vec3 position, vec3 scale, int index) { startArea(position, scale, index, 0); }
+
+void BattleRoyaleGamePlay::TargetStartNewArea(vec3 position, vec3 scale, int index, float elapsed) {
+  startArea(position, scale, index, elapsed);
+}
+
+void BattleRoyaleGamePlay::onConnectionReady(NetConnection& conn) {
+  if (!isServer() || !IsBattleStart || conn.isLocal) return;
+  float elapsed = static_cast<float>(world().time().time) - timeAreaTmp;
+  target(&conn, &BattleRoyaleGamePlay::TargetStartNewArea, positionTmp, scaleTmp, currentArea, elapsed);
+}
+
+void BattleRoyaleGamePlay::startArea(vec3 position, vec3 scale, int index, float elapsed) {
+  if (!std::isfinite(elapsed) || elapsed < 0) elapsed = 0;
+  timeAreaTmp = static_cast<float>(world().time().time) - elapsed;
   positionTmp = position;
   scaleTmp = scale;
   currentArea = index;
@@ -309,7 +330,7 @@ void BattleRoyaleGamePlay::gathering() {
     IsBattleStart = true;
     if (GameManager* gm = Valkor::of(world()).gameManager.get()) gm->IsBattleStart = true;
     IsBattleEnded = false;
-    timeline(world(), "match", "battle start");
+    timeline(world(), events::BattleStart{});
     getInThePlane();
   }
 }
@@ -346,7 +367,7 @@ void BattleRoyaleGamePlay::SpawnAI() {
     nav->Name = CreateRandomChineseName::GetChinessName(world().random());
     nav->Fighting = false;
     if (auto* c = o->getComponent<CharacterSystem>()) c->UserName = nav->Name;
-    timeline(world(), "bot", quote(nav->Name) + " spawned");
+    timeline(world(), events::BotSpawned{nav->Name});
   }
 }
 
@@ -355,7 +376,10 @@ void BattleRoyaleGamePlay::EquipItemAI() {
   alreadyEquip = true;
   for (auto& bot : AIs)
     if (SceneObject* o = bot.get())
-      if (auto* nav = o->getComponent<AICharacterShooterNav>()) nav->Fighting = true;
+      if (auto* nav = o->getComponent<AICharacterShooterNav>()) {
+        if (auto* inv = o->getComponent<CharacterInventory>()) inv->HandOutStarterItems();
+        nav->Fighting = true;
+      }
 }
 
 void BattleRoyaleGamePlay::getInThePlane() {

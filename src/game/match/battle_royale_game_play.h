@@ -22,10 +22,10 @@ class BattleRoyaleGamePlay : public NetworkGameplayManager {
   Ref<SceneObject> AirplaneObject;
   std::vector<valkor::DeadArea> DeadAreas;
   int currentArea = 0;
-  Synced<int> CountdownToPlaneSync{this, 4, 0};
-  Synced<vec3> CentreArea{this, 5, vec3::zero()};
-  Synced<float> Radius{this, 6, 0.f};
-  Synced<float> LerpValue{this, 7, 0.f, &BattleRoyaleGamePlay::OnLerpValue};
+  Synced<int> CountdownToPlaneSync{this, 0};
+  Synced<vec3> CentreArea{this, vec3::zero()};
+  Synced<float> Radius{this, 0.f};
+  Synced<float> LerpValue{this, 0.f, &BattleRoyaleGamePlay::OnLerpValue};
   Ref<SceneObject> SafeArea;
   Ref<SceneObject> DeadArea;
   float timeAreaTmp = 0;
@@ -59,6 +59,10 @@ class BattleRoyaleGamePlay : public NetworkGameplayManager {
   vec3 GetArea(vec3 pos, float radius);
   void CmdStartNewArea(vec3 position, vec3 scale, int index);
   void RpcStartNewArea(vec3 position, vec3 scale, int index);
+  // The last phase start for a connection that joined during the battle: the arguments of
+  // RpcStartNewArea and the game seconds the phase has run.
+  void TargetStartNewArea(vec3 position, vec3 scale, int index, float elapsed);
+  void onConnectionReady(NetConnection& conn) override;
   // Seconds until the current phase starts to close (0 before phase 1 and once closing).
   float GetTimeToNextArea() const;
   void damageUpdate();
@@ -66,8 +70,14 @@ class BattleRoyaleGamePlay : public NetworkGameplayManager {
   void onStart() override;
   void onFrame() override;
 
- private:
+  // Counts the living on the server and reports everyone who fell since the last count, with
+  // their placing (and the winner when one is left). Runs at the start of every server frame;
+  // calling it again once a run has ended places those who died in the last frame. A second
+  // call in the same frame finds nothing new.
   void countAlive();
+
+ private:
+  void startArea(vec3 position, vec3 scale, int index, float elapsed);
   void gathering();
   void zoneStep();
   void zoneVisuals();
@@ -75,6 +85,7 @@ class BattleRoyaleGamePlay : public NetworkGameplayManager {
   // Characters alive at the previous count (with their names, which outlive a destroyed
   // character), to see who died since.
   std::vector<std::pair<Ref<SceneObject>, std::string>> aliveBefore_;
+  std::vector<std::pair<Ref<SceneObject>, std::string>> aliveNow_;  // the count's working buffer
   bool finalClosed_ = false;
 };
 

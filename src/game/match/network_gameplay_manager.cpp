@@ -12,13 +12,13 @@
 namespace valkor {
 
 void NetworkGameplayManager::describeNet(NetOps<NetworkGameplayManager>& n) {
-  n.sync(&NetworkGameplayManager::View);
-  n.sync(&NetworkGameplayManager::PlayersAlive);
-  n.sync(&NetworkGameplayManager::PlayersAliveMax);
-  n.sync(&NetworkGameplayManager::IsBattleStart);
-  n.targetRpc("TargetPlayerKilled", &NetworkGameplayManager::TargetPlayerKilled);
-  n.targetRpc("TargetPlayerWin", &NetworkGameplayManager::TargetPlayerWin);
-  n.clientRpc("RpcBroadcastText", &NetworkGameplayManager::RpcBroadcastText);
+  n.sync(VALKOR_SYNCED(NetworkGameplayManager, View), 0);
+  n.sync(VALKOR_SYNCED(NetworkGameplayManager, PlayersAlive), 1);
+  n.sync(VALKOR_SYNCED(NetworkGameplayManager, PlayersAliveMax), 2);
+  n.sync(VALKOR_SYNCED(NetworkGameplayManager, IsBattleStart), 3);
+  n.targetRpc(VALKOR_CALL(NetworkGameplayManager, TargetPlayerKilled));
+  n.targetRpc(VALKOR_CALL(NetworkGameplayManager, TargetPlayerWin));
+  n.clientRpc(VALKOR_CALL(NetworkGameplayManager, RpcBroadcastText));
 }
 
 void NetworkGameplayManager::onCreate() {
@@ -81,12 +81,12 @@ void NetworkGameplayManager::Broadcast(const std::string& text, float sec) {
 void NetworkGameplayManager::TargetPlayerKilled(int currentRank) {
   world().log().info("*** You got kill at rank " + std::to_string(currentRank));
   EndgameRanked = currentRank;
-  timeline(world(), "match", "killed rank " + std::to_string(currentRank));
+  timeline(world(), events::Killed{currentRank});
 }
 
 void NetworkGameplayManager::TargetPlayerWin() {
   EndgameRanked = 1;
-  timeline(world(), "match", "won rank 1");
+  timeline(world(), events::Won{});
   GameOver(true);
 }
 

@@ -20,11 +20,11 @@ class NetworkGameplayManager : public NetComponent {
   Ref<PlayersManager> playersManager;
   Ref<ScoreManager> scoreManager;
   bool MapEnabled = true;
-  Synced<GameView> View{this, 0, GameView::FPS};
-  Synced<int> PlayersAlive{this, 1, 0};
-  Synced<int> PlayersAliveMax{this, 2, 0};
+  Synced<GameView> View{this, GameView::FPS};
+  Synced<int> PlayersAlive{this, 0};
+  Synced<int> PlayersAliveMax{this, 0};
   int EndgameRanked = 0;
-  Synced<bool> IsBattleStart{this, 3, false};
+  Synced<bool> IsBattleStart{this, false};
   bool IsBattleEnded = false;
   bool AutoSpawn = true;
   bool ShowDeadUI = true;
@@ -41,6 +41,9 @@ class NetworkGameplayManager : public NetComponent {
   void TargetPlayerWin();
   void RpcBroadcastText(std::string text, float sec);
   void GameOver(bool isWin);
+
+  // Server: a remote connection has loaded the match scene and received every object.
+  virtual void onConnectionReady(NetConnection&) {}
 
   void onCreate() override;
   void onStart() override;

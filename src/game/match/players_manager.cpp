@@ -30,7 +30,7 @@ int toInt(std::string_view s) {
 std::string_view at(const std::vector<std::string_view>& list, size_t i) { return i < list.size() ? list[i] : std::string_view(); }
 }  // namespace
 
-void PlayersManager::describeNet(NetOps<PlayersManager>& n) { n.sync(&PlayersManager::PlayersData); }
+void PlayersManager::describeNet(NetOps<PlayersManager>& n) { n.sync(VALKOR_SYNCED(PlayersManager, PlayersData), 0); }
 
 void PlayersManager::onCreate() {
   PlayerList.clear();
@@ -43,8 +43,10 @@ void PlayersManager::onStartClient() {
 }
 
 std::string PlayersManager::clean(std::string_view name) {
+  // Bytes that start no character become "?" here, as the wire would send them: the host's list
+  // and every client's copy read the same.
   std::string out;
-  for (unsigned char c : utf8::prefix(name, kMaxNameBytes))
+  for (unsigned char c : utf8::replaceIllFormed(utf8::prefix(name, kMaxNameBytes)))
     out += (c == ',' || c == '|' || c < 0x20 || c == 0x7F) ? '_' : static_cast<char>(c);
   return out;
 }
@@ -117,7 +119,12 @@ void PlayersManager::AddScore(int id, int score, int dead) {
 void PlayersManager::RemovePlayer(int id) {
   world().log().info(std::to_string(id) + " Removed");
   auto it = std::find_if(PlayerList.begin(), PlayerList.end(), [&](auto& p) { return p.ID == id; });
-  if (it != PlayerList.end()) PlayerList.erase(it);
+  if (it != PlayerList.end()) {
+    std::string team = it->Team;
+    PlayerList.erase(it);
+    if (std::none_of(PlayerList.begin(), PlayerList.end(), [&](auto& p) { return p.Team == team; }))
+      std::erase(TeamsList, team);
+  }
   rewrite();
 }
 

@@ -18,7 +18,7 @@ class PlayersManager : public NetComponent {
  public:
   std::vector<PlayerData> PlayerList;
   std::vector<std::string> TeamsList;
-  Synced<std::string> PlayersData{this, 0, std::string("|||||"), &PlayersManager::OnPlayersData};
+  Synced<std::string> PlayersData{this, std::string("|||||"), &PlayersManager::OnPlayersData};
 
   static void describeNet(NetOps<PlayersManager>& n);
 
@@ -31,7 +31,9 @@ class PlayersManager : public NetComponent {
   // form: lists of unequal length read missing entries as empty or 0).
   static std::string toText(const std::vector<PlayerData>& players, const std::vector<std::string>& teams);
   static void fromText(std::string_view text, std::vector<PlayerData>& players, std::vector<std::string>& teams);
-  // A name or team name made safe for the text: "," "|" and control characters replaced, length capped.
+  // A name or team name made safe for the text: "," "|" and control characters replaced, bytes that
+  // start no character replaced by "?", length capped. The server cleans every name once, here,
+  // before it enters the list.
   static std::string clean(std::string_view name);
 
   void onCreate() override;

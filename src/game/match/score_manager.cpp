@@ -10,8 +10,8 @@
 namespace valkor {
 
 void ScoreManager::describeNet(NetOps<ScoreManager>& n) {
-  n.command("CmdScoreUpdate", &ScoreManager::CmdScoreUpdate, CallPolicy::ServerOnly());
-  n.clientRpc("RpcScoreReceived", &ScoreManager::RpcScoreReceived);
+  n.command(VALKOR_CALL(ScoreManager, CmdScoreUpdate), CallPolicy::ServerOnly());
+  n.clientRpc(VALKOR_CALL(ScoreManager, RpcScoreReceived));
 }
 
 PlayersManager* ScoreManager::players() const {

@@ -6,6 +6,7 @@
 #include "game/character/character_system.h"
 #include "game/match/players_manager.h"
 #include "game/core/game_manager.h"
+#include "game/items/item_data.h"
 #include "game/match/network_gameplay_manager.h"
 #include "game/netgame/player_connector.h"
 #include "game/netgame/player_manager.h"
@@ -59,6 +60,19 @@ SceneObject* GameNetwork::RequestSpawnObject(const SceneObject* templ, vec3 posi
     world().destroy(o);
     return nullptr;
   }
+  return o;
+}
+
+SceneObject* GameNetwork::RequestSpawnItem(const ItemData* item, int numtag, int num, vec3 position, quat rotation) {
+  NetworkManager& n = net();
+  if (!item || !n.isServer()) return nullptr;
+  SceneObject* o = world().instantiate(item->object(), position, rotation);
+  auto* d = o->getComponent<ItemData>();
+  if (!d || !n.spawn(o)) {
+    world().destroy(o);
+    return nullptr;
+  }
+  d->SetupDrop(numtag, num);
   return o;
 }
 
@@ -122,7 +136,9 @@ void GameNetwork::OnServerSceneChanged(const std::string& scene) {
 }
 
 void GameNetwork::OnServerAddPlayer(NetConnection& conn) {
-  if (world().activeScene() == LobbyScene || !PlayerConnectorTemplate) return;
+  if (world().activeScene() == LobbyScene) return;
+  if (NetworkGameplayManager* match = Valkor::of(world()).NetworkGameplay.get()) match->onConnectionReady(conn);
+  if (!PlayerConnectorTemplate) return;
   for (PlayerConnector* c : world().findObjectsOfType<PlayerConnector>())
     if (c->ConnectedID == conn.connectionId) return;
   world().log().info(fmt::format("add player connector for {}", conn.connectionId));

@@ -13,6 +13,8 @@
 
 namespace valkor {
 
+class ItemData;
+
 class GameNetwork : public Component {
   VALKOR_COMPONENT(GameNetwork, Component)
 
@@ -37,6 +39,9 @@ class GameNetwork : public Component {
 
   // Server: instantiates a template and spawns it on every client. Null when not the server.
   SceneObject* RequestSpawnObject(const SceneObject* templ, vec3 position, quat rotation);
+  // Server: a world item of a definition holding `num` items tagged `numtag`, spawned on every
+  // client with its stack in the initial state. Null when not the server.
+  SceneObject* RequestSpawnItem(const ItemData* item, int numtag, int num, vec3 position, quat rotation);
   void RequestSpawnPlayer(vec3 position, int connectid, const std::string& userid, const std::string& username,
                           int characterindex, const std::string& characterkey, uint8_t team, int spawnpoint,
                           NetConnection& connection);

@@ -1,10 +1,14 @@
 #include "game/netgame/player_connector.h"
 
+#include <fmt/format.h>
+
+#include "engine/utf8.h"
 #include "game/core/valkor.h"
 #include "game/frontend/character_manager.h"
 #include "game/character/character_system.h"
 #include "game/match/players_manager.h"
 #include "game/core/game_manager.h"
+#include "game/match/battle_royale_game_play.h"
 #include "game/match/network_gameplay_manager.h"
 #include "game/netgame/game_network.h"
 #include "game/netgame/player_manager.h"
@@ -12,12 +16,15 @@
 namespace valkor {
 
 void PlayerConnector::describeNet(NetOps<PlayerConnector>& n) {
-  n.sync(&PlayerConnector::ConnectedID);
-  n.sync(&PlayerConnector::PlayerNetID);
-  n.command("CmdTellServerMyInfo", &PlayerConnector::CmdTellServerMyInfo, CallPolicy::Rare());
-  n.command("CmdRequestSpawnPlayer", &PlayerConnector::CmdRequestSpawnPlayer, CallPolicy::Rare());
-  n.command("CmdRequestSpawnWithTeam", &PlayerConnector::CmdRequestSpawnWithTeam, CallPolicy::Rare());
-  n.command("CmdRequestAuthorizedCharacter", &PlayerConnector::CmdRequestAuthorizedCharacter, CallPolicy::Rare());
+  n.sync(VALKOR_SYNCED(PlayerConnector, ConnectedID), 0);
+  n.sync(VALKOR_SYNCED(PlayerConnector, PlayerNetID), 1);
+  // Told once per connector: a repeat would rewrite the list that goes to every client.
+  CallPolicy once = CallPolicy::Rare();
+  once.validate = [](NetComponent& c, const NetConnection&) { return static_cast<PlayerConnector&>(c).PlayerNetID == -1; };
+  n.command(VALKOR_CALL(PlayerConnector, CmdTellServerMyInfo), once);
+  n.command(VALKOR_CALL(PlayerConnector, CmdRequestSpawnPlayer), CallPolicy::Rare());
+  n.command(VALKOR_CALL(PlayerConnector, CmdRequestSpawnWithTeam), CallPolicy::Rare());
+  n.command(VALKOR_CALL(PlayerConnector, CmdRequestAuthorizedCharacter), CallPolicy::Rare());
 }
 
 void PlayerConnector::onStart() {
@@ -52,12 +59,15 @@ void PlayerConnector::RequestSpawnWithTeam(uint8_t team, int spawnpoint) {
 
 // Identity comes from the connection: the player's id is this connector's own network id and the
 // name the one the connection gave at its handshake, whatever the arguments say.
+// Battle royale has no teams: the client's team argument is not recorded there.
 void PlayerConnector::CmdTellServerMyInfo(int id, std::string username, std::string team, std::string) {
+  if (PlayerNetID != -1) return;
   NetConnection* conn = connectionToClient();
   int playerId = static_cast<int>(netId());
   if (conn) username = conn->userName;
   PlayerNetID = playerId;
   NetworkGameplayManager* match = Valkor::of(world()).NetworkGameplay.get();
+  if (dynamic_cast<BattleRoyaleGamePlay*>(match)) team.clear();
   if (match && match->playersManager) match->playersManager->UpdatePlayerInfo(playerId, username, team);
   world().log().info("NetID " + std::to_string(commandSender() ? playerId : id) + " has connect to the server");
 }
@@ -66,10 +76,21 @@ void PlayerConnector::spawnFor(vec3 position, int characterindex, const std::str
                                int spawn) {
   NetConnection* conn = connectionToClient();
   GameNetwork* net = Valkor::of(world()).gameNetwork.get();
-  if (conn && net)
+  if (conn && net && spawnAllowed(*conn))
     net->RequestSpawnPlayer(position, PlayerNetID, conn->userId, conn->userName, characterindex, characterkey, team,
                             spawn, *conn);
   world().destroy(&object());
+}
+
+bool PlayerConnector::spawnAllowed(const NetConnection& conn) const {
+  const char* why = nullptr;
+  auto* br = dynamic_cast<BattleRoyaleGamePlay*>(Valkor::of(world()).NetworkGameplay.get());
+  if (br && br->IsBattleStart) why = "the battle has started";
+  for (CharacterSystem* c : world().findObjectsOfType<CharacterSystem>())
+    if (c->IsAlive && c->connectionToClient() == &conn) why = "it has a living character";
+  if (!why) return true;
+  world().log().warning(fmt::format("refused a character for connection {}: {}", conn.connectionId, why));
+  return false;
 }
 
 void PlayerConnector::CmdRequestSpawnPlayer(vec3 position, int, std::string, std::string, int characterindex,
@@ -84,7 +105,7 @@ void PlayerConnector::CmdRequestSpawnWithTeam(vec3 position, int, std::string, s
 
 void PlayerConnector::CmdRequestAuthorizedCharacter(std::string userID, int netID) {
   world().log().info("CmdRequestAuthorizedCharacter !!!!!");
-  world().log().info("Request Authorized Character " + userID + " : " + std::to_string(netID));
+  world().log().info("Request Authorized Character " + utf8::printable(userID) + " : " + std::to_string(netID));
   NetConnection* conn = connectionToClient();
   GameNetwork* net = Valkor::of(world()).gameNetwork.get();
   if (conn && net) net->RequestAuthorizedCharacter(conn->userId, PlayerNetID, *conn);

@@ -13,8 +13,8 @@ class PlayerConnector : public NetComponent {
   VALKOR_NET_COMPONENT(PlayerConnector, NetComponent)
 
  public:
-  Synced<int> ConnectedID{this, 0, -1};
-  Synced<int> PlayerNetID{this, 1, -1};
+  Synced<int> ConnectedID{this, -1};
+  Synced<int> PlayerNetID{this, -1};
   float SpawnwDelay = 1;
 
   static void describeNet(NetOps<PlayerConnector>& n);
@@ -35,6 +35,9 @@ class PlayerConnector : public NetComponent {
   void onFrame() override;
 
  private:
+  // In battle royale no character joins a running battle (the client spectates), and no
+  // connection has two living characters.
+  bool spawnAllowed(const NetConnection& conn) const;
   void spawnFor(vec3 position, int characterindex, const std::string& characterkey, uint8_t team, int spawn);
   double lastRequest_ = -1e9;
 };

@@ -9,10 +9,10 @@
 namespace valkor {
 
 void CharacterSkyDriving::describeNet(NetOps<CharacterSkyDriving>& n) {
-  n.sync(&CharacterSkyDriving::Released);
-  n.clientRpc("RpcJump", &CharacterSkyDriving::RpcJump);
-  n.clientRpc("RpcLanded", &CharacterSkyDriving::RpcLanded);
-  n.clientRpc("RpcResetParachute", &CharacterSkyDriving::RpcResetParachute);
+  n.sync(VALKOR_SYNCED(CharacterSkyDriving, Released), 0);
+  n.clientRpc(VALKOR_CALL(CharacterSkyDriving, RpcJump));
+  n.clientRpc(VALKOR_CALL(CharacterSkyDriving, RpcLanded));
+  n.clientRpc(VALKOR_CALL(CharacterSkyDriving, RpcResetParachute));
 }
 
 void CharacterSkyDriving::describe(Ops<CharacterSkyDriving>& ops) {
@@ -55,7 +55,7 @@ void CharacterSkyDriving::land() {
   isGrounded = true;
   if (CharacterSystem* c = character()) {
     c->ChangeState(0);
-    timeline(world(), "land", c->timelineName());
+    timeline(world(), events::Land{c->timelineName()});
   }
   RpcLanded();
   rpc(&CharacterSkyDriving::RpcLanded);

@@ -18,7 +18,7 @@ class CharacterSkyDriving : public NetComponent {
   bool isJumpped = false;
   bool isGrounded = false;
   bool IsGrounded = false;
-  Synced<bool> Released{this, 0, false};
+  Synced<bool> Released{this, false};
   float timeTmp = 0;
   float TimeReleaseParachute = 5;
   float timeReleaseTmp = 0;

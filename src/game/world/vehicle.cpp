@@ -8,7 +8,7 @@
 
 namespace valkor {
 
-void Vehicle::describeNet(NetOps<Vehicle>& n) { n.sync(&Vehicle::SeatPassengers); }
+void Vehicle::describeNet(NetOps<Vehicle>& n) { n.sync(VALKOR_SYNCED(Vehicle, SeatPassengers), 6); }
 
 void Vehicle::onCreate() {
   if (Seats.empty())

@@ -19,7 +19,7 @@ class Vehicle : public DamageManager {
  public:
   std::vector<Ref<Seat>> Seats;
   bool NeedParachute = false;  // leaving this vehicle starts a descent
-  Synced<std::string> SeatPassengers{this, 6, std::string(), &Vehicle::OnSeatPassengers};
+  Synced<std::string> SeatPassengers{this, std::string(), &Vehicle::OnSeatPassengers};
 
   static void describeNet(NetOps<Vehicle>& n);
 

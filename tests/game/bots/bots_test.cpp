@@ -10,6 +10,7 @@
 #include "game/bots/ai_manager.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/core/game_manager.h"
+#include "engine/physics.h"
 #include "support/game_fixture.h"
 #include "support/test_world.h"
 
@@ -98,6 +99,30 @@ TEST(Bots, TheSpawnerKeepsNoMoreThanItsMaximumAlive) {
   }
   EXPECT_EQ(spawned, 30);
   EXPECT_EQ(sp->AliveCount(), 39);
+}
+
+// Bots dropped on one point stand on the ground (or a crate), never on the bots dropped before.
+TEST(Bots, BotsSpawnedOnOnePointStandOnTheGroundNotOnEachOther) {
+  for (bool crate : {false, true}) {
+    SCOPED_TRACE(crate ? "on a crate" : "on open ground");
+    ContentData d = BotMatch::content();
+    d.map.enemySpawner = {{5, 0, 5}, {0, 1, 0}};  // an area of one point
+    test::HostedMatch m({}, d);
+    m.stepFrames(2);
+    WorldScope s(m.world());
+    if (crate) {
+      SceneObject* box = m.world().createObject("crate");
+      box->transform.localPosition = {5, 1, 5};
+      box->addComponent<BoxCollider>()->size = {4, 2, 4};
+    }
+    auto* sp = m.world().findObjectOfType<EnemySpawner>();
+    sp->MaxObject = 5;
+    for (int i = 0; i < 5; ++i) {
+      SceneObject* bot = sp->Spawn();
+      ASSERT_NE(bot, nullptr);
+      EXPECT_NEAR(bot->transform.position().y, crate ? 2.f : 0.f, 1e-3) << "bot " << i;
+    }
+  }
 }
 
 TEST(Bots, TargetListsFollowTheModeRule) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <regex>
 #include <set>
 
+#include "game/content/content.h"
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
 #include "engine/animator.h"
@@ -15,7 +18,14 @@
 #include "game/netgame/player_manager.h"
 #include "game/netgame/player_spawner.h"
 #include "game/character/hit_mark.h"
+#include "game/character/character_motor.h"
 #include "game/character/human_character.h"
+#include "engine/physics.h"
+#include "game/world/character_driver.h"
+#include "game/world/character_sky_driving.h"
+#include "game/world/seat.h"
+#include "game/world/vehicle.h"
+#include "game/netgame/game_network.h"
 #include "support/game_fixture.h"
 #include "support/test_world.h"
 
@@ -26,7 +36,9 @@ using Bytes = std::vector<uint8_t>;
 
 // A hosted match whose local player has come in through the whole single-player chain.
 struct Match : test::HostedMatch {
-  explicit Match(SessionOptions o = {}) : test::HostedMatch(o) { stepFrames(5); }
+  explicit Match(SessionOptions o = {}, ContentData content = content::minimal()) : test::HostedMatch(o, content) {
+    stepFrames(5);
+  }
   HumanCharacter* player() {
     PlayerManager* pm = Valkor::of(world()).playerManager.get();
     return pm && pm->PlayingCharacter ? dynamic_cast<HumanCharacter*>(pm->PlayingCharacter.get()) : nullptr;
@@ -215,6 +227,91 @@ TEST(Characters, HealthChangeBringsADeadCharacterBackOnlyAtFullHealth) {
   EXPECT_EQ(m.world().findObjectsWithTag("Finish").size(), 2u) << "one dead body per death, the next after a respawn";
 }
 
+// What a character switches when it dies and comes back: its motor, its seat, its parachute, and
+// the animator's fall flag. The battle has started, so the player sits in the plane.
+TEST(Characters, SetEnableAndRespawnTable) {
+  enum class Then { Nothing, Die, DieAndRespawn };
+  struct Case {
+    const char* name;
+    Then then;
+    std::function<void(HumanCharacter&)> before;
+    std::function<void(HumanCharacter&)> check;
+  };
+  auto motor = [](HumanCharacter& p) { return p.getComponent<CharacterMotor>(); };
+  auto driver = [](HumanCharacter& p) { return p.getComponent<CharacterDriver>(); };
+  auto sky = [](HumanCharacter& p) { return p.getComponent<CharacterSkyDriving>(); };
+  const Case cases[] = {
+      {"dying seated leaves the seat", Then::Die, nullptr,
+       [&](HumanCharacter& p) {
+         EXPECT_EQ(p.object().parent(), nullptr);
+         EXPECT_FALSE(driver(p)->CurrentVehicle);
+         EXPECT_FALSE(driver(p)->DrivingSeat);
+         EXPECT_FALSE(motor(p)->enabled());
+         EXPECT_FALSE(p.getComponent<CharacterController>()->enabled()) << "a dead body collides with nothing";
+       }},
+      {"a respawn after dying seated walks free", Then::DieAndRespawn, nullptr,
+       [&](HumanCharacter& p) {
+         EXPECT_EQ(p.object().parent(), nullptr);
+         EXPECT_FALSE(driver(p)->CurrentVehicle);
+         EXPECT_TRUE(motor(p)->enabled());
+         EXPECT_TRUE(p.getComponent<CharacterController>()->enabled());
+       }},
+      {"a respawn keeps no fall speed", Then::DieAndRespawn,
+       [&](HumanCharacter& p) {
+         motor(p)->verticalSpeed = -20;
+         motor(p)->inputMoveDirection = {3, 0, 0};
+       },
+       [&](HumanCharacter& p) {
+         EXPECT_EQ(motor(p)->verticalSpeed, 0);
+         EXPECT_EQ(motor(p)->inputMoveDirection, vec3::zero());
+       }},
+      {"a respawn closes the parachute", Then::DieAndRespawn,
+       [&](HumanCharacter& p) {
+         driver(p)->OutVehicle();
+         sky(p)->ReleaseParachute();
+         ASSERT_TRUE(sky(p)->Released.get());
+       },
+       [&](HumanCharacter& p) {
+         EXPECT_FALSE(sky(p)->Released.get());
+         EXPECT_FALSE(sky(p)->isJumpped);
+         EXPECT_FALSE(sky(p)->parachuteActive);
+         EXPECT_FALSE(sky(p)->Parachute->activeSelf());
+       }},
+      {"a falling character shows it on the animator", Then::Nothing,
+       [&](HumanCharacter& p) {
+         driver(p)->Detach();
+         p.transform().setPosition({1, 60, 2});
+       },
+       [&](HumanCharacter& p) { EXPECT_TRUE(p.animator->getBool("Falling")); }},
+  };
+  ContentData withPlane = content::minimal();
+  withPlane.map.hasAirplaneSpawner = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Match m({}, withPlane);
+    m.addBot();
+    m.startBattle();
+    WorldScope s(m.world());
+    HumanCharacter* p = m.player();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(driver(*p)->CurrentVehicle) << "seated in the plane";
+    p->DestroyOnDead = false;
+    Valkor::of(m.world()).Hud->noFirstDie = true;  // a real death, not the revive pause
+    if (c.before) c.before(*p);
+    if (c.then != Then::Nothing) {
+      p->HP = 2;  // on easy a hit takes at most 4
+      p->ApplyDamage(255, vec3::up(), -1, 0);
+      ASSERT_FALSE(p->IsAlive);
+    }
+    if (c.then == Then::DieAndRespawn) {
+      p->ReSpawn(-1);
+      ASSERT_TRUE(p->IsAlive);
+    }
+    m.stepFrames(3);
+    c.check(*p);
+  }
+}
+
 TEST(Characters, ReserveAndInstantHeals) {
   struct Case {
     const char* name;
@@ -322,6 +419,17 @@ TEST(PlayerList, TextRoundTripAndMalformedForms) {
   EXPECT_EQ(back[0].Score, 0) << "an unparsable number reads as 0";
   EXPECT_EQ(back[2].Name, "") << "a missing entry reads as empty";
 
+  // A leaving player's row goes, and its team with it once nobody else carries it.
+  test::TestWorld tw;
+  auto* list = tw->createObject("list")->addComponent<PlayersManager>();
+  list->UpdatePlayerInfo(5, "Li", "A");
+  list->UpdatePlayerInfo(9, "Wu", "B");
+  list->UpdatePlayerInfo(11, "Ma", "B");
+  list->RemovePlayer(9);
+  EXPECT_EQ(list->TeamsList, (std::vector<std::string>{"A", "B"}));
+  list->RemovePlayer(5);
+  EXPECT_EQ(list->PlayersData.get(), "11,|B,|0,|0,|Ma,|B,");
+
   EXPECT_EQ(PlayersManager::clean("a,b|c\nd"), "a_b_c_d");
   EXPECT_LE(PlayersManager::clean(std::string(500, 'x')).size(), 32u);
 }
@@ -371,6 +479,45 @@ TEST(CharacterBytes, StreamIsDamageBaseThenCharacterBaseThenReserveWithTheShared
   c->writeDelta(delta);
   Bytes expectDelta{0x10, 0x02, 'L', 'i', 0x10, 0x10, 0x07};
   EXPECT_EQ(delta.data(), expectDelta);
+}
+
+// The character template instantiated on the server: each value its table registers, written
+// on the copy, marks the copy's own bit and leaves the template untouched.
+TEST(CharacterBytes, EachRegisteredValueOfAnInstantiatedCharacterWritesTheCopy) {
+  test::HostedMatch m;
+  m.stepFrames(2);
+  WorldScope s(m.world());
+  SceneObject* proto = m.world().findTemplate("PlayerCharacter");
+  auto* c = m.world().instantiate(*proto)->getComponent<HumanCharacter>();
+  const auto* original = proto->getComponent<HumanCharacter>();
+  const std::map<std::string, std::function<void()>> writes{
+      {"HP", [&] { c->HP = 42; }},
+      {"Team", [&] { c->Team = 3; }},
+      {"NetID", [&] { c->NetID = 17; }},
+      {"UserID", [&] { c->UserID = "uid"; }},
+      {"UserName", [&] { c->UserName = "Li"; }},
+      {"LastHitByID", [&] { c->LastHitByID = 5; }},
+      {"CharacterKey", [&] { c->CharacterKey = "k"; }},
+      {"MovementIndex", [&] { c->MovementIndex = 2; }},
+      {"positionSync", [&] { c->positionSync = vec3{1, 2, 3}; }},
+      {"rotationYSync", [&] { c->rotationYSync = 90.f; }},
+      {"Pill", [&] { c->Pill = 30; }},
+  };
+  size_t fields = 0;
+  for (auto& level : c->netTable()->levels)
+    for (auto& f : level.fields) {
+      ++fields;
+      SCOPED_TRACE(f.name);
+      ASSERT_TRUE(writes.count(f.name)) << "a registered value without a case here";
+      c->clearDirtyBits();
+      writes.at(f.name)();
+      EXPECT_EQ(c->dirtyBits(), 1u << f.bit);
+    }
+  EXPECT_EQ(fields, writes.size());
+  EXPECT_EQ(original->dirtyBits(), 0u);
+  EXPECT_EQ(original->UserName.get(), "");
+  EXPECT_EQ(original->Pill.get(), 0);
+  EXPECT_EQ(c->netTable()->field("Pill")->bit, c->netTable()->field("UserName")->bit);
 }
 
 TEST(HitZones, DamageIsClampedNotWrappedAndArmourBounded) {
@@ -448,6 +595,138 @@ TEST(Characters, ARemoteClientsForgedIdentityClaimsAreRefused) {
   }
   EXPECT_EQ(list->PlayerList.size(), 2u) << "the client is listed under its own connector's id";
   EXPECT_NE(list->PlayerList.back().ID, victim->NetID.get());
+}
+
+// On a remote client a character is its own when its connection owns it, or, not yet owned by
+// anyone (the waiting-player chain), when it carries the player's id; a character another
+// connection owns is never its own, whatever id it carries.
+TEST(Characters, OnARemoteClientACharacterIsMineByOwnershipNotByAClaimedId) {
+  Match host;
+  test::JoinedClient client(host);
+  client.stepBoth(20);
+  std::string clientUid = Valkor::of(client.world()).gameManager->UserID;
+  NetworkManager& net = NetworkManager::of(host.world());
+  NetConnection* remote = nullptr;
+  for (NetConnection* c : net.connections())
+    if (!c->isLocal) remote = c;
+  ASSERT_NE(remote, nullptr);
+  struct Case {
+    const char* what;
+    NetConnection* owner;
+    std::string userId;
+    int netId;
+    bool mine;
+  };
+  const Case cases[] = {
+      {"another connection owns it, with the player's id", net.localConnection(), clientUid, 42, false},
+      {"nobody owns it yet, with the player's id", nullptr, clientUid, 0, true},
+      {"this connection owns it", remote, "someone", 43, true},
+      {"nobody owns it, with another id", nullptr, "someone", 0, false},
+      {"a bot with the player's id", nullptr, clientUid, -1, false},
+  };
+  std::vector<uint32_t> ids;
+  {
+    WorldScope s(host.world());
+    for (const Case& c : cases) {
+      SceneObject* o = host.world().instantiate(*host.world().findTemplate("PlayerCharacter"), {9, 0, 9}, quat::identity());
+      auto* ch = o->getComponent<CharacterSystem>();
+      ch->UserID = c.userId;
+      ch->NetID = c.netId;
+      net.spawn(o, c.owner);
+      ids.push_back(ch->netId());
+    }
+  }
+  client.stepBoth(10);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    SceneObject* copy = NetworkManager::of(client.world()).spawnedObject(ids[i]);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getComponent<CharacterSystem>()->IsMine, cases[i].mine);
+  }
+}
+
+// Counts the "Respawn" messages its object receives.
+class RespawnCounter : public Component {
+  VALKOR_COMPONENT(RespawnCounter, Component)
+
+ public:
+  int respawns = 0;
+  void Respawn() { ++respawns; }
+  static void describe(Ops<RespawnCounter>& ops) { ops.message("Respawn", &RespawnCounter::Respawn); }
+};
+
+// A dedicated server runs the character chain's server-side effects itself, with only remote
+// clients: the spawn places the character, a state change reaches the server's copy, a kill is
+// scored and the dead body goes, the killed player learns its rank, and a respawn runs there.
+TEST(Characters, TheCharacterChainRunsOnAServerWithOnlyRemoteClients) {
+  test::HostedMatch server({}, content::minimal(), /*dedicated=*/true);
+  test::JoinedClient client(server);
+  std::vector<std::string> clientLines;
+  Timeline::of(client.world()).subscribe([&](std::string_view kind, std::string_view text) {
+    clientLines.push_back(std::string(kind) + " " + std::string(text));
+  });
+  client.stepBoth(20);
+  NetworkManager& net = NetworkManager::of(server.world());
+  ASSERT_FALSE(net.isClient());
+  NetConnection* remote = nullptr;
+  for (NetConnection* c : net.connections())
+    if (!c->isLocal && c->ready) remote = c;
+  ASSERT_NE(remote, nullptr);
+  BattleRoyaleGamePlay* match = server.controller();
+  ASSERT_NE(match, nullptr);
+  server.startBattle();
+
+  int playerId = -1;
+  for (PlayerConnector* c : server.world().findObjectsOfType<PlayerConnector>())
+    if (c->ConnectedID == remote->connectionId) playerId = c->PlayerNetID;
+  ASSERT_NE(playerId, -1) << "the client told the server its info";
+  CharacterSystem* human = nullptr;
+  {
+    WorldScope s(server.world());
+    GameNetwork* gn = Valkor::of(server.world()).gameNetwork.get();
+    ASSERT_NE(gn, nullptr);
+    gn->RequestSpawnPlayer(vec3::zero(), playerId, remote->userId, remote->userName, 0, "", 0, 0, *remote);
+    human = remote->playerObject ? remote->playerObject->getComponent<CharacterSystem>() : nullptr;
+  }
+  ASSERT_NE(human, nullptr);
+  human->HPmax = 150;  // no difficulty cap on the hit
+  human->HP = 150;
+  EXPECT_EQ(human->positionSync.get(), human->transform().position()) << "the spawned step ran on the server";
+
+  CharacterSystem* bot = server.addCharacter({3, 0, 3});
+  // The client-call bodies run on a server without a HUD (and without a camera or a local player).
+  if (PlayerHUDCanvas* hud = Valkor::of(server.world()).Hud.get()) server.world().destroy(&hud->object());
+  client.stepBoth(5);
+  ASSERT_FALSE(Valkor::of(server.world()).Hud);
+  {
+    WorldScope s(server.world());
+    human->ChangeState(2);
+    bot->ApplyDamage(255, vec3::up(), human->NetID, 0);
+  }
+  EXPECT_EQ(human->MovementIndex.get(), 2) << "the state change reached the server's copy";
+  EXPECT_EQ(server.count("kill \"" + std::to_string(playerId) + "\" \"bot\""), 1);
+  EXPECT_EQ(match->playersManager->GetPlayerData(playerId).Score, 1) << "the kill is scored";
+  Ref<SceneObject> body(&bot->object());
+  client.stepBoth(5 * 60);
+  EXPECT_FALSE(body) << "the dead character goes";
+
+  {
+    WorldScope s(server.world());
+    human->ApplyDamage(255, vec3::up(), -1, 0);
+  }
+  client.stepBoth(5);
+  EXPECT_EQ(std::count_if(clientLines.begin(), clientLines.end(),
+                          [](const std::string& l) { return l.rfind("match killed rank ", 0) == 0; }),
+            1)
+      << "the killed player learns its rank";
+
+  auto* counter = human->object().addComponent<RespawnCounter>();
+  {
+    WorldScope s(server.world());
+    human->HP = 0;
+    human->ReSpawn(0);
+  }
+  EXPECT_EQ(counter->respawns, 1) << "the respawn ran on the server";
 }
 
 }  // namespace

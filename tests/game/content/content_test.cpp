@@ -6,7 +6,12 @@
 #include <fstream>
 #include <set>
 
+#include "game/bots/ai_item_starter.h"
 #include "game/content/content.h"
+#include "game/items/character_inventory.h"
+#include "game/items/item_data.h"
+#include "game/items/item_drop_after_dead.h"
+#include "game/items/item_manager.h"
 #include "game/bots/enemy_spawner.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/netgame/player_spawner.h"
@@ -54,6 +59,49 @@ TEST(Content, ShippedFilesLoadAndKeepTheirInvariants) {
     bool found = false;
     for (auto& p : d.hud.panels) found |= p.name == panel;
     EXPECT_TRUE(found) << panel;
+  }
+
+  // Items: every definition holds at least one item, every key resolves, loot tables can draw
+  // both items, boxes and breakables drop something, sets that give one item have one to give.
+  const ItemsData& it = d.items;
+  ASSERT_FALSE(it.items.empty());
+  for (const char* key : {"fists", "pistol", "shotgun", "ak", "m4", "sniper", "grenade", "bandage", "first-aid",
+                          "energy-drink", "helmet", "vest", "backpack"})
+    EXPECT_NE(it.find(key), nullptr) << key;
+  for (const ItemDef& def : it.items) {
+    EXPECT_GE(def.quantity, 1) << def.key;
+    if (def.hasWeapon) {
+      EXPECT_TRUE(def.hasEquip && def.autoEquip && def.autoToggle) << def.key << ": a weapon goes into the hands";
+      if (!def.ammoItem.empty()) EXPECT_NE(it.find(def.ammoItem), nullptr) << def.key;
+    }
+  }
+  EXPECT_GE(it.worldItems.size(), 60u);
+  for (auto& w : it.worldItems) EXPECT_NE(it.find(w.item), nullptr) << w.item;
+  EXPECT_GE(it.boxes.size(), 8u);
+  for (auto& b : it.boxes) {
+    EXPECT_FALSE(b.items.empty());
+    for (auto& k : b.items) EXPECT_NE(it.find(k), nullptr) << k;
+  }
+  EXPECT_GE(it.breakables.size(), 8u);
+  for (auto& b : it.breakables) {
+    EXPECT_FALSE(b.drops.empty());
+    for (auto& [k, n] : b.drops) EXPECT_NE(it.find(k), nullptr) << k;
+  }
+  for (auto& [name, l] : it.loot) {
+    EXPECT_GE(l.items.size(), 6u) << name;
+    EXPECT_EQ(l.dropNum.size(), l.items.size()) << name;
+    for (auto& k : l.items) EXPECT_NE(it.find(k), nullptr) << k;
+  }
+  ASSERT_FALSE(it.playerStarterItems.empty());
+  EXPECT_EQ(it.playerStarterItems[0].item, "fists");
+  for (const BotData& b : d.bots) {
+    EXPECT_FALSE(b.itemSets.empty()) << b.templateName;
+    EXPECT_TRUE(it.loot.count(b.loot)) << b.templateName;
+    for (auto& s : b.starterItems) EXPECT_NE(it.find(s.item), nullptr) << s.item;
+    for (auto& set : b.itemSets) {
+      if (set.randomEquipOne) EXPECT_FALSE(set.items.empty()) << b.templateName;
+      for (auto& k : set.items) EXPECT_NE(it.find(k), nullptr) << k;
+    }
   }
 
   std::string why;
@@ -105,6 +153,18 @@ TEST(Content, TheBattleSceneHasWhatTheMatchNeeds) {
   ASSERT_NE(spawner, nullptr);
   EXPECT_EQ(spawner->Objects.size(), d.bots.size());
   EXPECT_EQ(tw->findObjectsOfType<PlayerSpawner>().size(), d.map.playerSpawns.size());
+  auto* items = tw->findObjectOfType<ItemManager>();
+  ASSERT_NE(items, nullptr);
+  ASSERT_EQ(items->ItemsList.size(), d.items.items.size());
+  EXPECT_EQ(items->GetItem(3)->ItemID, "VK3");
+  EXPECT_EQ(items->GetIndexByID("VK" + std::to_string(d.items.items.size())), -1);
+  for (const BotData& b : d.bots) {
+    auto* t = tw->findTemplate(b.templateName);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NE(t->getComponent<CharacterInventory>(), nullptr);
+    EXPECT_NE(t->getComponent<AIItemStarter>(), nullptr);
+    EXPECT_NE(t->getComponent<ItemDropAfterDead>(), nullptr);
+  }
 }
 
 TEST(Content, AMalformedFileIsAClearErrorAndNothingIsLoaded) {
@@ -123,13 +183,25 @@ TEST(Content, AMalformedFileIsAClearErrorAndNothingIsLoaded) {
       {"bots.json", R"({"bots": [{"template": "B", "HPmax": 900}]})", "HPmax must be 1..255"},
       {"world.json", R"({"plane": {"seats": 0, "speed": 1, "ejectDistance": 1, "flyDistance": 2}})", "seats"},
       {"hud.json", R"([])", "hud.json"},
-      {"startup.json", R"({"compliance": {"withoutPublication": ["a"], "withPublication": ["a", "b", "c"]}, "publishers": [], "legalBaseUrl": ""})", "two lines"},
+      {"items.json", R"({"items": [{"key": "a", "ItemName": "A", "Quantity": 0}]})", "Quantity"},
+      {"items.json", R"({"items": [{"key": "fists", "ItemName": "A", "Quantity": 1}, {"key": "fists", "ItemName": "B", "Quantity": 1}]})",
+       "repeated"},
+      {"items.json", R"({"items": [{"key": "fists", "ItemName": "A", "Quantity": 1}], "worldItems": [{"item": "b", "position": [0,0,0]}]})",
+       "unknown item \"b\""},
+      {"items.json", R"({"items": [{"key": "fists", "ItemName": "A", "Quantity": 1}], "boxes": [{"position": [0,0,0], "Item": []}]})",
+       "Item must not be empty"},
+      {"items.json",
+       R"({"items": [{"key": "fists", "ItemName": "A", "Quantity": 1}], "lootTables": {"t": {"Item": ["fists"], "DropNum": [1]}}})",
+       "at least 6 entries"},
+      {"bots.json", R"({"bots": [{"template": "B", "HPmax": 120, "ItemSets": [{"Items": []}]}]})", "has none"},
+      {"startup.json", R"({"compliance": {"withoutPublication": ["a"], "withPublication": ["a", "b", "c"]}, "publishers": [], "legalBaseUrl": ""})", "withoutPublication"},
       {"startup.json", R"({"compliance": {"withoutPublication": ["a", "b"], "withPublication": ["a", "b", "c"]}, "publishers": [], "legalBaseUrl": "file:///tmp/"})", "legalBaseUrl"},
-      {"startup.json", R"({"compliance": {"withoutPublication": ["a", "b"], "withPublication": ["a", "b", "c"]}, "publishers": [{"fragment": "", "code": "x"}], "legalBaseUrl": ""})", "publishers"},
+      {"startup.json", R"({"compliance": {"withoutPublication": ["a", "b"], "withPublication": ["a", "b", "c"]}, "publishers": [{"fragment": "", "code": "x"}], "legalBaseUrl": ""})", "fragment"},
+      {"startup.json", R"({"compliance": {"withoutPublication": ["a", "b"], "withPublication": ["a", "b", "c"]}, "publishers": [{"fragment": "x", "code": "None"}], "legalBaseUrl": ""})", "None"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
-    for (const char* f : {"map.json", "zones.json", "bots.json", "world.json", "hud.json", "startup.json"})
+    for (const char* f : {"map.json", "zones.json", "bots.json", "world.json", "hud.json", "items.json", "startup.json"})
       std::filesystem::copy_file(kData + "/" + f, dir.path() / f);
     std::ofstream(dir.path() / c.file, std::ios::trunc) << c.text;
     ContentData d;

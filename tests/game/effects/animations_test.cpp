@@ -121,7 +121,7 @@ struct PlaneButton {
   ChangeLocalScale* pulse = nullptr;
 
   explicit PlaneButton(int firstPlane) {
-    platform(tw.world()).prefs->setInt("FirstPlane", firstPlane);
+    (void)platform(tw.world()).prefs->setInt("FirstPlane", firstPlane);
     tip = tw->createObject("outPlaneTip");
     tip->setActive(false);
     auto* hud = tw->createObject("Hud")->addComponent<PlayerHUDCanvas>();
@@ -213,16 +213,18 @@ TEST(Widgets, SdkGatedElementStaysOnlyWhenPlacement59IsReady) {
 TEST(Widgets, TouchTurnsTheModelOnlyWithExactlyOneTouch) {
   test::TestWorld tw;
   auto* model = tw->createObject("Model")->addComponent<RotateModel>();
-  Input& in = input(tw.world());
-  in.touches = {Touch{0, {}, {100, 5}}};
+  Input& in = Input::of(tw.world());
+  in.touchBegin(0, {10, 10});
+  tw.stepFrames(1);
+  in.touchMove(0, {110, 15});
   tw.stepFrames(1);
   EXPECT_NEAR(model->transform().eulerAngles().y, 350, 0.01f) << "10 degrees about the downward axis";
-  in.touches = {Touch{0, {}, {100, 0}}, Touch{1, {}, {50, 0}}};
+  in.touchBegin(1, {300, 300});
   tw.stepFrames(1);
-  EXPECT_NEAR(model->transform().eulerAngles().y, 350, 0.01f);
-  in.touches.clear();
+  in.touchMove(0, {210, 15});
+  in.touchMove(1, {350, 300});
   tw.stepFrames(1);
-  EXPECT_NEAR(model->transform().eulerAngles().y, 350, 0.01f);
+  EXPECT_NEAR(model->transform().eulerAngles().y, 350, 0.01f) << "two touches turn nothing";
 }
 
 TEST(Widgets, SpinnersTurnOnGameTimeExceptTheUnscaledOne) {

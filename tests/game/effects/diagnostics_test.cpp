@@ -119,13 +119,13 @@ TEST(Diagnostics, TestMoverWalksJumpsAndFalls) {
   batch.reset();
   tw.stepSeconds(1);
   ASSERT_TRUE(o->getComponent<CharacterController>()->isGrounded());
-  input(tw.world()).setAxis("Vertical", 1);
+  Input::of(tw.world()).setAxis("Vertical", 1);
   float z = o->transform.position().z;
   tw.stepSeconds(1);
   EXPECT_NEAR(o->transform.position().z - z, 6, 0.3f);
-  input(tw.world()).setButton("Jump", true);
+  Input::of(tw.world()).setButton("Jump", true);
   tw.stepFrames(1);
-  input(tw.world()).setButton("Jump", false);
+  Input::of(tw.world()).setButton("Jump", false);
   tw.stepSeconds(0.2);
   EXPECT_GT(o->transform.position().y, 1.5f);
   EXPECT_LT(mover->moveDirection.y, 8);

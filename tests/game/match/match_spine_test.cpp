@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
+#include "game/content/content.h"
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
 #include "game/character/character_system.h"
@@ -9,6 +12,7 @@
 #include "net/network_manager.h"
 #include "platform/services.h"
 #include "support/game_fixture.h"
+#include "support/refusing_prefs.h"
 #include "support/test_world.h"
 
 namespace valkor {
@@ -166,6 +170,31 @@ TEST(BattleRoyale, FirstPlayTutorialOnlyOnTheFirstMatchOfAProfile) {
   }
 }
 
+// The match's own profile writes (the tutorial flag, the player's id) check their status: a store
+// that refuses them is reported in the log and the match plays on.
+TEST(BattleRoyale, AProfileThatRefusesWritesIsReportedAndTheMatchPlaysOn) {
+  auto prefs = std::make_shared<test::RefusingPrefs>();
+  SessionOptions o;
+  o.prefs = prefs;
+  test::HostedMatch m(o);
+  std::vector<std::string> errors;
+  m.world().log().subscribe([&](LogLevel level, std::string_view text) {
+    if (level == LogLevel::Error) errors.emplace_back(text);
+  });
+  m.stepFrames(3);
+  auto logged = [&](const std::string& text) {
+    return std::count(errors.begin(), errors.end(), text);
+  };
+  EXPECT_EQ(logged("FirstPlay could not be saved: the test holds the lock"), 1);
+  EXPECT_EQ(prefs->getInt("FirstPlay"), 0);
+  // The id was made (and its write refused) while the session was set up.
+  EXPECT_FALSE(Valkor::of(m.world()).gameManager->UserID.empty()) << "the id holds for this run";
+  EXPECT_FALSE(prefs->hasKey("UID"));
+  EXPECT_EQ(m.world().log().count(LogLevel::Error), errors.size() + 1);
+  m.startBattle();
+  EXPECT_TRUE(m.controller()->IsBattleStart);
+}
+
 TEST(BattleRoyale, CountdownGoesTenToOneThenEmptyAndTheLastChanceOfferComesOnce) {
   test::HostedMatch m;
   m.stepSeconds(14);  // the offer pauses the match for about a second of real time
@@ -265,6 +294,43 @@ TEST(BattleRoyale, ClientsFollowTheCountdownAndTheAliveCount) {
   for (size_t i = 1; i < countdown.size(); ++i)
     EXPECT_LT(std::stoi(countdown[i].substr(1)), std::stoi(countdown[i - 1].substr(1)));
   EXPECT_TRUE(Valkor::of(client.world()).Hud->AliveText->text() == "1 Alive");
+}
+
+// A client that joins while the battle runs sees the battle, the zone and its phase at once, and is
+// never told to gather its gear.
+TEST(BattleRoyale, AClientJoiningDuringTheBattleFollowsTheZoneAtOnce) {
+  ContentData d = content::minimal();
+  for (auto& phases : d.zones) {
+    phases[0].Time = 5;
+    phases[0].EscapeTime = 2;
+  }
+  test::HostedMatch host({}, d);
+  host.stepFrames(2);
+  host.addCharacter({10, 0, 20});  // a bot at the centre: the battle does not end with the player alone
+  host.startBattle();
+  host.stepGameSeconds(15);
+  auto* br = host.controller();
+  ASSERT_EQ(br->currentArea, 1) << "phase 1 runs";
+
+  test::JoinedClient client(host, d);
+  std::vector<std::string> gather;
+  Timeline::of(client.world()).subscribe([&](std::string_view k, std::string_view t) {
+    if (k == "broadcast" && t.find("Gather the gear") != std::string_view::npos) gather.emplace_back(t);
+  });
+  // The handshake and the scene load, then one send interval of the controller.
+  client.stepBoth(30);
+  client.stepBoth(static_cast<int>(br->sendInterval * 60) + 1);
+  auto* copy = dynamic_cast<BattleRoyaleGamePlay*>(client.session().controller());
+  ASSERT_NE(copy, nullptr);
+  ASSERT_FALSE(copy->isServer());
+  EXPECT_TRUE(copy->IsBattleStart.get());
+  EXPECT_EQ(copy->CentreArea.get(), br->CentreArea.get());
+  EXPECT_EQ(copy->Radius.get(), br->Radius.get());
+  EXPECT_EQ(copy->currentArea, br->currentArea);
+  EXPECT_NEAR(copy->GetTimeToNextArea(), br->GetTimeToNextArea(), 0.5f) << "the minimap's timer";
+  ASSERT_TRUE(copy->lastDeadArea);
+  EXPECT_EQ(copy->lastDeadArea->transform.localScale, br->lastDeadArea->transform.localScale);
+  EXPECT_TRUE(gather.empty()) << gather.front();
 }
 
 TEST(BattleRoyale, BroadcastReachesEveryHudAndIsRefusedOnAClient) {

@@ -157,7 +157,7 @@ TEST(Parachute, OpensByItselfAfterFiveSecondsAndLandsNotBeforeTwo) {
   EXPECT_TRUE(sky->isGrounded);
   EXPECT_FALSE(sky->Released);
   EXPECT_EQ(rider->MovementIndex.get(), 0);
-  EXPECT_EQ(m.count("land rider"), 1);
+  EXPECT_EQ(m.count("land \"rider\""), 1);
 
   // A jump from just above the ground touches down at once but lands only after 2 s.
   Airplane* low = m.plane({0, 1.5f, 50}, {100, 0, 50});

@@ -1,0 +1,149 @@
+#pragma once
+// A character's inventory: its stacks in order, its attachment points, the two text forms that
+// carry them (the item-list text and the equipment text), pickups, counting, removal, dropping and
+// equipping.
+//
+// The stacks are kept by the copy that controls the character (the player's own device, the
+// server for a bot): pickups reach that copy as targeted calls, and it tells the server what to
+// drop and what it shows. The server takes a client's word for what its inventory holds, so the
+// commands below check only what the server can: the shape of what arrives, counts, the
+// character's own position, and that a whole-inventory drop comes from a dead character.
+
+#include <string>
+#include <vector>
+
+#include "game/character/character_system.h"
+#include "game/items/item_collector.h"
+
+namespace valkor {
+
+class ItemData;
+class ItemEquipment;
+class ItemManager;
+class ItemSticker;
+class FPSItemEquipment;
+
+class CharacterInventory : public NetComponent {
+  VALKOR_NET_COMPONENT(CharacterInventory, NetComponent)
+
+ public:
+  // What a character is given when it respawns, and a bot before it starts to fight.
+  struct StarterItem {
+    Ref<ItemData> Item;
+    int Num = 1;
+  };
+  static constexpr size_t kStickerTextCap = 256;
+  static constexpr size_t kItemTextCap = 4096;
+
+  Ref<CharacterSystem> character;
+  std::vector<Ref<ItemSticker>> itemStickers;  // the attachment points, in a fixed order
+  std::vector<ItemStack> Items;
+  Synced<std::string> StickerTextData{this, std::string(), &CharacterInventory::OnInventoryChanged};
+  Synced<int> UpdateCount{this, 0};
+  bool IsReady = false;  // the equipment text is authoritative
+  int LateUpdateCount = 0;
+  bool Limited = false;
+  int LimitedSlot = 0;
+  Ref<ItemSticker> stickerTarget;  // the point the next pickup goes to, chosen by the view
+  Ref<ItemSticker> FPSObject;      // the first-person point
+  Ref<FPSItemEquipment> FPSEquipment;
+  Ref<ItemEquipment> TDEquipment;
+  ItemStack previousPrimaryItem;
+  ItemStack collectorAttachedTemp;  // the stack whose first-person model is held
+  std::vector<StarterItem> StarterItems;
+
+  CharacterInventory() = default;
+  // A copy has the template's set-up and no stacks of its own.
+  CharacterInventory(const CharacterInventory& o);
+
+  static void describeNet(NetOps<CharacterInventory>& n);
+  static void describe(Ops<CharacterInventory>& ops);
+
+  // Text forms.
+  std::string GetItemDataText() const;
+  void SetItemsFromText(const std::string& text);
+  void AddItemFromText(const std::string& text);
+  std::string GenStickerTextData() const;
+  void UpdateInventoryToAll();
+
+  // Adding, counting, removing.
+  ItemStack AddItemByItemDataNoLimit(ItemData* item, int num, int numtag, int shortcut);
+  bool AddItemTest(ItemData* item, int num) const;
+  ItemStack AddItemByItemData(ItemData* item, int num, int numtag, int shortcut);
+  int GetItemNum(const ItemData* item) const;
+  bool RemoveItem(const ItemData* item, int num);
+  bool RemoveItemByCollector(const ItemStack& stack, int num);
+  bool DropItemByCollector(const ItemStack& stack, int num);
+  bool DropItem(const ItemData* item, int num, int numtag);
+  bool DropItemBySticker(ItemSticker* point);
+  void DropItemBySameEquipType(const ItemData* definition);
+  void HandOutStarterItems();
+  // Empties every stack and point.
+  void removeAllItems();
+  // The first stack of a kind, or none.
+  ItemStack findStack(const std::string& itemId) const;
+
+  // Equipping.
+  void EquipItemByCollector(const ItemStack& stack);
+  void EquipItem(const ItemStack& stack);
+  void EquipItemToStickerByCollector(const ItemStack& stack, ItemSticker* point);
+  void AttachSticker(ItemSticker* point, ItemEquipment* model);
+  void ToggleUseEquipped(const ItemStack& stack);
+  void EquipPrimaryItem(const ItemStack& stack);
+  void AttachFPSItemViewAndCollector(FPSItemEquipment* model, const ItemStack& stack);
+
+  // Pickups: the server's side (named messages from world items) and the owner's (targeted calls).
+  void PickupItemCallback(Ref<ItemData> item);
+  void PickupItemBackpackCallback(Ref<ItemData> backpack);
+  void TargetReciveItem(std::string itemid, int numtag, int num);
+  void TargetReciveItemBackpack(std::string text);
+  // The nearest world item within `reach` of the character, or none (a grid query, not a walk).
+  ItemData* nearestWorldItem(float reach) const;
+  // The interaction with the nearest world item within reach: false when there is none. Runs on
+  // the server (the host's own player, a bot, or a client's CmdPickupNearest).
+  bool pickupNearest(float reach = kPickupReach);
+  // The interact press of the controlling copy: the server picks up the nearest world item.
+  void requestPickup() { command(&CharacterInventory::CmdPickupNearest); }
+  static constexpr float kPickupReach = 2.5f;
+
+  // Commands.
+  void CmdUpdateOtherInventory(std::string text);
+  void CmdDropitem(std::string itemid, int numtag, int num, vec3 position, quat rotation);
+  void CmdPickupNearest();
+
+  void OnInventoryChanged(std::string text);
+
+  void onCreate() override;
+  void onFrame() override;
+
+  // The name timeline lines use for the character.
+  std::string whoName() const;
+  // Layer of the world items' pickup spheres.
+  static constexpr int kItemLayer = 9;
+
+ private:
+  ItemManager* manager() const;
+  ItemStack addStack(ItemData* item, int num, int numtag, int shortcut, bool limited);
+  int countStacksWithItem() const;
+  // The items taken off the stack (0 when nothing could be), the stack removed once empty.
+  int takeFromStack(const ItemStack& stack, int num);
+  void takeOffPoints(const ItemStack& stack);
+  void clearPoint(ItemSticker* point);
+  void clearFPSPoint();
+  void applyStickerEntries(const std::string& text);
+  void sendDrop(const ItemData* definition, int numtag, int num);
+  // A targeted call to the owner's copy; on the server for a character no connection owns.
+  template <class... P, class... A>
+  void toOwner(void (CharacterInventory::*fn)(P...), A&&... args);
+  bool ownerHere() const;
+  bool bump() {
+    UpdateCount = UpdateCount.get() + 1;
+    return true;
+  }
+
+  bool starterHandedOut_ = false;
+  int checkedCount_ = -1;      // UpdateCount when the equipment text was last compared
+  std::string checkedText_;    // StickerTextData then
+};
+
+}  // namespace valkor
