@@ -89,6 +89,9 @@ WaitAwaiter nextFrame();
 WaitAwaiter endOfFrame();
 WaitAwaiter seconds(double s);
 WaitAwaiter realSeconds(double s);
+// GCC 12 destroys a temporary of a co_await expression twice, so the predicate's lambda captures
+// only values without destructors (pointers, numbers): a captured shared_ptr or string is released
+// one time too many.
 WaitAwaiter until(std::function<bool()> predicate);
 
 }  // namespace valkor

@@ -165,24 +165,35 @@ size_t CurlHttp::running() const { return state_->running.size(); }
 
 namespace {
 
-class HttpPoller final : public WorldSystem {
- public:
-  explicit HttpPoller(World& w) : world_(w) {}
-  void onInbox() override {
-    if (auto& http = platform(world_).http) http->poll();
-  }
-
- private:
-  World& world_;
+// Whether the world's inbox has a poll of its client queued.
+struct HttpPolling {
+  bool queued = false;
 };
+
+// Polls the world's client in the inbox phase of each frame while transfers run. Queued as inbox
+// work rather than as a world system, so a transfer may start from any phase of the frame (also
+// from inside another system's inbox) without changing the frame's list of systems.
+void queuePoll(World& w) {
+  HttpPolling& p = w.state<HttpPolling>();
+  if (p.queued) return;
+  p.queued = true;
+  w.post([&w] {
+    w.state<HttpPolling>().queued = false;
+    auto& http = platform(w).http;
+    if (!http) return;
+    http->poll();
+    if (http->running() > 0) queuePoll(w);
+  });
+}
 
 }  // namespace
 
 std::shared_ptr<HttpTransfer> httpGet(World& w, HttpRequest request) {
   auto& http = platform(w).http;
   if (!http) http = std::make_shared<CurlHttp>();
-  if (!w.system<HttpPoller>()) w.addSystem<HttpPoller>(w);
-  return http->get(std::move(request));
+  auto t = http->get(std::move(request));
+  if (http->running() > 0) queuePoll(w);
+  return t;
 }
 
 }  // namespace valkor

@@ -1,7 +1,8 @@
 #pragma once
 // HTTP GET of texts and pictures through libcurl, driven from the world's inbox phase: a transfer
 // is started with get(), advances while the world steps (the client never blocks a frame) and is
-// done in the inbox of a later frame. Routines wait on it with until([t] { return t->isDone; }).
+// done in the inbox of a later frame. Routines wait on it frame by frame:
+//   while (!t->isDone) co_await nextFrame();
 //
 // Downloads are outside input and follow one set of rules:
 //   - only http and https addresses; any other scheme (file:, ftp:, data:, ...) is refused before

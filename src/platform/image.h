@@ -1,5 +1,5 @@
 #pragma once
-// Decoding of downloaded and packaged pictures (PNG, JPEG, ...) through stb_image. The size is
+// Decoding of downloaded and packaged pictures through stb_image, PNG and JPEG only. The size is
 // read from the file's header before anything is decoded, so a picture that claims to be huge is
 // refused without allocating its pixels.
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stb_image_write.h>
+
+#include <algorithm>
+
 #include "platform/image.h"
 #include "support/http_server.h"
 
@@ -19,6 +23,15 @@ std::vector<uint8_t> claiming(uint32_t w, uint32_t h) {
   return png;
 }
 
+// The PNG of a 1 x 1 picture whose data chunk claims to be `len` bytes long.
+std::vector<uint8_t> longChunk(uint32_t len) {
+  auto png = test::pngBytes(1, 1);
+  const uint8_t idat[4] = {'I', 'D', 'A', 'T'};
+  auto it = std::search(png.begin(), png.end(), idat, idat + 4);
+  for (int i = 0; i < 4; ++i) *(it - 4 + i) = static_cast<uint8_t>(len >> (24 - 8 * i));
+  return png;
+}
+
 TEST(Image, DecodesAPngToRgba) {
   auto img = decodeImage(test::pngBytes(3, 2, 0x10203040u));
   ASSERT_TRUE(img);
@@ -27,6 +40,21 @@ TEST(Image, DecodesAPngToRgba) {
   ASSERT_EQ(img->rgba.size(), 24u);
   EXPECT_EQ(img->rgba[0], 0x10);
   EXPECT_EQ(img->rgba[3], 0x40);
+}
+
+TEST(Image, DecodesAJpeg) {
+  std::vector<uint8_t> pixels(5 * 3 * 3, 200), jpeg;
+  stbi_write_jpg_to_func(
+      [](void* ctx, void* data, int n) {
+        auto* out = static_cast<std::vector<uint8_t>*>(ctx);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+      },
+      &jpeg, 5, 3, 3, pixels.data(), 90);
+  auto img = decodeImage(jpeg);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->width, 5);
+  EXPECT_EQ(img->height, 3);
+  EXPECT_EQ(img->rgba.size(), 60u);
 }
 
 TEST(Image, RefusesWhatIsNotAKeepablePicture) {
@@ -42,7 +70,11 @@ TEST(Image, RefusesWhatIsNotAKeepablePicture) {
       {"over 4096 wide", claiming(4097, 16)},
       {"over 4096 high", claiming(16, 4097)},
       {"huge", claiming(100000, 100000)},
+      {"a chunk of 2 GiB in 70 bytes", longChunk(0x7ffffff0u)},
+      {"a chunk longer than the file", longChunk(static_cast<uint32_t>(longChunk(0).size()))},
       {"truncated", truncated},
+      {"gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'}},
+      {"bmp", {'B', 'M', 0x3a, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0}},
   };
   for (auto& c : cases) {
     std::string why;

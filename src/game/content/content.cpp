@@ -10,6 +10,7 @@
 #include "game/frontend/character_manager.h"
 #include "game/frontend/player_save.h"
 #include "game/netgame/game_network.h"
+#include "platform/http.h"
 #include "game/sdk/call_ads_mgr.h"
 #include "game/sdk/unity_call_sdk.h"
 
@@ -279,6 +280,32 @@ std::string checkItemReferences(const ContentData& d) {
   return {};
 }
 
+// startup.json
+struct ComplianceRecord {
+  std::vector<std::string> withoutPublication, withPublication;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(withoutPublication, record::count(2, 2)),
+                        VALKOR_REQUIRED(withPublication, record::count(3, 3)))
+};
+
+struct PublisherRecord {
+  std::string fragment, code;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(fragment, record::nonEmpty()), VALKOR_REQUIRED(code, record::nonEmpty()))
+  // "None" is the folder of every company name the table does not know.
+  std::string recordCheck() const { return code == "None" ? "a publisher's folder may not be None" : ""; }
+};
+
+struct StartupFile {
+  ComplianceRecord compliance;
+  std::vector<PublisherRecord> publishers;
+  std::string legalBaseUrl;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(compliance), VALKOR_REQUIRED(publishers),
+                        VALKOR_REQUIRED(legalBaseUrl))
+  // Empty downloads nothing; anything else is where the publishers' folders are.
+  std::string recordCheck() const {
+    return legalBaseUrl.empty() || isHttpUrl(legalBaseUrl) ? "" : "legalBaseUrl must be empty or an http or https address";
+  }
+};
+
 }  // namespace
 
 std::string presetKey(ModelState m) {
@@ -301,6 +328,8 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
   if (!hud) return false;
   auto items = recordFromFile<ItemsFile>(dataDir + "/items.json", &error);
   if (!items) return false;
+  auto startup = recordFromFile<StartupFile>(dataDir + "/startup.json", &error);
+  if (!startup) return false;
 
   ContentData d;
   d.map.name = map->name;
@@ -344,6 +373,13 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
   d.hud.panels = hud->panels;
   d.hud.texts = hud->texts;
   for (const HudObjectRecord& o : hud->objects) d.hud.objects.emplace_back(o.name, o.active);
+
+  StartupSettings& st = d.startup;
+  st.compliance.withoutPublication = startup->compliance.withoutPublication;
+  st.compliance.withPublication = startup->compliance.withPublication;
+  for (const PublisherRecord& p : startup->publishers) st.publishers.push_back({p.fragment, p.code});
+  st.legalBaseUrl = startup->legalBaseUrl;
+  st.assetDir = dataDir;
 
   ItemsData& it = d.items;
   it.playerStarterItems = world->character.StarterItems;
@@ -424,6 +460,7 @@ ContentData minimal() {
 
 void install(World& w, const ContentData& data) {
   WorldScope scope(w);
+  StartupSettings::of(w) = data.startup;
   auto built = std::make_shared<Built>();
   built->data = data;
   for (const TemplateStep& step : kTemplateSteps) step.build(w, *built);

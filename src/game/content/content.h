@@ -9,6 +9,7 @@
 #include "game/core/enums.h"
 #include "engine/engine.h"
 #include "game/match/dead_area.h"
+#include "game/sdk/startup_settings.h"
 #include "platform/json_record.h"
 
 namespace valkor {
@@ -161,6 +162,7 @@ struct ContentData {
   std::vector<std::vector<DeadArea>> zones;  // by ModelState value 0..5
   HudData hud;
   ItemsData items;  // empty when the install has no items
+  StartupSettings startup;  // compliance text, publishers, legal-text address, packaged pictures
 };
 
 namespace content {

@@ -66,7 +66,7 @@ Routine AboutUI::download(std::string file, Ref<Text> top, Ref<Text> bottom) {
   std::string url = base + code_ + "/" + file + ".txt";
   world().log().info("info==" + url);
   auto t = httpGet(world(), {url, HttpRequest::kTextLimit});
-  co_await until([t] { return t->isDone; });
+  while (!t->isDone) co_await nextFrame();
   if (!t->succeeded) {
     world().log().error("legal text " + file + " not downloaded: " + t->error);
     co_return;

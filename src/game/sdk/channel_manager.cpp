@@ -67,7 +67,7 @@ void ChannelManager::Init(OnLogoCome onLogoCome) {
 
 Routine ChannelManager::downloadLogo(std::string url) {
   auto t = httpGet(world(), {url, HttpRequest::kPictureLimit});
-  co_await until([t] { return t->isDone; });
+  while (!t->isDone) co_await nextFrame();
   if (!t->succeeded) {
     world().log().error("----------游戏logo加载失败 " + t->error);
     co_return;
@@ -84,7 +84,7 @@ Routine ChannelManager::downloadLogo(std::string url) {
 
 Routine ChannelManager::downloadAge(std::string url) {
   auto t = httpGet(world(), {url, HttpRequest::kTextLimit});
-  co_await until([t] { return t->isDone; });
+  while (!t->isDone) co_await nextFrame();
   if (!t->succeeded) {
     world().log().error("age rating download failed: " + t->error);
     co_return;

@@ -41,7 +41,7 @@ void GetADIcon::requestPicture() {
 }
 
 void GetADIcon::onFrame() {
-  UnityCallSDK* sdk = UnityCallSDK::Instance();
+  UnityCallSDK* sdk = world().state<UnityCallSDK::Shared>().Instance.get();
   if (!sdk || !sdk->adiconbool || world().time().timeScale == 0) return;
   // A period of 0 or less is "off": the icon keeps the picture it has.
   if (sdk->adicontimer <= 0) return;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "game/bots/ai_item_starter.h"
 #include "game/content/content.h"
@@ -15,6 +16,8 @@
 #include "game/match/battle_royale_game_play.h"
 #include "game/netgame/player_spawner.h"
 #include "platform/desktop_plugin.h"
+#include "platform/image.h"
+#include "game/sdk/sdk_records.h"
 #include "game/character/human_character.h"
 #include "support/temp_dir.h"
 #include "support/test_world.h"
@@ -102,7 +105,25 @@ TEST(Content, ShippedFilesLoadAndKeepTheirInvariants) {
   }
 
   std::string why;
-  EXPECT_TRUE(DesktopPluginConfig::load(kData + "/plugin_standin.json", &why)) << why;
+  auto standin = DesktopPluginConfig::load(kData + "/plugin_standin.json", &why);
+  ASSERT_TRUE(standin) << why;
+
+  // Start-up: the shipped program downloads nothing, and every packaged age picture decodes.
+  EXPECT_EQ(d.startup.legalBaseUrl, "");
+  EXPECT_EQ(standin->appConfig.value("LOGOURL", "?"), "");
+  EXPECT_EQ(standin->appConfig.value("AGEURL", "?"), "");
+  EXPECT_EQ(d.startup.publishers.size(), 14u);
+  std::set<std::string> codes;
+  for (auto& p : d.startup.publishers) codes.insert(p.code);
+  EXPECT_EQ(codes.size(), d.startup.publishers.size()) << "one folder per publisher";
+  for (int age : {8, 12, 16, 18}) {
+    auto img = loadImageFile(d.startup.assetDir / ("AgeSprite/age_" + std::to_string(age) + ".png"), &why);
+    EXPECT_TRUE(img) << age << ": " << why;
+  }
+  AppConfig withNumber;
+  withNumber.CBWH = "x";
+  std::string threeLines = d.startup.compliance.format(withNumber);
+  EXPECT_EQ(std::count(threeLines.begin(), threeLines.end(), '\n'), 2);
 }
 
 TEST(Content, TheBattleSceneHasWhatTheMatchNeeds) {
@@ -173,10 +194,14 @@ TEST(Content, AMalformedFileIsAClearErrorAndNothingIsLoaded) {
        R"({"items": [{"key": "fists", "ItemName": "A", "Quantity": 1}], "lootTables": {"t": {"Item": ["fists"], "DropNum": [1]}}})",
        "at least 6 entries"},
       {"bots.json", R"({"bots": [{"template": "B", "HPmax": 120, "ItemSets": [{"Items": []}]}]})", "has none"},
+      {"startup.json", R"({"compliance": {"withoutPublication": ["a"], "withPublication": ["a", "b", "c"]}, "publishers": [], "legalBaseUrl": ""})", "withoutPublication"},
+      {"startup.json", R"({"compliance": {"withoutPublication": ["a", "b"], "withPublication": ["a", "b", "c"]}, "publishers": [], "legalBaseUrl": "file:///tmp/"})", "legalBaseUrl"},
+      {"startup.json", R"({"compliance": {"withoutPublication": ["a", "b"], "withPublication": ["a", "b", "c"]}, "publishers": [{"fragment": "", "code": "x"}], "legalBaseUrl": ""})", "fragment"},
+      {"startup.json", R"({"compliance": {"withoutPublication": ["a", "b"], "withPublication": ["a", "b", "c"]}, "publishers": [{"fragment": "x", "code": "None"}], "legalBaseUrl": ""})", "None"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
-    for (const char* f : {"map.json", "zones.json", "bots.json", "world.json", "hud.json", "items.json"})
+    for (const char* f : {"map.json", "zones.json", "bots.json", "world.json", "hud.json", "items.json", "startup.json"})
       std::filesystem::copy_file(kData + "/" + f, dir.path() / f);
     std::ofstream(dir.path() / c.file, std::ios::trunc) << c.text;
     ContentData d;
