@@ -23,7 +23,7 @@ struct JoinArgs {
   bool verbose = false;
   std::string dataDir;
   PlatformOptions platform;
-  PilotOptions pilot{"none"};
+  PilotOptions pilot{"none", "", ""};  // a joined client has no pilot, only a script
 };
 
 int runJoin(const JoinArgs& a) {
