@@ -10,6 +10,11 @@
 #include "game/match/network_gameplay_manager.h"
 #include "game/netgame/player_manager.h"
 #include "game/character/spectre_camera.h"
+#include "game/character/fps_controller.h"
+#include "game/character/player_view.h"
+#include "engine/physics.h"
+#include "game/world/character_driver.h"
+#include "game/world/vehicle.h"
 
 namespace valkor {
 
@@ -65,7 +70,17 @@ void HumanCharacterBase::DoApplyDamage(uint8_t damage, vec3 direction, int attac
   if (!gm || gm->IsBattleStart) CharacterSystem::DoApplyDamage(damage, direction, attackerID, team);
 }
 
-void HumanCharacterBase::SetEnable(bool enable) { CharacterSystem::SetEnable(enable); }
+void HumanCharacterBase::SetEnable(bool enable) {
+  if (auto* view = getComponent<PlayerView>()) view->setEnabled(enable);
+  if (auto* fps = getComponent<FPSController>()) fps->setEnabled(enable);
+  if (CharacterMotor* motor = Motor.get()) {
+    motor->setEnabled(enable);
+    motor->Reset();
+  }
+  if (auto* cc = getComponent<CharacterController>()) cc->setEnabled(enable);
+  if (auto* driver = getComponent<CharacterDriver>(); driver && driver->CurrentVehicle) driver->Detach();
+  CharacterSystem::SetEnable(enable);
+}
 
 void HumanCharacterBase::OnKilled(int killer, int me, std::string killtype) {
   NetworkGameplayManager* match = Valkor::of(world()).NetworkGameplay.get();
