@@ -62,6 +62,8 @@ void HumanCharacterBase::onFrame() {
   Animator* a = animator.get();
   if (!a) return;
   a->setInt("BodyState", MovementIndex);
+  if (setsFalling())
+    if (CharacterMotor* m = Motor.get()) a->setBool("Falling", m->IsFalling());
   CharacterSystem::onFrame();
 }
 
