@@ -24,7 +24,7 @@ struct JoinArgs {
   bool verbose = false;
   std::string dataDir;
   PlatformOptions platform;
-  PilotOptions pilot{"none"};
+  PilotOptions pilot{"none", "", ""};  // a joined client has no pilot, only a script
 };
 
 int runJoin(const JoinArgs& a) {
@@ -60,11 +60,12 @@ int runJoin(const JoinArgs& a) {
   TimelinePrinter printer(w, stdout, a.verbose);
   observeOnTimeline(*plugin, w);
   RunLoop loop(w, true);
-  PilotRun pilot(w, a.pilot, 0, content::kBattleScene);
+  PilotRun pilot(w, a.pilot, 0, content::kBattleScene, [&printer](const std::string& l) { printer.summary(l); });
   if (!pilot.start(error)) {
     std::fprintf(stderr, "valkor join: %s\n", error.c_str());
     return 2;
   }
+  pilot.askForCharacter = true;
   pilot.attach(loop);
   session.join(std::move(transport));
   NetworkManager& net = NetworkManager::of(w);

@@ -113,7 +113,7 @@ int runMatch(const MatchArgs& a) {
   TimelinePrinter printer(w, stdout, a.verbose);
   observeOnTimeline(*plugin, w);
   RunLoop loop(w, so.realtime);
-  PilotRun pilot(w, a.pilot, a.seed, content::kBattleScene);
+  PilotRun pilot(w, a.pilot, a.seed, content::kBattleScene, [&printer](const std::string& l) { printer.summary(l); });
   if (!pilot.start(error)) {
     std::fprintf(stderr, "valkor match: %s\n", error.c_str());
     return 2;

@@ -12,6 +12,7 @@
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
 #include "game/match/battle_royale_game_play.h"
+#include "game/netgame/player_connector.h"
 #include "game/netgame/player_manager.h"
 #include "game/world/character_driver.h"
 #include "game/world/character_sky_driving.h"
@@ -297,7 +298,8 @@ void PositionTrace::afterFrame() {
   if (second == lastSecond_) return;
   lastSecond_ = second;
   vec3 p = c->transform().position();
-  timeline(world_, "position", fmt::format("player ({:.1f}, {:.1f}, {:.1f})", p.x, p.y, p.z));
+  if (out_)
+    out_(fmt::format("[{:7.2f}] position player ({:.1f}, {:.1f}, {:.1f})", world_.time().timeSinceLevelLoad, p.x, p.y, p.z));
 }
 
 }  // namespace valkor
@@ -321,8 +323,9 @@ void PilotOptions::add(CLI::App& cmd, bool withPilot) {
       ->check(CLI::IsMember({"positions"}));
 }
 
-PilotRun::PilotRun(World& w, const PilotOptions& o, uint64_t seed, std::string scene)
-    : world_(w), options_(o), seed_(seed), scene_(std::move(scene)) {}
+PilotRun::PilotRun(World& w, const PilotOptions& o, uint64_t seed, std::string scene,
+                   std::function<void(const std::string&)> out)
+    : world_(w), options_(o), seed_(seed), scene_(std::move(scene)), out_(std::move(out)) {}
 
 bool PilotRun::start(std::string& error) {
   if (!options_.input.empty()) {
@@ -335,12 +338,26 @@ bool PilotRun::start(std::string& error) {
   } else if (options_.pilot != "none") {
     pilot_ = std::make_unique<Pilot>(world_, seed_);
   }
-  if (options_.trace == "positions") trace_ = std::make_unique<PositionTrace>(world_);
+  if (options_.trace == "positions") trace_ = std::make_unique<PositionTrace>(world_, out_);
   return true;
+}
+
+void PilotRun::askForCharacterStep() {
+  if (asked_ || !askForCharacter || !script_ || world_.activeScene() != scene_) return;
+  PlayerManager* pm = Valkor::of(world_).playerManager.get();
+  if (!pm || pm->PlayingCharacter) return;
+  for (PlayerConnector* c : world_.findObjectsOfType<PlayerConnector>())
+    if (c->isLocalPlayer() && c->PlayerNetID != -1) {
+      WorldScope scope(world_);
+      c->RequestSpawn(-1);
+      asked_ = true;
+      return;
+    }
 }
 
 void PilotRun::attach(RunLoop& loop) {
   loop.beforeFrame = [this] {
+    askForCharacterStep();
     if (script_) script_->beforeFrame();
     if (pilot_) pilot_->beforeFrame();
   };

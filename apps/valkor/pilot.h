@@ -18,6 +18,7 @@
 // own generator, so the game's own draws do not depend on whether or how it plays.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,14 +111,17 @@ class InputScript {
   size_t next_ = 0;
 };
 
-// With --trace positions: the local player's position on the timeline once per game second.
+// With --trace positions: the local player's position once per game second, as a line stamped
+// like the timeline's ("[  12.00] position player (x, y, z)") but left out of the digest, so that
+// tracing a run does not change what it is compared by.
 class PositionTrace {
  public:
-  explicit PositionTrace(World& w) : world_(w) {}
+  PositionTrace(World& w, std::function<void(const std::string&)> out) : world_(w), out_(std::move(out)) {}
   void afterFrame();
 
  private:
   World& world_;
+  std::function<void(const std::string&)> out_;
   long lastSecond_ = -1;
 };
 
@@ -143,19 +147,27 @@ struct PilotOptions {
 // The hands of one run as the options chose them, fed by a run loop.
 class PilotRun {
  public:
-  PilotRun(World& w, const PilotOptions& o, uint64_t seed, std::string scene);
+  // `out` prints a line that is not part of the digest.
+  PilotRun(World& w, const PilotOptions& o, uint64_t seed, std::string scene,
+           std::function<void(const std::string&)> out);
   // Reads the script when one was given; false with `error` when it cannot be used.
   bool start(std::string& error);
   void attach(RunLoop& loop);
+  // A joined client with a script asks once for a character of its own when the battle scene has
+  // none for it (as a spawn button would), so that the script has something to drive.
+  bool askForCharacter = false;
 
  private:
   World& world_;
   PilotOptions options_;
   uint64_t seed_;
   std::string scene_;
+  std::function<void(const std::string&)> out_;
   std::unique_ptr<Pilot> pilot_;
   std::unique_ptr<InputScript> script_;
   std::unique_ptr<PositionTrace> trace_;
+  bool asked_ = false;
+  void askForCharacterStep();
 };
 
 }  // namespace valkor

@@ -30,7 +30,7 @@ struct NetworkManager::PackState {
   };
   std::vector<Part> parts;
   NetWriter bytes;  // every part's message, one after another
-  NetWriter message, section;
+  NetWriter message, section, component;
   struct Batch {
     NetWriter w;
     size_t count = 0;
@@ -55,7 +55,7 @@ void NetworkManager::writeUpdate(NetWriter& out, uint32_t netId, const std::vect
   uint32_t count = 0;
   NetWriter& body = p.section;
   body.clear();
-  NetWriter one;
+  NetWriter& one = p.component;
   for (size_t i = 0; i < comps.size(); ++i) {
     NetComponent* c = comps[i];
     if (!c) continue;

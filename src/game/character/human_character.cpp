@@ -17,6 +17,11 @@
 #include "game/items/character_item_droper.h"
 #include "game/items/item_drop_after_dead.h"
 #include "game/character/spectre_camera.h"
+#include "game/character/fps_controller.h"
+#include "game/character/player_view.h"
+#include "engine/physics.h"
+#include "game/world/character_driver.h"
+#include "game/world/vehicle.h"
 
 namespace valkor {
 
@@ -73,7 +78,7 @@ void HumanCharacterBase::onFrame() {
   if (!a) return;
   a->setInt("BodyState", MovementIndex);
   if (setsFalling())
-    if (auto* motor = getComponent<CharacterMotor>()) a->setBool("Falling", motor->IsFalling());
+    if (CharacterMotor* m = Motor.get()) a->setBool("Falling", m->IsFalling());
   CharacterSystem::onFrame();
 }
 
@@ -85,7 +90,9 @@ void HumanCharacterBase::DoApplyDamage(uint8_t damage, vec3 direction, int attac
 // A dead character keeps no fall speed into its next life and rides no vehicle: the driver lets go
 // of its seat on this copy either way (the vehicle's own list says who sits where).
 void HumanCharacterBase::SetEnable(bool enable) {
-  if (auto* motor = getComponent<CharacterMotor>()) {
+  if (auto* view = getComponent<PlayerView>()) view->setEnabled(enable);
+  if (auto* fps = getComponent<FPSController>()) fps->setEnabled(enable);
+  if (CharacterMotor* motor = Motor.get()) {
     motor->setEnabled(enable);
     motor->Reset();
   }

@@ -16,7 +16,6 @@ struct MouseLock {
     cursorVisible = !MouseLocked;
   }
   static MouseLock& of(World& w) { return w.state<MouseLock>(); }
-  static MouseLock& get() { return World::current()->state<MouseLock>(); }
 };
 
 }  // namespace valkor

@@ -184,7 +184,8 @@ TEST(InputController, OutPlaneShowsTheTipAndSendsTheTutorialEventOncePerProfile)
   m.input()->OutPlane();
   EXPECT_EQ(events(), 1);
   EXPECT_EQ(platform(m.world()).prefs->getInt("FirstPlane"), 1);
-  if (hud->outPlanebtn) EXPECT_FALSE(hud->outPlanebtn->activeSelf());
+  ASSERT_TRUE(hud->outPlanebtn);
+  EXPECT_FALSE(hud->outPlanebtn->activeSelf());
   m.input()->OutPlane();
   EXPECT_EQ(events(), 1);
 }

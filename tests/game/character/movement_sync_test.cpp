@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "game/ui/player_hud_canvas.h"
 #include "game/netgame/player_connector.h"
 #include "game/netgame/player_manager.h"
+#include "net/enet_transport.h"
 #include "net/network_manager.h"
 #include "support/game_fixture.h"
 
@@ -280,6 +282,65 @@ TEST(MovementSync, TheHostsCopyOfAClientsPlayerFollowsTheClientsInput) {
   vec3 there = p.mine->transform().position();
   EXPECT_GT(distance(there, start), 4.f) << "the client's character walked";
   EXPECT_LT(distance(p.onHost->transform().position(), there), 0.05f);
+}
+
+// Over real UDP on 127.0.0.1: a joined client's walk reaches the host's copy within a bounded time.
+TEST(MovementSync, OverEnetTheHostsCopyOfAClientsPlayerFollowsItsWalk) {
+  std::string error;
+  auto listener = enetListen({"127.0.0.1", 0}, 4, error);
+  ASSERT_TRUE(listener) << error;
+  Address at = listener->localAddress();
+  SessionOptions ho;
+  ho.plugin = std::make_shared<test::FakePlugin>();
+  Session host(content::minimal(), ho);
+  SessionOptions co;
+  co.name = "client";
+  co.seed = 9;
+  co.plugin = std::make_shared<test::FakePlugin>();
+  Session client(content::minimal(), co);
+  ASSERT_TRUE(host.host(std::move(listener)));
+  auto toServer = enetConnect(at, error);
+  ASSERT_TRUE(toServer) << error;
+  ASSERT_TRUE(client.join(std::move(toServer)));
+  auto stepBoth = [&] {
+    {
+      WorldScope s(host.world());
+      host.world().step();
+    }
+    WorldScope s(client.world());
+    client.world().step();
+  };
+  CharacterSystem *mine = nullptr, *onHost = nullptr;
+  bool asked = false;
+  auto wallStart = std::chrono::steady_clock::now();
+  auto wall = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count(); };
+  for (int f = 0; f < 60 * 60 && wall() < 30 && !(mine && onHost); ++f) {
+    stepBoth();
+    if (!asked)
+      for (PlayerConnector* c : client.world().findObjectsOfType<PlayerConnector>())
+        if (c->isLocalPlayer() && c->PlayerNetID != -1) {
+          WorldScope s(client.world());
+          c->RequestSpawn(0);
+          asked = true;
+        }
+    for (HumanCharacter* c : client.world().findObjectsOfType<HumanCharacter>())
+      if (c->IsMine) mine = c;
+    for (HumanCharacter* c : host.world().findObjectsOfType<HumanCharacter>())
+      if (!c->IsMine) onHost = c;
+  }
+  ASSERT_TRUE(mine && onHost);
+  for (int f = 0; f < 120; ++f) stepBoth();
+  holdStick(client.world(), {0, 1}, true);
+  for (int f = 0; f < 120; ++f) stepBoth();
+  holdStick(client.world(), {}, false);
+  vec3 there = mine->transform().position();
+  bool followed = false;
+  for (int f = 0; f < 60 * 10 && wall() < 60 && !followed; ++f) {
+    stepBoth();
+    followed = distance(onHost->transform().position(), mine->transform().position()) < 0.05f;
+  }
+  EXPECT_GT(distance(there, vec3{1, 0, 2}), 3.f) << "the client's character walked";
+  EXPECT_TRUE(followed);
 }
 
 }  // namespace

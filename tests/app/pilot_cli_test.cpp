@@ -1,0 +1,103 @@
+// The hands of a headless run: the pilot, scripted input and the position trace, end to end.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace valkor {
+namespace {
+
+const std::string kBin = VALKOR_BIN;
+
+struct Traced {
+  double t;
+  float x, z;
+};
+
+std::vector<Traced> positions(const std::string& out) {
+  std::vector<Traced> v;
+  std::regex line(R"(\[\s*([0-9.]+)\] position player \(([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\))");
+  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
+    v.push_back({std::stod((*it)[1]), std::stof((*it)[2]), std::stof((*it)[4])});
+  return v;
+}
+
+std::string digestOf(const std::string& out) {
+  std::smatch m;
+  return std::regex_search(out, m, std::regex("digest: ([0-9a-f]{16})")) ? m[1].str() : "";
+}
+
+// How far the player went on the ground between two game times.
+float walked(const std::vector<Traced>& v, double from, double to) {
+  const Traced *a = nullptr, *b = nullptr;
+  for (auto& p : v) {
+    if (!a && p.t >= from) a = &p;
+    if (p.t <= to) b = &p;
+  }
+  if (!a || !b) return -1;
+  return std::hypot(b->x - a->x, b->z - a->z);
+}
+
+TEST(PilotCli, ThePilotWalksAfterLandingNoneStaysAndTheTraceLeavesTheDigestAlone) {
+  std::string out[3];
+  std::vector<std::vector<std::string>> runs = {
+      {kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "70", "--trace", "positions"},
+      {kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "70", "--trace", "positions", "--pilot", "none"},
+      {kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "70"}};
+  for (int i = 0; i < 3; ++i) {
+    test::ChildProcess p(runs[size_t(i)]);
+    ASSERT_EQ(p.wait(60), 0) << p.output();
+    out[i] = p.output();
+  }
+  std::vector<Traced> pilot = positions(out[0]), idle = positions(out[1]);
+  ASSERT_GE(pilot.size(), 60u) << "once per game second";
+  EXPECT_TRUE(positions(out[2]).empty());
+  EXPECT_EQ(digestOf(out[0]), digestOf(out[2])) << "the trace is not part of the digest";
+  EXPECT_GT(walked(pilot, 50, 69), 20.f) << "walking at the body state's speed";
+  EXPECT_LT(walked(idle, 50, 69), 0.01f) << "--pilot none leaves the player where it landed";
+}
+
+TEST(PilotCli, ScriptedInputDrivesThePlayerAndAMalformedScriptIsRefusedWithCodeTwo) {
+  test::TempDir dir;
+  {
+    std::ofstream f(dir / "walk.txt");
+    f << "# forward for five seconds, a look to the right, then stop\n"
+         "50 stick 0 1\n"
+         "52 drag 40 0\n"
+         "55.0 stick 0 0\n"
+         "56 press sit\n56.1 release 6\n57 key N\n";
+  }
+  test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "65", "--trace", "positions",
+                        "--input", (dir / "walk.txt").string()});
+  ASSERT_EQ(p.wait(60), 0) << p.output();
+  std::vector<Traced> v = positions(p.output());
+  EXPECT_LT(walked(v, 40, 49.9), 0.01f) << "the script, not the pilot";
+  EXPECT_GT(walked(v, 50, 55), 10.f);
+  EXPECT_LT(walked(v, 56.5, 64), 0.01f);
+  EXPECT_NE(p.output().find("panel Scoreboard open"), std::string::npos) << "N toggles the scoreboard";
+
+  struct Bad {
+    const char* text;
+    const char* says;
+  } bad[] = {{"12 stick 1\n", "line 1"}, {"x press fire\n", "line 1"}, {"1 press nine\n", "line 1"},
+             {"1 key F1\n", "line 1"},   {"\n1 jump\n", "line 2"},     {"1 drag 1 nan\n", "line 1"}};
+  for (const Bad& b : bad) {
+    {
+      std::ofstream f(dir / "bad.txt");
+      f << b.text;
+    }
+    test::ChildProcess q({kBin, "match", "--no-profile", "--input", (dir / "bad.txt").string()});
+    EXPECT_EQ(q.wait(30), 2) << b.text;
+    EXPECT_NE(q.output().find(b.says), std::string::npos) << q.output();
+  }
+}
+
+}  // namespace
+}  // namespace valkor
