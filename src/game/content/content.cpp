@@ -106,15 +106,15 @@ std::string checkItemReferences(const ContentData& d) {
     for (auto& k : l.items)
       if (!known(k)) return unknown("loot table " + name, k);
   }
-  for (auto& b : d.bots) {
+  for (auto& [name, b] : it.bots) {
     for (auto& s : b.starterItems)
-      if (!known(s.item)) return unknown(b.templateName, s.item);
+      if (!known(s.item)) return unknown(name, s.item);
     for (auto& set : b.itemSets) {
-      if (set.randomEquipOne && set.items.empty()) return b.templateName + ": a set that gives one of its items has none";
+      if (set.randomEquipOne && set.items.empty()) return name + ": a set that gives one of its items has none";
       for (auto& k : set.items)
-        if (!known(k)) return unknown(b.templateName, k);
+        if (!known(k)) return unknown(name, k);
     }
-    if (!b.loot.empty() && !it.loot.count(b.loot)) return b.templateName + " names unknown loot table " + b.loot;
+    if (!b.loot.empty() && !it.loot.count(b.loot)) return name + " names unknown loot table " + b.loot;
   }
   return {};
 }
@@ -181,16 +181,17 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
       bot.hpMax = b.at("HPmax").get<int>();
       bot.name = b.value("Name", std::string());
       bot.fighting = b.value("Fighting", false);
-      if (std::string why = readStarters(b.value("StarterItems", json::array()), bot.starterItems); !why.empty()) return why;
+      BotItemsData& items = d.items.bots[bot.templateName];
+      if (std::string why = readStarters(b.value("StarterItems", json::array()), items.starterItems); !why.empty()) return why;
       for (auto& set : b.value("ItemSets", json::array())) {
         ItemSetData sd;
         for (auto& k : set.at("Items")) sd.items.push_back(k.get<std::string>());
         sd.randomEquipOne = set.value("RandomEquipOne", true);
         sd.nextTime = set.value("NextTime", 60.f);
         if (!(sd.nextTime >= 0)) return bot.templateName + ": NextTime must not be negative";
-        bot.itemSets.push_back(std::move(sd));
+        items.itemSets.push_back(std::move(sd));
       }
-      bot.loot = b.value("Loot", std::string());
+      items.loot = b.value("Loot", std::string());
       if (bot.templateName.empty()) return "a bot without a template name";
       if (bot.hpMax < 1 || bot.hpMax > 255) return bot.templateName + ": HPmax must be 1..255";
       // 100 marks the player's character (difficulty cap, Rozi Riverez targets).

@@ -50,6 +50,10 @@ struct BotData {
   int hpMax = 120;
   std::string name;
   bool fighting = false;
+};
+
+// What a bot template carries of items, read from its entry in the bot file.
+struct BotItemsData {
   std::vector<StarterData> starterItems;
   std::vector<ItemSetData> itemSets;
   std::string loot;  // a loot table of the item data, or none
@@ -114,6 +118,11 @@ struct ItemsData {
   std::vector<BreakableData> breakables;
   std::map<std::string, LootData> loot;
   std::vector<StarterData> playerStarterItems;
+  std::map<std::string, BotItemsData> bots;  // by bot template name
+  const BotItemsData* botItems(const std::string& templateName) const {
+    auto it = bots.find(templateName);
+    return it == bots.end() ? nullptr : &it->second;
+  }
   const ItemDef* find(const std::string& key) const {
     for (auto& d : items)
       if (d.key == key) return &d;
