@@ -59,10 +59,14 @@ ContentData itemContent(bool withBots) {
   if (withBots) {
     d.map.hasEnemySpawner = true;
     d.map.enemySpawner = {{0, 0, 0}, {40, 1, 40}};
-    BotData bot{"Bot", 120, "", false, {{"fists", 1}}, {}, "bot"};
-    bot.itemSets.push_back({{"ak"}, true, 60});
-    bot.itemSets.push_back({{"ammo", "bandage", "helmet"}, false, 60});
+    BotData bot;
+    bot.templateName = "Bot";
     d.bots = {bot};
+    BotItemsData& items = d.items.bots["Bot"];
+    items.starterItems = {{"fists", 1}};
+    items.itemSets.push_back({{"ak"}, true, 60});
+    items.itemSets.push_back({{"ammo", "bandage", "helmet"}, false, 60});
+    items.loot = "bot";
   }
   return d;
 }

@@ -23,8 +23,9 @@ void buildBotTemplates(World& w, Built& built) {
     auto* nav = t->addComponent<AICharacterShooterNav>();
     nav->Name = b.name;
     nav->Fighting = b.fighting;
-    addInventory(w, t, built, b.starterItems);
-    addBotItems(w, t, built, b);
+    const BotItemsData* items = built.data.items.botItems(b.templateName);
+    addInventory(w, t, built, items ? items->starterItems : std::vector<StarterData>{});
+    addBotItems(w, t, built, b.templateName);
     built.botTemplates.emplace_back(t);
   }
 }

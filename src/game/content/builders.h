@@ -78,7 +78,7 @@ void buildItemTemplates(World& w, Built& built);
 // The inventory, its attachment points and the player's droppers on a character template.
 void addInventory(World& w, SceneObject* c, const Built& built, const std::vector<StarterData>& starters);
 // A bot's timed item sets, its after-death loot and its weapon on the first-person point.
-void addBotItems(World& w, SceneObject* bot, const Built& built, const BotData& data);
+void addBotItems(World& w, SceneObject* bot, const Built& built, const std::string& templateName);
 void addItemManager(World& w, const Built& built);
 void addWorldLoot(World& w, const Built& built);
 // ui_builder.cpp

@@ -62,6 +62,12 @@ struct BotsFile {
   VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(bots, record::nonEmpty()))
 };
 
+// The same entries, for what each bot template carries of items.
+struct BotItemsFile {
+  std::vector<BotItemsData> bots;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(bots))
+};
+
 // world.json
 struct PlaneRecord {
   int seats = 64;
@@ -267,15 +273,15 @@ std::string checkItemReferences(const ContentData& d) {
   for (auto& [name, l] : it.loot)
     for (auto& k : l.items)
       if (!known(k)) return unknown("loot table " + name, k);
-  for (auto& b : d.bots) {
+  for (auto& [name, b] : it.bots) {
     for (auto& s : b.starterItems)
-      if (!known(s.item)) return unknown(b.templateName, s.item);
+      if (!known(s.item)) return unknown(name, s.item);
     for (auto& set : b.itemSets) {
-      if (set.randomEquipOne && set.items.empty()) return b.templateName + ": a set that gives one of its items has none";
+      if (set.randomEquipOne && set.items.empty()) return name + ": a set that gives one of its items has none";
       for (auto& k : set.items)
-        if (!known(k)) return unknown(b.templateName, k);
+        if (!known(k)) return unknown(name, k);
     }
-    if (!b.loot.empty() && !it.loot.count(b.loot)) return b.templateName + " names unknown loot table " + b.loot;
+    if (!b.loot.empty() && !it.loot.count(b.loot)) return name + " names unknown loot table " + b.loot;
   }
   return {};
 }
@@ -320,6 +326,8 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
   if (!map) return false;
   auto bots = recordFromFile<BotsFile>(dataDir + "/bots.json", &error);
   if (!bots) return false;
+  auto botItems = recordFromFile<BotItemsFile>(dataDir + "/bots.json", &error);
+  if (!botItems) return false;
   auto world = recordFromFile<WorldFile>(dataDir + "/world.json", &error);
   if (!world) return false;
   auto zones = recordFromFile<ZonesFile>(dataDir + "/zones.json", &error);
@@ -383,6 +391,8 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
 
   ItemsData& it = d.items;
   it.playerStarterItems = world->character.StarterItems;
+  for (size_t i = 0; i < bots->bots.size() && i < botItems->bots.size(); ++i)
+    it.bots[bots->bots[i].templateName] = botItems->bots[i];
   for (const ItemRecord& r : items->items) {
     ItemDef def;
     def.key = r.key;

@@ -57,16 +57,20 @@ struct BotData {
   int hpMax = 120;
   std::string name;
   bool fighting = false;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED_AS("template", templateName, record::nonEmpty()),
+                        VALKOR_REQUIRED_AS("HPmax", hpMax, record::between(1, 255)),
+                        VALKOR_OPTIONAL_AS("Name", name), VALKOR_OPTIONAL_AS("Fighting", fighting))
+  // 100 marks the player's character (difficulty cap, Rozi Riverez targets).
+  std::string recordCheck() const { return hpMax == 100 ? "HPmax 100 is the player's" : ""; }
+};
+
+// What a bot template carries of items, read from its entry in the bot file.
+struct BotItemsData {
   std::vector<StarterData> starterItems;
   std::vector<ItemSetData> itemSets;
   std::string loot;  // a loot table of the item data, or none
-  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED_AS("template", templateName, record::nonEmpty()),
-                        VALKOR_REQUIRED_AS("HPmax", hpMax, record::between(1, 255)),
-                        VALKOR_OPTIONAL_AS("Name", name), VALKOR_OPTIONAL_AS("Fighting", fighting),
-                        VALKOR_OPTIONAL_AS("StarterItems", starterItems), VALKOR_OPTIONAL_AS("ItemSets", itemSets),
+  VALKOR_CONTENT_RECORD(VALKOR_OPTIONAL_AS("StarterItems", starterItems), VALKOR_OPTIONAL_AS("ItemSets", itemSets),
                         VALKOR_OPTIONAL_AS("Loot", loot))
-  // 100 marks the player's character (difficulty cap, Rozi Riverez targets).
-  std::string recordCheck() const { return hpMax == 100 ? "HPmax 100 is the player's" : ""; }
 };
 
 // One item definition. Weapons have a first-person model; equipment a third-person one.
@@ -128,6 +132,11 @@ struct ItemsData {
   std::vector<BreakableData> breakables;
   std::map<std::string, LootData> loot;
   std::vector<StarterData> playerStarterItems;
+  std::map<std::string, BotItemsData> bots;  // by bot template name
+  const BotItemsData* botItems(const std::string& templateName) const {
+    auto it = bots.find(templateName);
+    return it == bots.end() ? nullptr : &it->second;
+  }
   const ItemDef* find(const std::string& key) const {
     for (auto& d : items)
       if (d.key == key) return &d;

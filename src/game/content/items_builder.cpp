@@ -134,10 +134,13 @@ void addInventory(World& w, SceneObject* c, const Built& built, const std::vecto
     if (Ref<ItemData> item = built.item(s.item)) inv->StarterItems.push_back({item, s.num});
 }
 
-void addBotItems(World&, SceneObject* bot, const Built& built, const BotData& data) {
+void addBotItems(World&, SceneObject* bot, const Built& built, const std::string& templateName) {
   // The bot's weapon listens where the first-person model is attached.
   for (SceneObject* child : bot->children())
     if (child->name == "FPSItemView") child->addComponent<AIWeapon>();
+  static const BotItemsData none;
+  const BotItemsData* found = built.data.items.botItems(templateName);
+  const BotItemsData& data = found ? *found : none;
   if (!data.itemSets.empty()) {
     auto* starter = bot->addComponent<AIItemStarter>();
     for (const ItemSetData& sd : data.itemSets) {

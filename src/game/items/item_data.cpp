@@ -41,13 +41,18 @@ void ItemData::Pickup(Ref<SceneObject> character) {
 
 std::string ItemData::GetInfo() const { return fmt::format("Press F to Pickup\n{} x {}", ItemName, Quantity.get()); }
 
-void ItemData::RemoveItem() { world().destroy(&object()); }
+void ItemData::RemoveItem() {
+  if (announced_ && isServer()) timeline(world(), "item", timelineKey() + " removed");
+  announced_ = false;
+  world().destroy(&object());
+}
 
 // Every copy tells its timeline of the world items it sees come and go.
 void ItemData::onStart() {
   NetIdentity* id = identity();
   if (!id || id->netId == 0) return;
   announced_ = true;
+  netId_ = id->netId;
   indexSlot_ = WorldItemIndex::of(world()).add(this, transform().position());
   timeline(world(), "item", timelineKey() + " spawned");
 }
@@ -55,10 +60,11 @@ void ItemData::onStart() {
 void ItemData::onDestroy() {
   if (indexSlot_ >= 0) WorldItemIndex::of(world()).remove(indexSlot_);
   indexSlot_ = -1;
-  // The server tells of the items taken; a client of every item the server removes while it is
-  // connected (not of the copies that go with the connection).
+  // A client tells of the items the server removed: the network has already forgotten them. Copies
+  // that go with the connection or the world are not told of.
   NetworkManager* n = net();
-  if (announced_ && (isServer() ? taken_ : n && n->connected())) timeline(world(), "item", timelineKey() + " removed");
+  if (announced_ && !isServer() && n && n->connected() && !n->spawnedObject(netId_))
+    timeline(world(), "item", timelineKey() + " removed");
 }
 
 }  // namespace valkor

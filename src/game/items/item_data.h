@@ -60,6 +60,7 @@ class ItemData : public NetComponent {
   bool taken_ = false;
   bool announced_ = false;
   int indexSlot_ = -1;  // in the world's item index
+  uint32_t netId_ = 0;
 };
 
 }  // namespace valkor

@@ -72,7 +72,9 @@ TEST(Content, ShippedFilesLoadAndKeepTheirInvariants) {
     EXPECT_GE(def.quantity, 1) << def.key;
     if (def.hasWeapon) {
       EXPECT_TRUE(def.hasEquip && def.autoEquip && def.autoToggle) << def.key << ": a weapon goes into the hands";
-      if (!def.ammoItem.empty()) EXPECT_NE(it.find(def.ammoItem), nullptr) << def.key;
+      if (!def.ammoItem.empty()) {
+        EXPECT_NE(it.find(def.ammoItem), nullptr) << def.key;
+      }
     }
   }
   EXPECT_GE(it.worldItems.size(), 60u);
@@ -94,12 +96,16 @@ TEST(Content, ShippedFilesLoadAndKeepTheirInvariants) {
   }
   ASSERT_FALSE(it.playerStarterItems.empty());
   EXPECT_EQ(it.playerStarterItems[0].item, "fists");
-  for (const BotData& b : d.bots) {
-    EXPECT_FALSE(b.itemSets.empty()) << b.templateName;
-    EXPECT_TRUE(it.loot.count(b.loot)) << b.templateName;
-    for (auto& s : b.starterItems) EXPECT_NE(it.find(s.item), nullptr) << s.item;
-    for (auto& set : b.itemSets) {
-      if (set.randomEquipOne) EXPECT_FALSE(set.items.empty()) << b.templateName;
+  for (const BotData& bot : d.bots) {
+    const BotItemsData* b = it.botItems(bot.templateName);
+    ASSERT_NE(b, nullptr) << bot.templateName;
+    EXPECT_FALSE(b->itemSets.empty()) << bot.templateName;
+    EXPECT_TRUE(it.loot.count(b->loot)) << bot.templateName;
+    for (auto& s : b->starterItems) EXPECT_NE(it.find(s.item), nullptr) << s.item;
+    for (auto& set : b->itemSets) {
+      if (set.randomEquipOne) {
+        EXPECT_FALSE(set.items.empty()) << bot.templateName;
+      }
       for (auto& k : set.items) EXPECT_NE(it.find(k), nullptr) << k;
     }
   }

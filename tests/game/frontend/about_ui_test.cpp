@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/ui_text.h"
 #include "platform/services.h"
 #include "game/frontend/about_ui.h"
@@ -135,6 +137,7 @@ TEST(About, FailedOrMissingDownloadsLeaveTheFieldsAsTheyWere) {
     }
   }
   auto asked = server.requests();
+  std::sort(asked.begin(), asked.end());  // the two downloads run at once and may arrive either way
   EXPECT_EQ(asked, (std::vector<std::string>{"/None/yhxy.txt", "/None/yszc.txt"}));
 }
 

@@ -141,8 +141,11 @@ TEST(Inventory, RemovingMoreThanAStackHoldsEmptiesItAndADropSpawnsOnlyWhatWasThe
   EXPECT_TRUE(m.inv->DropItem(m.item("ammo"), 40, -1));
   m.stepFrames(1);
   ASSERT_EQ(m.worldItems("ammo"), 1);
-  for (ItemData* d : m.world().findObjectsOfType<ItemData>())
-    if (d->key == "ammo") EXPECT_EQ(d->Quantity.get(), 25);
+  for (ItemData* d : m.world().findObjectsOfType<ItemData>()) {
+    if (d->key == "ammo") {
+      EXPECT_EQ(d->Quantity.get(), 25);
+    }
+  }
   EXPECT_EQ(m.count("drop \"player\" ammo x25"), 1);
   EXPECT_FALSE(m.inv->DropItem(m.item("ammo"), 0, -1));
 }
