@@ -7,6 +7,7 @@
 #include "engine/audio_source.h"
 #include "engine/ui_text.h"
 #include "game/match/players_manager.h"
+#include "game/ui/pause_holds.h"
 #include "game/ui/player_hud_canvas.h"
 #include "game/core/game_manager.h"
 #include "game/match/network_gameplay_manager.h"
@@ -152,7 +153,7 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
   if (hud) {
     hud->OpenPanelByName("Lose");
   }
-  world().time().timeScale = 0;
+  pauseHold(world(), "lose");
 }
 
 bool DamageManager::localPlayersOwn() const {

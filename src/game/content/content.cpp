@@ -1,5 +1,6 @@
 #include "game/content/content.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -110,6 +111,11 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
         d.map.enemyAreas.push_back(ad);
       }
     }
+    if (j.contains("minimap")) {
+      d.map.minimap = j.at("minimap").at("picture").get<std::string>();
+      d.map.minimapSize = j.at("minimap").at("size").get<float>();
+      if (!(d.map.minimapSize > 0) || !std::isfinite(d.map.minimapSize)) return "minimap size must be positive";
+    }
     for (auto& o : j.value("obstacles", json::array())) {
       AreaData ad;
       if (!area(o, ad)) return "an obstacle needs a position and a positive size";
@@ -180,6 +186,15 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
     for (auto& p : j.at("panels")) d.hud.panels.push_back({p.at("name").get<std::string>(), p.at("LockMouse").get<bool>()});
     for (auto& t : j.at("texts")) d.hud.texts.push_back(t.get<std::string>());
     for (auto& o : j.at("objects")) d.hud.objects.emplace_back(o.at("name").get<std::string>(), o.at("active").get<bool>());
+    const json& screen = j.at("screen");
+    d.hud.screenWidth = screen.at("width").get<float>();
+    d.hud.screenHeight = screen.at("height").get<float>();
+    if (!(d.hud.screenWidth >= 1 && d.hud.screenWidth <= 10000) || !(d.hud.screenHeight >= 1 && d.hud.screenHeight <= 10000))
+      return "screen width and height must be 1..10000";
+    return {};
+  });
+  ok = ok && parseFile(dataDir + "/banned_words.json", error, [&](const json& j) -> std::string {
+    d.hud.bannedWords = j.at("words").get<std::string>();
     return {};
   });
   if (ok) out = std::move(d);
@@ -207,6 +222,7 @@ ContentData minimal() {
   for (const char* p : {"InGameMenu", "Map", "Inventory", "InventoryTrade", "Scoreboard", "Win", "Lose"})
     d.hud.panels.push_back({p, false});
   d.hud.texts = {"AliveText", "CountdownText", "BroadcastText", "infoText", "AmmoText", "textFPS"};
+  d.map.minimapSize = 200;
   for (const char* o : {"Canvas", "MiniMap", "packageBtn", "MoveBtn", "allButtons", "fireBtn", "outPlanebtn",
                         "allButtonsTip", "luckgift", "weaponAD", "gifttip", "bulletPanel"})
     d.hud.objects.emplace_back(o, true);

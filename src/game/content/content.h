@@ -30,6 +30,8 @@ struct MapData {
   AreaData enemySpawner;
   std::vector<AreaData> enemyAreas;
   std::vector<AreaData> obstacles;
+  std::string minimap;       // the map picture
+  float minimapSize = 1000;  // world size the picture covers along x and z
 };
 
 struct BotData {
@@ -53,6 +55,8 @@ struct PanelData {
 };
 
 struct HudData {
+  float screenWidth = 1280, screenHeight = 720;  // the reference screen the layout is made for
+  std::string bannedWords;                       // the name filter's list, comma-separated
   std::vector<PanelData> panels;
   std::vector<std::string> texts;
   std::vector<std::pair<std::string, bool>> objects;

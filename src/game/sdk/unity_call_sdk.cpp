@@ -12,6 +12,7 @@
 #include "platform/base64.h"
 #include "platform/services.h"
 #include "game/sdk/banner_manager.h"
+#include "game/ui/pause_holds.h"
 
 namespace valkor {
 
@@ -421,7 +422,8 @@ void UnityCallSDK::SDKCallU3D(const std::string& s) {
     std::string f = field(U3dCallSDKReturnString("109", {"109"}), 0);
     if (f == "0" || f == "1") U3dCallSDK("109", {"109"});
   } else if (s == "106") {
-    world().time().timeScale = 1;
+    // The advertisement closed: its pause ends, the game's own screens keep theirs.
+    PauseHolds::of(world()).releaseAdvertisements(world());
   } else if (s == "113") {
     if (auto action = LoadingAction) action();
   } else if (s == "115") {
@@ -429,7 +431,7 @@ void UnityCallSDK::SDKCallU3D(const std::string& s) {
       if (SceneObject* tip = sh.loadADTip.get()) tip->setActive(false);
       sh.isDead = false;
     } else {
-      world().time().timeScale = 1;
+      PauseHolds::of(world()).releaseAdvertisements(world());
     }
   }
   // "151", "152", "153", "105" and every other code: nothing further.
