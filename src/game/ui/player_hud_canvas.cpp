@@ -194,6 +194,12 @@ void PlayerHUDCanvas::PlayAudio() {
 
 void PlayerHUDCanvas::ShowInfo(const std::string&, vec3) {}
 
+bool PlayerHUDCanvas::interruptingPanelOpen() const {
+  for (const Ref<PanelInstance>& p : Pages)
+    if (p && !p->LockMouse && p->object().activeSelf()) return true;
+  return false;
+}
+
 // ---- the frame ----
 
 void PlayerHUDCanvas::onFrame() {

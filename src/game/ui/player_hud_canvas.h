@@ -89,6 +89,10 @@ class PlayerHUDCanvas : public PanelsManager {
   void onFrame() override;
   void onDestroy() override;
 
+  // A panel that suspends the controls, the minimap and the pointer lock is open: one of Pages
+  // without LockMouse whose object is on.
+  bool interruptingPanelOpen() const;
+
   // The HUD field a text serves ("AliveText", ...), or empty.
   std::string fieldOf(const Text& t) const;
 
