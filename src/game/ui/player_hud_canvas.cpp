@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "engine/audio.h"
 #include "game/character/character_system.h"
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
@@ -156,18 +155,14 @@ void PlayerHUDCanvas::GetADHealth() {
   World& w = world();
   pauseHold(w, "health", PauseHolds::Kind::Advertisement);
   UnityCallSDK::U3dCallFireBase("health_bag", "");
-  if (!UnityCallSDK::Instance()) {
-    // Nothing would ever deliver the reward: undo the show's pause and mute.
-    audio(w).masterVolume = 1;
-    pauseRelease(w, "health");
-    return;
-  }
-  UnityCallSDK::U3dCallSDKAction([w = &w, self = Ref<PlayerHUDCanvas>(this)] {
+  bool shown = UnityCallSDK::U3dCallSDKAction([w = &w, self = Ref<PlayerHUDCanvas>(this)] {
     if (PlayerHUDCanvas* hud = self.get())
       hud->ADHealth();
     else
       restoreHealth(*w, nullptr);
   }, "67");
+  // No reward will ever come: the pause of the show ends (the bridge gave the sound back).
+  if (!shown) pauseRelease(w, "health");
 }
 
 void PlayerHUDCanvas::ADHealth() { restoreHealth(world(), this); }
