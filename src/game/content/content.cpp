@@ -9,6 +9,7 @@
 
 #include "game/content/builders.h"
 #include "game/core/game_manager.h"
+#include "game/core/word_filter.h"
 #include "game/frontend/character_manager.h"
 #include "game/frontend/player_save.h"
 #include "game/netgame/game_network.h"
@@ -233,6 +234,7 @@ void install(World& w, const ContentData& data) {
   WorldScope scope(w);
   auto built = std::make_shared<Built>();
   built->data = data;
+  WordFilter::of(w).setList(data.hud.bannedWords);
   for (const TemplateStep& step : kTemplateSteps) step.build(w, *built);
   w.registerScene(kLobbyScene, [built](World& world) {
     for (const SceneStep& step : kLobbySteps) step.build(world, *built);

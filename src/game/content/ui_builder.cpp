@@ -1,7 +1,6 @@
 #include "engine/ui_rect.h"
 #include "engine/ui_text.h"
 #include "game/content/builders.h"
-#include "game/core/word_filter.h"
 #include "game/hud/crosshair.h"
 #include "game/hud/gui_kill_badge.h"
 #include "game/hud/minimap.h"
@@ -54,7 +53,6 @@ Minimap* mapView(World& w, SceneObject* o, vec2 size, bool fixedPlayer) {
 void addHud(World& w, const Built& built) {
   const HudData& data = built.data.hud;
   canvasScreen(w) = {data.screenWidth, data.screenHeight};
-  WordFilter::of(w).setList(data.bannedWords);
   SceneObject* root = w.createObject("HUD");
   auto* hud = root->addComponent<PlayerHUDCanvas>();
   for (auto& p : data.panels) {
