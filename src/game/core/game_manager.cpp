@@ -12,7 +12,13 @@
 
 namespace valkor {
 
-void GameManager::onCreate() { world().dontDestroyOnLoad(&object()); }
+void GameManager::onCreate() {
+  world().dontDestroyOnLoad(&object());
+  // A scene load leaves the match: the screens that held the game are gone with it.
+  sceneSub_ = world().subscribeSceneLoaded([this](const std::string&) { PauseHolds::of(world()).clear(world()); });
+}
+
+void GameManager::onDestroy() { world().unsubscribeSceneLoaded(sceneSub_); }
 
 void GameManager::onStart() { UserName = platform(world()).prefs->getString("user_name"); }
 

@@ -26,6 +26,7 @@ void GUIKillBadgeManager::PushKillText(const std::string& killer, const std::str
   if (!badge) badge = row->addComponent<GUIKillBadge>();
   if (!badge->KillText) badge->KillText = row->getComponentInChildren<Text>(true);
   if (!badge->KillText) badge->KillText = row->addComponent<Text>();
+  if (!row->getComponent<RectTransform>()) row->addComponent<RectTransform>();
   badge->KillText->setText(text);
   badge->timeTemp = static_cast<float>(world().time().time);
   badgeList.push_back(badge);

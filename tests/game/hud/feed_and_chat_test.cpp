@@ -60,7 +60,8 @@ TEST(KillList, TheFifthRowExpiresTheOldestAndEveryRowLivesFiveSeconds) {
   EXPECT_EQ(m.rows().front(), "b <color='#F0C200FF'>Eliminate</color> v");
   auto* second = m.badges()->badgeList[1]->getComponent<RectTransform>();
   auto* first = m.badges()->badgeList[0]->getComponent<RectTransform>();
-  if (first && second) EXPECT_LT(second->anchoredPosition.y, first->anchoredPosition.y) << "one below the other";
+  ASSERT_TRUE(first && second);
+  EXPECT_LT(second->anchoredPosition.y, first->anchoredPosition.y) << "one below the other";
   m.stepGameSeconds(4.9);
   EXPECT_EQ(m.rows().size(), 4u);
   m.stepGameSeconds(0.2);
