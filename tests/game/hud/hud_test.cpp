@@ -107,7 +107,7 @@ TEST(PlayerHud, TheCoinOfferPaysExactlyOneHundredEvenAfterTheHudIsGone) {
   EXPECT_TRUE(tip->activeSelf()) << "not ready: the shared notice";
   auto* label = m.world().createObject("coins")->addComponent<Cions>();
   label->text = label->object().addComponent<Text>();
-  platform(m.world()).prefs->setInt("coin", 40);
+  ASSERT_TRUE(platform(m.world()).prefs->setInt("coin", 40));
   m.watch("58");
   m.hud().ADCoin();
   EXPECT_EQ(audio(m.world()).masterVolume, 0) << "the show mutes the game";
