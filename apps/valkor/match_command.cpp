@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "game/session/session.h"
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
+#include "game/hud/hud_state.h"
 #include "game/match/players_manager.h"
 #include "game/ui/player_hud_canvas.h"
 #include "game/match/battle_royale_game_play.h"
@@ -49,6 +51,7 @@ struct MatchArgs {
   std::string scenario;
   std::vector<std::string> tunables;
   PilotOptions pilot;
+  double hudEvery = 0;  // 0: never
 };
 
 int runMatch(const MatchArgs& a) {
@@ -167,9 +170,20 @@ int runMatch(const MatchArgs& a) {
   uint64_t startFrames = w.time().frameCount;
   // Pauses (offers, the end screens) stop game time, so real time bounds the loop as well.
   double realLimit = w.time().realtimeSinceStartup + a.maxSeconds * 2 + 300;
+  // The HUD as the player sees it, every hudEvery game seconds of the battle scene.
+  double nextHud = a.hudEvery;
+  auto printHud = [&] {
+    if (a.hudEvery <= 0 || w.activeScene() != content::kBattleScene) return;
+    double t = w.time().timeSinceLevelLoad;
+    if (t + 1e-9 < nextHud) return;
+    printer.unhashed("hud-state", hudStateJson(w));
+    nextHud = (std::floor(t / a.hudEvery + 1e-9) + 1) * a.hudEvery;
+  };
   while (!session.matchOver() && w.time().timeSinceLevelLoad < a.maxSeconds &&
-         w.time().realtimeSinceStartup < realLimit)
+         w.time().realtimeSinceStartup < realLimit) {
     loop.frame();
+    printHud();
+  }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
   NetworkGameplayManager* c = session.controller();
@@ -221,12 +235,15 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("--realtime", args->realtime, "pace the match at 60 frames per second instead of as fast as possible");
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
   cmd->add_option("--scenario", args->scenario,
-                  "scripted events, one a line: \"<seconds> damage <character> <amount> <attacker id>\" or \"<seconds> spawn <name>\"")
+                  "scripted events, one a line: \"<seconds> damage <character> <amount> <attacker id>\", \"<seconds> spawn <name>\" or \"<seconds> chat <character> <text in double quotes>\"")
       ->check(CLI::ExistingFile);
   cmd->add_option("--tunable", args->tunables,
                   "a server tunable NAME=VALUE, such as net.peers_per_address=16 (repeatable; also read from "
                   "VALKOR_NET_PEERS_PER_ADDRESS and the like)");
   args->pilot.add(*cmd, true);
+  cmd->add_option("--hud-every", args->hudEvery,
+                  "print the HUD as the player sees it every S game seconds (\"hud-state {...}\", one line of JSON)")
+      ->check(seconds(false));
   args->platform.add(*cmd, true, "none");
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();
   cmd->callback([args, &exitCode] { exitCode = runMatch(*args); });

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -57,8 +58,46 @@ const std::map<std::string, Action>& actions() {
         }}},
       {"equip", {2, "equip <character> <item key>", [](const std::vector<std::string>&) { return true; }}},
       {"inventory", {1, "inventory <character>", [](const std::vector<std::string>&) { return true; }}},
+      {"chat",
+       {2, "chat <character> \"<text>\"", [](const std::vector<std::string>& a) {
+          return !a[0].empty() && a[1].size() <= 4 * CharacterSystem::kChatLength;
+        }}},
   };
   return table;
+}
+
+// Where a comment starts: the first "#" outside double quotes.
+size_t commentStart(const std::string& line) {
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (quoted && line[i] == '\\') {
+      ++i;
+    } else if (line[i] == '"') {
+      quoted = !quoted;
+    } else if (line[i] == '#' && !quoted) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+// The text of `s`, which holds one double-quoted string and nothing else but spaces.
+std::optional<std::string> quotedText(const std::string& s) {
+  size_t open = s.find_first_not_of(" \t");
+  if (open == std::string::npos || s[open] != '"') return std::nullopt;
+  std::string out;
+  for (size_t i = open + 1; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\\' && i + 1 < s.size() && (s[i + 1] == '"' || s[i + 1] == '\\')) {
+      out += s[++i];
+    } else if (c == '"') {
+      if (s.find_first_not_of(" \t\r", i + 1) != std::string::npos) return std::nullopt;
+      return out;
+    } else {
+      out += c;
+    }
+  }
+  return std::nullopt;
 }
 
 CharacterSystem* characterNamed(World& w, const std::string& name) {
@@ -84,7 +123,7 @@ bool parseScenario(const std::string& text, std::vector<ScenarioEvent>& out, std
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
-    if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    if (auto hash = commentStart(line); hash != std::string::npos) line.resize(hash);
     std::istringstream words(line);
     std::string timeWord;
     if (!(words >> timeWord)) continue;
@@ -105,8 +144,20 @@ bool parseScenario(const std::string& text, std::vector<ScenarioEvent>& out, std
       error = fmt::format("line {}: unknown action \"{}\"", number, e.action);
       return false;
     }
-    for (std::string w; words >> w;) e.args.push_back(w);
-    if (e.args.size() != it->second.args || !it->second.check(e.args)) {
+    bool ok = true;
+    if (e.action == "chat") {
+      // The text is one argument in double quotes, with \" and \\ inside.
+      std::string who;
+      std::string rest;
+      words >> who;
+      std::getline(words, rest);
+      std::optional<std::string> text = quotedText(rest);
+      ok = !who.empty() && text.has_value();
+      if (ok) e.args = {who, *text};
+    } else {
+      for (std::string w; words >> w;) e.args.push_back(w);
+    }
+    if (!ok || e.args.size() != it->second.args || !it->second.check(e.args)) {
       error = fmt::format("line {}: expected {}", number, it->second.usage);
       return false;
     }
@@ -188,6 +239,13 @@ void ScenarioPlayer::run(const ScenarioEvent& e) {
   } else if (e.action == "give" || e.action == "pickup" || e.action == "drop" || e.action == "equip" ||
              e.action == "inventory") {
     runItemAction(e);
+  } else if (e.action == "chat") {
+    CharacterSystem* c = characterNamed(world(), e.args[0]);
+    if (!c) {
+      timeline(world(), "scenario", fmt::format("line {}: no character named {}", e.line, quote(e.args[0])));
+      return;
+    }
+    c->command(&CharacterSystem::CmdSendMessage, e.args[1]);
   } else if (e.action == "spawn") {
     // A character without a player id, standing at a spawn point: something to fight or to be
     // hurt beside.

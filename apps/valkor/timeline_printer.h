@@ -19,6 +19,8 @@ class TimelinePrinter {
 
   // A timeline line: printed and hashed.
   void line(std::string_view kind, std::string_view text);
+  // A stamped line that is not part of the digest (a view of the state, not an event).
+  void unhashed(std::string_view kind, std::string_view text) { print(kind, text); }
   // A summary line: printed without a stamp, not part of the digest.
   void summary(const std::string& text);
   std::string digest() const;

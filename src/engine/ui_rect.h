@@ -10,6 +10,7 @@
 // Rotation is not applied. Screen coordinates are pixels with the origin at the bottom-left.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -60,15 +61,28 @@ class RectTransform : public Component {
 };
 
 // A picture on a rectangle: its name and its colour (alpha 0 = fully transparent). A picture made
-// at run time (a download) is shown in place of the named sprite while `picture` is set.
+// at run time (a download) is shown in place of the named sprite while `picture` is set. A filled
+// image shows the part fillAmount (0..1) of its picture, cut along fillMethod from fillOrigin.
 class Image : public Graphic {
   VALKOR_COMPONENT(Image, Graphic)
 
  public:
+  enum class Type : uint8_t { Simple, Filled };
+  enum class FillMethod : uint8_t { Horizontal, Vertical, Radial360 };
   std::string sprite;
   std::shared_ptr<const Sprite> picture;
+  Type imageType = Type::Simple;
+  FillMethod fillMethod = FillMethod::Horizontal;
+  int fillOrigin = 0;  // 0: from the left (bottom, top for radial), 1: from the other side
+
+  float fillAmount() const { return fillAmount_; }
+  // Clamped to 0..1; anything not a number counts as 0.
+  void setFillAmount(float amount) { fillAmount_ = amount > 0 ? (amount < 1 ? amount : 1) : 0; }
 
   RectTransform* rect() const { return getComponent<RectTransform>(); }
+
+ private:
+  float fillAmount_ = 1;
 };
 
 }  // namespace valkor

@@ -57,6 +57,60 @@ std::string_view prefix(std::string_view s, size_t maxBytes) {
   return s.substr(0, end);
 }
 
+std::string_view prefixCodePoints(std::string_view s, size_t maxCodePoints) {
+  size_t end = 0;
+  for (size_t count = 0; end < s.size() && count < maxCodePoints; ++count) {
+    size_t n = sequenceLength(s, end);
+    end += n == 0 ? 1 : n;
+  }
+  return s.substr(0, end);
+}
+
+std::u32string decode(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t n = sequenceLength(s, i);
+    if (n == 0) {
+      out.push_back(U'\uFFFD');
+      ++i;
+      continue;
+    }
+    auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<uint8_t>(s[i + k])); };
+    char32_t c = n == 1   ? b(0)
+                 : n == 2 ? ((b(0) & 0x1F) << 6) | (b(1) & 0x3F)
+                 : n == 3 ? ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F)
+                          : ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    out.push_back(c);
+    i += n;
+  }
+  return out;
+}
+
+std::string encode(std::u32string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t c : s) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
 void appendPrintable(std::string& out, std::string_view s, bool quoted) {
   static const char kHex[] = "0123456789abcdef";
   auto hex = [&](const char* prefix, unsigned v) {

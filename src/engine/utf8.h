@@ -21,6 +21,13 @@ size_t codePointCount(std::string_view s);
 // The longest prefix of at most `maxBytes` bytes that does not end inside a character.
 std::string_view prefix(std::string_view s, size_t maxBytes);
 
+// The longest prefix of at most `maxCodePoints` characters (counted as codePointCount does).
+std::string_view prefixCodePoints(std::string_view s, size_t maxCodePoints);
+// The characters of `s` as code points; a byte that starts no well-formed sequence becomes
+// U+FFFD. And code points back to UTF-8 (surrogates and values past U+10FFFF as U+FFFD).
+std::u32string decode(std::string_view s);
+std::string encode(std::u32string_view s);
+
 // Outside text made safe to print as part of one line, the one escaping rule for everything the
 // program prints: the C0 controls and DEL become \n, \r, \t or \xNN (so no carriage return, line
 // break or escape sequence reaches the output), the C1 controls U+0080-U+009F become \u00NN, and a

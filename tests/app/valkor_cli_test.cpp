@@ -162,6 +162,42 @@ TEST(ValkorCli, ScenarioItemLinesGiveDropPickUpEquipAndShowTheInventory) {
   EXPECT_EQ(q.wait(20), 2);
 }
 
+// --hud-every prints the HUD as JSON lines stamped at the asked cadence, outside the digest; a
+// scenario chats with quoted text (a "#" inside the quotes is text) and the line arrives rebuilt.
+TEST(ValkorCli, TheHudIsPrintedEverySoOftenAndAScenarioChats) {
+  test::TempDir dir;
+  std::string file = (dir.path() / "chat.txt").string();
+  std::ofstream(file) << "2 chat player \"<b>gg</b> \\\"#1\\\"\"  # a comment\n";
+  std::string digests[2];
+  for (int i = 0; i < 2; ++i) {
+    std::vector<std::string> args{kBin, "match", "--no-profile", "--seed", "5", "--max-seconds", "30", "--scenario", file};
+    if (i == 1) args.insert(args.end(), {"--hud-every", "10"});
+    test::ChildProcess p(args);
+    ASSERT_EQ(p.wait(60), 0) << p.output();
+    const std::string& out = p.output();
+    EXPECT_NE(out.find(" : </color>gg \\\"#1\\\"\"\n"), std::string::npos) << out;
+    int states = 0;
+    for (size_t at = out.find("] hud-state {"); at != std::string::npos; at = out.find("] hud-state {", at + 1)) ++states;
+    EXPECT_EQ(states, i == 0 ? 0 : 3) << out;
+    if (i == 1) {
+      EXPECT_NE(out.find("[  10.00] hud-state {"), std::string::npos) << out;
+      EXPECT_TRUE(std::regex_search(out, std::regex("hud-state \\{\"bars\":\\{\"hp\":[0-9.]+,"))) << out;
+      EXPECT_NE(out.find("\"panels\":["), std::string::npos);
+      EXPECT_NE(out.find("\"pointer_lock\":"), std::string::npos);
+    }
+    digests[i] = digestOf(out);
+  }
+  EXPECT_EQ(digests[0], digests[1]) << "looking at the HUD changes nothing";
+
+  std::string bad = (dir.path() / "bad.txt").string();
+  std::ofstream(bad) << "1 chat player unquoted\n";
+  test::ChildProcess q({kBin, "match", "--no-profile", "--scenario", bad});
+  EXPECT_EQ(q.wait(20), 2);
+  EXPECT_NE(q.output().find("chat <character>"), std::string::npos) << q.output();
+  test::ChildProcess r({kBin, "match", "--hud-every", "0"});
+  EXPECT_EQ(r.wait(20), 2);
+}
+
 TEST(ValkorCli, TheProfileToolReadsWhatAMatchWrote) {
   test::TempDir dir;
   std::string profile = dir.path().string();

@@ -31,13 +31,13 @@ TEST(ImmediateUi, TheDrawListHoldsTheCurrentFramesLabelsOnly) {
   ImmediateUi& ui = gui(tw.world());
   tw.stepFrames(1);
   ui.depth = 1;
-  ui.label(tw.world(), GuiLabel{0, 0, 10, 10, "first"});
-  ui.label(tw.world(), GuiLabel{0, 0, 10, 10, "second"});
+  ui.label(tw.world(), GuiRect{0, 0, 10, 10}, "first");
+  ui.label(tw.world(), GuiRect{0, 0, 10, 10}, "second");
   ASSERT_EQ(ui.drawn(tw.world()).size(), 2u);
   EXPECT_EQ(ui.drawn(tw.world())[1].depth, 1);
   tw.stepFrames(1);
   EXPECT_TRUE(ui.drawn(tw.world()).empty());
-  ui.label(tw.world(), GuiLabel{0, 0, 10, 10, "third"});
+  ui.label(tw.world(), GuiRect{0, 0, 10, 10}, "third");
   ASSERT_EQ(ui.drawn(tw.world()).size(), 1u);
   EXPECT_EQ(ui.drawn(tw.world())[0].text, "third");
 }

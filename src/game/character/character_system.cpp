@@ -2,6 +2,7 @@
 
 #include "game/core/valkor.h"
 #include "engine/animator.h"
+#include "engine/utf8.h"
 #include "game/core/game_manager.h"
 #include "net/network_manager.h"
 #include "game/bots/ai_manager.h"
@@ -9,6 +10,9 @@
 #include "game/world/character_sky_driving.h"
 #include "game/world/seat.h"
 #include "game/world/vehicle.h"
+#include "game/core/rich_text.h"
+#include "game/hud/chat_log.h"
+#include "game/match/network_gameplay_manager.h"
 
 namespace valkor {
 
@@ -27,6 +31,29 @@ void CharacterSystem::describeNet(NetOps<CharacterSystem>& n) {
   n.command(VALKOR_CALL(CharacterSystem, CmdOutVehicle), CallPolicy::Rare());
   n.command(VALKOR_CALL(CharacterSystem, CmdOnSpawned), CallPolicy::ServerOnly());
   n.clientRpc(VALKOR_CALL(CharacterSystem, RpcOnSpawned));
+  CallPolicy chat;
+  chat.stringCap = 4 * kChatLength + 64;  // markup to take out still fits; the server cuts the rest
+  n.command(VALKOR_CALL(CharacterSystem, CmdSendMessage), chat);
+  n.clientRpc(VALKOR_CALL(CharacterSystem, RpcGotMessage));
+}
+
+std::string CharacterSystem::chatLine(std::string_view name, std::string_view body) {
+  std::string text = stripRichText(body);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  text = std::string(utf8::prefixCodePoints(text, kChatLength));
+  if (text.find_first_not_of(' ') == std::string::npos) return {};
+  return "<color=yellow>" + escapeRichText(name) + " : </color>" + text;
+}
+
+void CharacterSystem::CmdSendMessage(std::string text) {
+  std::string line = chatLine(UserName.get(), text);
+  if (!line.empty()) rpc(&CharacterSystem::RpcGotMessage, line);
+}
+
+void CharacterSystem::RpcGotMessage(std::string text) {
+  if (NetworkGameplayManager* match = Valkor::of(world()).NetworkGameplay.get())
+    if (ChatLog* log = match->getComponent<ChatLog>()) log->AddLog(text);
 }
 
 void CharacterSystem::onCreate() {

@@ -98,6 +98,16 @@ class CharacterSystem : public DamageManager {
   // Half size of the map box on x and z that transform updates must stay inside (plus 50).
   float mapHalfSize = 1000;
 
+  // Chat. The sender's copy sends only the message body; the server takes the markup and the
+  // control characters out, keeps at most kChatLength code points and builds the line from its
+  // own name of the sender (escaped, so no name or body can pass for the game's markup), then
+  // every copy adds the line to the match's chat log.
+  static constexpr size_t kChatLength = 200;
+  void CmdSendMessage(std::string text);
+  void RpcGotMessage(std::string text);
+  // The line the server builds; empty when nothing is left of the body.
+  static std::string chatLine(std::string_view name, std::string_view body);
+
   virtual void PlayMoveAnimation(float magnitude, float side);
   virtual void PlayAttackAnimation(bool attacking, int attacktype);
   // Erases the character's saved data.

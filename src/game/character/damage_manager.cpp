@@ -9,6 +9,9 @@
 #include "engine/audio_source.h"
 #include "engine/ui_text.h"
 #include "game/match/players_manager.h"
+#include "game/core/rich_text.h"
+#include "game/ui/pause_holds.h"
+#include "game/ui/text_3d.h"
 #include "game/ui/player_hud_canvas.h"
 #include "game/core/game_manager.h"
 #include "game/match/network_gameplay_manager.h"
@@ -66,7 +69,11 @@ void reportHit(const DamageManager& d, int lost, int hp) {
 void DamageManager::onStart() {
   if (NameTag) {
     SceneObject* tag = world().instantiate(*NameTag, vec3{0, 2.1f, 0}, quat::identity(), &object());
-    if (auto* t = tag->getComponentInChildren<Text>(true)) t->setText(UserName);
+    // A name shows as it is written, never as markup.
+    if (auto* t3 = tag->getComponentInChildren<Text3D>(true))
+      t3->SetText(escapeRichText(UserName.get()));
+    else if (auto* t = tag->getComponentInChildren<Text>(true))
+      t->setText(escapeRichText(UserName.get()));
     nameTag = tag;
   }
   hpBefore_ = HP;
@@ -158,7 +165,7 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
   if (hud) {
     hud->OpenPanelByName("Lose");
   }
-  world().time().timeScale = 0;
+  pauseHold(world(), "lose");
 }
 
 bool DamageManager::localPlayersOwn() const {

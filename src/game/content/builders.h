@@ -68,6 +68,8 @@ void addAirplaneSpawner(World& w, const Built& built);
 // netgame_builder.cpp
 void buildConnectorTemplate(World& w, Built& built);
 void addPlayerManager(World& w, const Built& built);
+// The level list with the one level of the shipped map, its minimap picture and world size.
+void addLevelManager(World& w, const Built& built);
 void addPlayerSpawners(World& w, const Built& built);
 // match_builder.cpp
 void buildControllerTemplates(World& w, Built& built);
@@ -103,6 +105,7 @@ inline constexpr SceneStep kLobbySteps[] = {
 inline constexpr SceneStep kBattleSteps[] = {
     {"registry", addValkorManager},         {"item manager", addItemManager},
     {"player manager", addPlayerManager},
+    {"levels", addLevelManager},
     {"bot manager", addAIManager},          {"hud", addHud},
     {"ground and obstacles", addGroundAndObstacles}, {"plane spawner", addAirplaneSpawner},
     {"bot spawner", addEnemySpawner},       {"centre of battle", addCentreOfBattle},

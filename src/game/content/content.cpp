@@ -1,5 +1,6 @@
 #include "game/content/content.h"
 
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -7,6 +8,7 @@
 
 #include "game/content/builders.h"
 #include "game/core/game_manager.h"
+#include "game/core/word_filter.h"
 #include "game/frontend/character_manager.h"
 #include "game/frontend/player_save.h"
 #include "game/netgame/game_network.h"
@@ -40,7 +42,14 @@ struct EnemySpawnerRecord {
                         VALKOR_OPTIONAL(areas))
 };
 
+struct MinimapRecord {
+  std::string picture;
+  float size = 1000;  // world size the picture covers along x and z
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(picture), VALKOR_REQUIRED(size, record::above(0)))
+};
+
 struct MapFile {
+  std::optional<MinimapRecord> minimap;
   std::string name;
   float halfSize = 500;
   vec3 centreOfBattle{};
@@ -53,7 +62,7 @@ struct MapFile {
                         VALKOR_REQUIRED(centreOfBattle),
                         VALKOR_REQUIRED(playerSpawns, record::nonEmpty()),
                         VALKOR_OPTIONAL(groundHeight), VALKOR_OPTIONAL(airplaneSpawner),
-                        VALKOR_OPTIONAL(enemySpawner), VALKOR_OPTIONAL(obstacles))
+                        VALKOR_OPTIONAL(enemySpawner), VALKOR_OPTIONAL(obstacles), VALKOR_OPTIONAL(minimap))
 };
 
 // bots.json
@@ -139,11 +148,25 @@ struct HudObjectRecord {
   VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(name), VALKOR_REQUIRED(active))
 };
 
+struct ScreenRecord {
+  float width = 1280, height = 720;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(width, record::between(1, 10000)),
+                        VALKOR_REQUIRED(height, record::between(1, 10000)))
+};
+
+// banned_words.json: the name filter's list, comma-separated.
+struct BannedWordsFile {
+  std::string words;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(words))
+};
+
 struct HudFile {
+  ScreenRecord screen;  // the reference screen the layout is made for
   std::vector<PanelData> panels;
   std::vector<std::string> texts;
   std::vector<HudObjectRecord> objects;
-  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(panels), VALKOR_REQUIRED(texts), VALKOR_REQUIRED(objects))
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(screen), VALKOR_REQUIRED(panels), VALKOR_REQUIRED(texts),
+                        VALKOR_REQUIRED(objects))
 };
 
 // items.json
@@ -334,6 +357,8 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
   if (!zones) return false;
   auto hud = recordFromFile<HudFile>(dataDir + "/hud.json", &error);
   if (!hud) return false;
+  auto banned = recordFromFile<BannedWordsFile>(dataDir + "/banned_words.json", &error);
+  if (!banned) return false;
   auto items = recordFromFile<ItemsFile>(dataDir + "/items.json", &error);
   if (!items) return false;
   auto startup = recordFromFile<StartupFile>(dataDir + "/startup.json", &error);
@@ -357,6 +382,10 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
     d.map.enemyAreas = e->areas;
   }
   d.map.obstacles = map->obstacles;
+  if (const auto& m = map->minimap) {
+    d.map.minimap = m->picture;
+    d.map.minimapSize = m->size;
+  }
 
   d.bots = bots->bots;
 
@@ -378,6 +407,9 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
     d.zones.push_back(std::move(phases));
   }
 
+  d.hud.screenWidth = hud->screen.width;
+  d.hud.screenHeight = hud->screen.height;
+  d.hud.bannedWords = banned->words;
   d.hud.panels = hud->panels;
   d.hud.texts = hud->texts;
   for (const HudObjectRecord& o : hud->objects) d.hud.objects.emplace_back(o.name, o.active);
@@ -462,6 +494,7 @@ ContentData minimal() {
   for (const char* p : {"InGameMenu", "Map", "Inventory", "InventoryTrade", "Scoreboard", "Win", "Lose"})
     d.hud.panels.push_back({p, false});
   d.hud.texts = {"AliveText", "CountdownText", "BroadcastText", "infoText", "AmmoText", "textFPS"};
+  d.map.minimapSize = 200;
   for (const char* o : {"Canvas", "MiniMap", "packageBtn", "MoveBtn", "allButtons", "fireBtn", "outPlanebtn",
                         "allButtonsTip", "luckgift", "weaponAD", "gifttip", "bulletPanel"})
     d.hud.objects.emplace_back(o, true);
@@ -473,6 +506,7 @@ void install(World& w, const ContentData& data) {
   StartupSettings::of(w) = data.startup;
   auto built = std::make_shared<Built>();
   built->data = data;
+  WordFilter::of(w).setList(data.hud.bannedWords);
   for (const TemplateStep& step : kTemplateSteps) step.build(w, *built);
   w.registerScene(kLobbyScene, [built](World& world) {
     for (const SceneStep& step : kLobbySteps) step.build(world, *built);

@@ -35,6 +35,8 @@ struct MapData {
   AreaData enemySpawner;
   std::vector<AreaData> enemyAreas;
   std::vector<AreaData> obstacles;
+  std::string minimap;       // the map picture
+  float minimapSize = 1000;  // world size the picture covers along x and z
 };
 
 // An item and a count, as the character templates' starter items name them.
@@ -159,6 +161,8 @@ struct PanelData {
 };
 
 struct HudData {
+  float screenWidth = 1280, screenHeight = 720;  // the reference screen the layout is made for
+  std::string bannedWords;                       // the name filter's list, comma-separated
   std::vector<PanelData> panels;
   std::vector<std::string> texts;
   std::vector<std::pair<std::string, bool>> objects;

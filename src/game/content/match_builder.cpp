@@ -1,4 +1,5 @@
 #include "game/content/builders.h"
+#include "game/hud/chat_log.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/match/centre_of_battle.h"
 #include "game/match/players_manager.h"
@@ -18,6 +19,7 @@ void buildControllerTemplates(World& w, Built& built) {
     br->DeadArea = built.deadArea;
     c->addComponent<PlayersManager>();
     c->addComponent<ScoreManager>();
+    c->addComponent<ChatLog>();
   }
 }
 

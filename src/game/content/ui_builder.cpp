@@ -8,6 +8,11 @@
 #include "game/hud/button_pad.h"
 #include "game/hud/my_joystick.h"
 #include "game/content/builders.h"
+#include "game/hud/crosshair.h"
+#include "game/hud/gui_kill_badge.h"
+#include "game/hud/minimap.h"
+#include "game/hud/screen_damage.h"
+#include "game/ui/dialog_m.h"
 #include "game/ui/player_hud_canvas.h"
 
 namespace valkor::content {
@@ -54,10 +59,47 @@ void addControls(World& w, PlayerHUDCanvas* hud, SceneObject* root) {
   if (hud->MobileController) hud->MobileController->addComponent<MobileController>();
 }
 
+RectTransform* rect(SceneObject* o, vec2 size, vec2 at = {}) {
+  auto* r = o->addComponent<RectTransform>();
+  r->sizeDelta = size;
+  r->anchoredPosition = at;
+  return r;
+}
+
+SceneObject* child(World& w, const char* name, SceneObject* parent, bool active = true) {
+  SceneObject* o = w.createObject(name, parent);
+  o->setActive(active);
+  return o;
+}
+
+ValueBar* valueBar(World& w, const char* name, SceneObject* parent, vec2 at) {
+  SceneObject* o = child(w, name, parent);
+  rect(o, {200, 16}, at);
+  auto* bar = o->addComponent<ValueBar>();
+  bar->BarBG = rect(child(w, "BarBG", o), {200, 16});
+  bar->Bar = rect(child(w, "Bar", o), {200, 16});
+  return bar;
+}
+
+// A map view: the picture with both zone circles, the player's marker and the zone timer.
+Minimap* mapView(World& w, SceneObject* o, vec2 size, bool fixedPlayer) {
+  auto* map = o->addComponent<Minimap>();
+  map->FixedPlayer = fixedPlayer;
+  SceneObject* picture = child(w, "MapImage", o);
+  rect(picture, size);
+  map->MiniMap = picture->addComponent<Image>();
+  map->SafeArea = rect(child(w, "SafeArea", picture, false), {});
+  map->DeadArea = rect(child(w, "DeadArea", picture, false), {});
+  map->PlayerIndicator = rect(child(w, "PlayerIndicator", o), {16, 16});
+  map->TimeText = child(w, "TimeText", o)->addComponent<Text>();
+  return map;
+}
+
 }  // namespace
 
 void addHud(World& w, const Built& built) {
   const HudData& data = built.data.hud;
+  canvasScreen(w) = {data.screenWidth, data.screenHeight};
   SceneObject* root = w.createObject("HUD");
   auto* hud = root->addComponent<PlayerHUDCanvas>();
   for (auto& p : data.panels) {
@@ -67,7 +109,7 @@ void addHud(World& w, const Built& built) {
     panel->LockMouse = p.lockMouse;
     panel->isClosed = true;
     hud->Pages.push_back(panel);
-    if (p.name == "Map") hud->Map = o;
+    if (p.name == "Map") hud->Map = mapView(w, o, {500, 500}, false);
   }
   std::pair<const char*, Ref<Text> PlayerHUDCanvas::*> textFields[] = {
       {"AliveText", &PlayerHUDCanvas::AliveText}, {"CountdownText", &PlayerHUDCanvas::CountdownText},
@@ -93,6 +135,42 @@ void addHud(World& w, const Built& built) {
         hud->*member = o;
       }
   addControls(w, hud, root);
+  // The corner minimap moves the map under a fixed marker.
+  if (SceneObject* corner = hud->MiniMap.get()) mapView(w, corner, {240, 240}, true);
+
+  SceneObject* canvas = hud->Canvas ? hud->Canvas.get() : root;
+  hud->HPbar = valueBar(w, "HPbar", canvas, {0, -320});
+  hud->WaterBar = valueBar(w, "WaterBar", canvas, {0, -340});
+  std::pair<const char*, Ref<Image> PlayerHUDCanvas::*> crosshairs[] = {
+      {"Crosshair", &PlayerHUDCanvas::Crosshair}, {"CrosshairHit", &PlayerHUDCanvas::CrosshairHit},
+      {"CrosshairScope", &PlayerHUDCanvas::CrosshairScope}};
+  for (auto& [name, member] : crosshairs) {
+    SceneObject* o = child(w, name, root, false);
+    rect(o, {32, 32});
+    hud->*member = o->addComponent<Image>();
+  }
+  SceneObject* feed = child(w, "KillFeed", root);
+  auto* popup = feed->addComponent<KillFeedPopup>();
+  SceneObject* frame = child(w, "Frame", feed, false);
+  popup->Frame = frame;
+  popup->KillCount = child(w, "KillCount", frame)->addComponent<Text>();
+  popup->KillDetail = child(w, "KillDetail", frame)->addComponent<Text>();
+  hud->KillFeed = popup;
+
+  SceneObject* compass = child(w, "Compass", canvas);
+  compass->addComponent<Compass>()->CompassImage = rect(child(w, "CompassImage", compass), {720, 24}, {0, 340});
+  SceneObject* badges = child(w, "KillBadges", root);
+  rect(badges, {300, 120}, {480, 300});
+  badges->addComponent<GUIKillBadgeManager>();
+  SceneObject* flash = child(w, "ScreenDamage", root);
+  rect(flash, {data.screenWidth, data.screenHeight});
+  auto* damage = flash->addComponent<ScreenDamage>();
+  damage->DamageSprite = flash->addComponent<Image>();
+  damage->DamageSprite->color = {1, 0, 0, 0};
+  SceneObject* dialog = child(w, "DialogM", root);
+  auto* dm = dialog->addComponent<DialogM>();
+  dm->panel = child(w, "panel", dialog, false);
+  dm->text = child(w, "text", dm->panel.get())->addComponent<Text>();
 }
 
 }  // namespace valkor::content

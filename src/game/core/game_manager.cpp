@@ -1,6 +1,9 @@
 #include "game/core/game_manager.h"
 
 #include "game/core/valkor.h"
+#include "game/hud/chat_log.h"
+#include "game/match/network_gameplay_manager.h"
+#include "game/ui/pause_holds.h"
 #include "game/ui/player_hud_canvas.h"
 #include "game/bots/ai_manager.h"
 #include "game/netgame/game_network.h"
@@ -9,7 +12,13 @@
 
 namespace valkor {
 
-void GameManager::onCreate() { world().dontDestroyOnLoad(&object()); }
+void GameManager::onCreate() {
+  world().dontDestroyOnLoad(&object());
+  // A scene load leaves the match: the screens that held the game are gone with it.
+  sceneSub_ = world().subscribeSceneLoaded([this](const std::string&) { PauseHolds::of(world()).clear(world()); });
+}
+
+void GameManager::onDestroy() { world().unsubscribeSceneLoaded(sceneSub_); }
 
 void GameManager::onStart() { UserName = platform(world()).prefs->getString("user_name"); }
 
@@ -28,6 +37,10 @@ void GameManager::QuitGame() {
   if (GameNetwork* net = v.gameNetwork.get()) net->Disconnect();
   if (AIManager* ai = v.aiManager.get()) ai->Clear();
   if (PlayerHUDCanvas* hud = v.Hud.get()) hud->ClosePanelByName("Lose");
+  if (NetworkGameplayManager* match = v.NetworkGameplay.get())
+    if (ChatLog* chat = match->getComponent<ChatLog>()) chat->Clear();
+  // Leaving the match: nothing of it holds the game any more.
+  PauseHolds::of(world()).clear(world());
 }
 
 void GameManager::StartLoadLevel(const std::string& level) { loadingScene = world().loadSceneAsync(level); }

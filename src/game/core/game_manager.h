@@ -30,11 +30,15 @@ class GameManager : public Component {
 
   void onCreate() override;
   void onStart() override;
+  void onDestroy() override;
 
   void UpdateProfile();
   void RestartGame();
   void QuitGame();
   void StartLoadLevel(const std::string& level);
+
+ private:
+  int sceneSub_ = 0;
 };
 
 }  // namespace valkor

@@ -5,6 +5,8 @@
 #include "game/character/character_system.h"
 #include "game/match/players_manager.h"
 #include "game/match/score_manager.h"
+#include "game/hud/minimap.h"
+#include "game/ui/pause_holds.h"
 #include "game/ui/player_hud_canvas.h"
 #include "game/core/game_manager.h"
 #include "game/netgame/player_manager.h"
@@ -49,7 +51,7 @@ void NetworkGameplayManager::onFrame() {
   if (isClient())
     if (GameManager* gm = v.gameManager.get()) gm->GameViewType = View;
   if (PlayerHUDCanvas* hud = v.Hud.get()) {
-    if (hud->Map && !MapEnabled) hud->Map->setActive(false);
+    if (hud->Map && !MapEnabled) hud->Map->object().setActive(false);
     if (hud->MiniMap && !MapEnabled) hud->MiniMap->setActive(false);
   }
 }
@@ -98,7 +100,7 @@ void NetworkGameplayManager::GameOver(bool isWin) {
   world().log().info("游戏结束");
   PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
   if (isWin) {
-    world().time().timeScale = 0;
+    pauseHold(world(), "win");
     if (hud) hud->OpenPanelByName("Win");
   } else if (PlayerManager* pm = Valkor::of(world()).playerManager.get(); pm && pm->ShowDeadUI) {
     world().log().info("lose333");

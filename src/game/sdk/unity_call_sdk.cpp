@@ -12,6 +12,7 @@
 #include "platform/base64.h"
 #include "platform/services.h"
 #include "game/sdk/banner_manager.h"
+#include "game/ui/pause_holds.h"
 
 namespace valkor {
 
@@ -65,21 +66,24 @@ void noBridge(std::string_view what) {
     w->log().warning(fmt::format("no UnityCallSDK in the world; {} is dropped", what));
 }
 
-// One call of a plug-in function that returns nothing; failures are logged and swallowed.
-void callPlugin(World* w, std::string_view function, std::vector<std::string> args) {
+// One call of a plug-in function that returns nothing; failures are logged and swallowed. True
+// when the call reached the plug-in.
+bool callPlugin(World* w, std::string_view function, std::vector<std::string> args) {
   Platform* p = platformOf(w);
-  if (!p) return;
+  if (!p) return false;
   if (!p->plugin) {
     w->log().error(std::string("not find java class") + UnityCallSDK::SDK_JAVA_CLASS);
-    return;
+    return false;
   }
   try {
     p->plugin->callStatic(UnityCallSDK::SDK_JAVA_CLASS, function, args);
+    return true;
   } catch (const std::exception& e) {
     w->log().error(std::string("not find func ") + e.what());
   } catch (...) {
     w->log().error("not find func (unknown error)");
   }
+  return false;
 }
 
 // One call of a plug-in function that returns a string; the empty string when it fails.
@@ -236,12 +240,23 @@ void UnityCallSDK::U3dCallSDKForAD(std::string_view funcName) {
   U3dCallSDK(funcName, {std::string(funcName)});
 }
 
-void UnityCallSDK::U3dCallSDKAction(std::function<void()> closeUI, std::string_view funcName) {
+bool UnityCallSDK::U3dCallSDKAction(std::function<void()> closeUI, std::string_view funcName) {
   World* w = World::currentOrNull();
-  if (!w) return;
+  if (!w) return false;
+  UnityCallSDK* sdk = Instance();
+  if (!sdk) {
+    noBridge("the reward");
+    return false;
+  }
   audio(*w).masterVolume = 0;
-  U3dAction(std::move(closeUI));
-  U3dCallSDK(funcName, {std::string(funcName)});
+  sdk->_closeUI = std::move(closeUI);
+  std::vector<std::string> obj{std::string(funcName)};
+  w->log().info(joinArgs(funcName, obj));
+  if (callPlugin(w, "U3dCallIOS", triple(funcName, obj))) return true;
+  // The advertisement never showed: no reward will come, the sound comes back.
+  sdk->_closeUI = nullptr;
+  audio(*w).masterVolume = 1;
+  return false;
 }
 
 void UnityCallSDK::U3dAction(std::function<void()> closeUI) {
@@ -421,7 +436,8 @@ void UnityCallSDK::SDKCallU3D(const std::string& s) {
     std::string f = field(U3dCallSDKReturnString("109", {"109"}), 0);
     if (f == "0" || f == "1") U3dCallSDK("109", {"109"});
   } else if (s == "106") {
-    world().time().timeScale = 1;
+    // The advertisement closed: its pause ends, the game's own screens keep theirs.
+    PauseHolds::of(world()).releaseAdvertisements(world());
   } else if (s == "113") {
     if (auto action = LoadingAction) action();
   } else if (s == "115") {
@@ -429,7 +445,7 @@ void UnityCallSDK::SDKCallU3D(const std::string& s) {
       if (SceneObject* tip = sh.loadADTip.get()) tip->setActive(false);
       sh.isDead = false;
     } else {
-      world().time().timeScale = 1;
+      PauseHolds::of(world()).releaseAdvertisements(world());
     }
   }
   // "151", "152", "153", "105" and every other code: nothing further.

@@ -119,7 +119,9 @@ class UnityCallSDK : public Component {
   // Composite operations.
   static void U3dCallSDKForAD(std::string_view funcName);
   // Mutes the game, stores the reward and shows the rewarded placement.
-  static void U3dCallSDKAction(std::function<void()> closeUI, std::string_view funcName);
+  // Mutes the game, stores the reward and shows the placement. False when the show did not reach
+  // the plug-in (no bridge, or the call failed): then no reward is stored and the sound is back.
+  static bool U3dCallSDKAction(std::function<void()> closeUI, std::string_view funcName);
   static void U3dAction(std::function<void()> closeUI);
   static void ShowGeneralInterstitial(std::string_view adsId);
   static void Loading(std::function<void()> _Action);

@@ -1,6 +1,8 @@
 #include "game/ui/panels_manager.h"
 
+#include "engine/animator.h"
 #include "game/core/timeline.h"
+#include "game/ui/pause_holds.h"
 
 namespace valkor {
 
@@ -10,12 +12,37 @@ void announce(PanelInstance& p, bool open) {
 }
 }  // namespace
 
+void PanelInstance::onStart() {
+  SingleInstance<PanelInstance>::claim(*this);
+  if (Animator* a = getComponent<Animator>()) {
+    runtimeAnim = a->controller;
+    hasAnimator = true;
+  }
+}
+
+void PanelInstance::onEnable() {
+  // Every showing starts its animation from the beginning.
+  if (hasAnimator && !getComponent<Animator>()) object().addComponent<Animator>()->controller = runtimeAnim;
+}
+
+void PanelInstance::onDisable() { closedNow(); }
+
+void PanelInstance::closedNow() {
+  if (object().name == "InGameMenu") PauseHolds::of(world()).release(world(), "menu");
+}
+
 void PanelInstance::OpenPanel(bool open) {
   bool was = object().activeSelf();
   isClosed = !open;
   object().setActive(open);
+  if (open) {
+    if (Animator* a = getComponent<Animator>(); a && a->enabled()) a->setBool("Open", true);
+  } else {
+    closedNow();
+  }
   if (was != open) announce(*this, open);
 }
+
 
 PanelInstance* PanelsManager::find(std::string_view name) const {
   for (auto& p : Pages)
@@ -60,6 +87,9 @@ void PanelsManager::ClosePanelByName(std::string_view name) { ClosePanel(find(na
 void PanelsManager::ClosePanel(PanelInstance* panel) {
   if (!panel) return;
   currentPanel = nullptr;
+  // The panel goes off at once, so the close animation's end (Closed) has nothing left to wait
+  // for; its animator still learns that it closed.
+  if (Animator* a = panel->getComponent<Animator>(); a && a->enabled()) a->setBool("Open", false);
   panel->OpenPanel(false);
 }
 
@@ -75,7 +105,10 @@ void PanelsManager::CloseAllPanels() {
 
 void PanelsManager::DisableAllPanels() {
   for (auto& p : Pages)
-    if (p) p->object().setActive(false);
+    if (p) {
+      p->object().setActive(false);
+      p->closedNow();
+    }
 }
 
 void PanelsManager::CloseAllPanelsInTheScene() {

@@ -7,22 +7,39 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "game/core/single_instance.h"
 
 namespace valkor {
 
+// A named panel. Closing "InGameMenu", by whatever path, ends the pause its opening by the pause
+// button holds ("menu").
 class PanelInstance : public Component {
   VALKOR_COMPONENT(PanelInstance, Component)
 
  public:
   Ref<PanelInstance> PanelBefore;
-  bool LockMouse = false;  // open, it does not suspend the touch controls, minimap and pointer lock
+  std::string runtimeAnim;  // the animator's controller, saved when the panel starts
+  bool LockMouse = false;   // open, it does not suspend the touch controls, minimap and pointer lock
   bool isClosed = false;
+  bool hasAnimator = false;
 
-  // Opens (switches the object on) or closes (marks closed and switches it off at once).
+  // The first panel to start: the one the supply offers resize.
+  static PanelInstance* Instance(World& w) { return SingleInstance<PanelInstance>::of(w); }
+
+  // Opens (switches the object on, "Open" on its animator) or closes (marks closed and switches
+  // it off at once).
   void OpenPanel(bool open);
   // Called by the end of a close animation.
   void Closed() { isClosed = true; }
   bool isOpen() const { return object().activeSelf(); }
+
+  void onStart() override;
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  friend class PanelsManager;
+  void closedNow();
 };
 
 class PanelsManager : public Component {

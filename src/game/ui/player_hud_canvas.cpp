@@ -1,20 +1,55 @@
 #include "game/ui/player_hud_canvas.h"
 
+#include <cstdint>
+
 #include <fmt/format.h>
 
+#include "game/character/character_system.h"
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
 #include "game/character/human_character.h"
 #include "game/character/mouse_lock.h"
+#include "game/frontend/cions.h"
 #include "game/netgame/player_manager.h"
 #include "game/sdk/call_ads_mgr.h"
 #include "game/sdk/unity_call_sdk.h"
+#include "game/ui/dialog_m.h"
+#include "game/ui/pause_holds.h"
+#include "platform/services.h"
 
 namespace valkor {
 
 namespace {
 void setActive(const Ref<SceneObject>& o, bool on) {
   if (o && o->activeSelf() != on) o->setActive(on);
+}
+
+void showTip(World& w) {
+  if (SceneObject* tip = Valkor::of(w).tip.get()) tip->setActive(true);
+}
+
+// The coin reward: credited whether or not the HUD that asked still exists.
+void creditCoins(World& w) {
+  Prefs& prefs = *platform(w).prefs;
+  int32_t stored = prefs.getInt("coin");
+  int32_t coins = stored > INT32_MAX - 100 ? INT32_MAX : stored + 100;
+  if (WriteStatus st = prefs.setInt("coin", coins); !st) w.log().error("coin could not be saved: " + st.reason);
+  if (Cions* label = Cions::Instance(w)) label->Init();
+  timeline(w, "coin", fmt::format("+100 = {}", coins));
+}
+
+// The health reward, on whatever of the player's character and the HUD still exists.
+void restoreHealth(World& w, PlayerHUDCanvas* hud) {
+  if (PlayerManager* pm = Valkor::of(w).playerManager.get())
+    if (CharacterSystem* c = pm->PlayingCharacter.get()) c->HP = c->HPmax;
+  if (DialogM* dialog = DialogM::_Instance(w)) dialog->show("I have a full blood flow");
+  UnityCallSDK* sdk = UnityCallSDK::Instance();
+  if (sdk && sdk->isvivo) {
+    // The game stays paused, now under the menu it opens: closing that menu resumes it.
+    if (hud) hud->OpenPanelByName("InGameMenu");
+    pauseHold(w, "menu");
+  }
+  pauseRelease(w, "health");
 }
 }  // namespace
 
@@ -43,6 +78,8 @@ std::string PlayerHUDCanvas::fieldOf(const Text& t) const {
   return {};
 }
 
+// ---- texts and offers ----
+
 void PlayerHUDCanvas::ShowInfoText(const std::string& info) {
   if (infoText) infoText->setText(info);
 }
@@ -64,12 +101,12 @@ void PlayerHUDCanvas::ShowADWeapon() {
   setActive(gifttip, false);
   setActive(MoveBtn, false);
   if (infoText) infoText->setText("");
-  world().time().timeScale = 0;
+  pauseHold(world(), "supply");
 }
 
 void PlayerHUDCanvas::HideADWeapon() {
   showgift = false;
-  world().time().timeScale = 1;
+  pauseRelease(world(), "supply");
   ClosePanelByName("InGameMenu");
   setActive(weaponAD, false);
   setActive(MoveBtn, true);
@@ -77,7 +114,7 @@ void PlayerHUDCanvas::HideADWeapon() {
 
 void PlayerHUDCanvas::Hidegifttip() {
   ClosePanelByName("InGameMenu");
-  world().time().timeScale = 1;
+  pauseRelease(world(), "supply");
   setActive(gifttip, false);
   setActive(MoveBtn, true);
 }
@@ -93,7 +130,7 @@ void PlayerHUDCanvas::ShowPackage() {
 
 void PlayerHUDCanvas::ClosedBulletPanel() {
   setActive(bulletPanel, false);
-  world().time().timeScale = 1;
+  pauseRelease(world(), "bullet");
 }
 
 void PlayerHUDCanvas::controlsStep() {
@@ -120,7 +157,80 @@ void PlayerHUDCanvas::controlsStep() {
   MouseLock::of(world()).setLocked(controls);
 }
 
+void PlayerHUDCanvas::ADCoin() {
+  if (!UnityCallSDK::isReady(UnityCallSDK::U3dCallSDKReturnString("58", {}))) {
+    showTip(world());
+    return;
+  }
+  World* w = &world();
+  UnityCallSDK::U3dCallSDKAction([w, self = Ref<PlayerHUDCanvas>(this)] {
+    if (PlayerHUDCanvas* hud = self.get())
+      hud->GetCoin();
+    else
+      creditCoins(*w);
+  }, "58");
+}
+
+void PlayerHUDCanvas::GetCoin() { creditCoins(world()); }
+
+void PlayerHUDCanvas::GetADHealth() {
+  if (!UnityCallSDK::isReady(UnityCallSDK::U3dCallSDKReturnString("67", {}))) {
+    showTip(world());
+    return;
+  }
+  World& w = world();
+  pauseHold(w, "health", PauseHolds::Kind::Advertisement);
+  UnityCallSDK::U3dCallFireBase("health_bag", "");
+  bool shown = UnityCallSDK::U3dCallSDKAction([w = &w, self = Ref<PlayerHUDCanvas>(this)] {
+    if (PlayerHUDCanvas* hud = self.get())
+      hud->ADHealth();
+    else
+      restoreHealth(*w, nullptr);
+  }, "67");
+  // No reward will ever come: the pause of the show ends (the bridge gave the sound back).
+  if (!shown) pauseRelease(w, "health");
+}
+
+void PlayerHUDCanvas::ADHealth() { restoreHealth(world(), this); }
+
+void PlayerHUDCanvas::OpenSecondInventory(CharacterInventory& inventory, const std::string& type) {
+  if (IsPanelOpened("InventoryTrade")) {
+    ClosePanelByName("InventoryTrade");
+    return;
+  }
+  if (SecondItemLoader) SecondItemLoader(inventory, type);
+  OpenPanelByName("InventoryTrade");
+}
+
+void PlayerHUDCanvas::CloseSecondInventory() { ClosePanelByName("InventoryTrade"); }
+
+void PlayerHUDCanvas::ResetAllHud() {
+  if (RestEquipShortcut) RestEquipShortcut();
+  CloseAllPanels();
+}
+
+void PlayerHUDCanvas::PlayAudio() {
+  if (AudioSource* s = source.get(); s && !audioClip.empty()) s->playOneShot(audioClip);
+}
+
+void PlayerHUDCanvas::ShowInfo(const std::string&, vec3) {}
+
+bool PlayerHUDCanvas::interruptingPanelOpen() const {
+  for (const Ref<PanelInstance>& p : Pages)
+    if (p && !p->LockMouse && p->object().activeSelf()) return true;
+  return false;
+}
+
+// ---- the frame ----
+
 void PlayerHUDCanvas::onFrame() {
+  frameRateStep();
+  if (!Valkor::of(world()).playerManager || !Canvas) return;
+  controlsStep();
+  broadcastStep();
+}
+
+void PlayerHUDCanvas::frameRateStep() {
   ++frames;
   double now = world().time().realtimeSinceStartup;
   if (now > lastInterval + updateInterval) {
@@ -129,11 +239,12 @@ void PlayerHUDCanvas::onFrame() {
     lastInterval = now;
   }
   if (textFPS) textFPS->setText(fmt::format("{:.2f}", fps));
-  controlsStep();
-  if (BroadcastText) {
-    bool showing = world().time().time < broadcastingTime + broadcastDuration;
-    BroadcastText->setText(showing ? broadcastText : std::string());
-  }
+}
+
+void PlayerHUDCanvas::broadcastStep() {
+  if (!BroadcastText) return;
+  bool showing = world().time().time < broadcastingTime + broadcastDuration;
+  BroadcastText->setText(showing ? broadcastText : std::string());
 }
 
 }  // namespace valkor

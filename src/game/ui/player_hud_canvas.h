@@ -2,24 +2,37 @@
 // The heads-up display of a match and the switcher of the game's named panels. It registers itself
 // as Valkor.Hud; the match code writes its texts, switches its objects and calls its offers.
 
+#include <functional>
 #include <string>
 
+#include "engine/audio_source.h"
+#include "engine/ui_rect.h"
 #include "engine/ui_text.h"
+#include "game/ui/kill_feed_popup.h"
 #include "game/ui/panels_manager.h"
+#include "game/ui/value_bar.h"
 
 namespace valkor {
+
+class Minimap;
+class CharacterInventory;
 
 class PlayerHUDCanvas : public PanelsManager {
   VALKOR_COMPONENT(PlayerHUDCanvas, PanelsManager)
 
  public:
   Ref<SceneObject> Canvas;
+  Ref<ValueBar> HPbar;
+  Ref<ValueBar> WaterBar;
   Ref<SceneObject> MiniMap;
-  Ref<SceneObject> Map;  // the map view
+  Ref<Minimap> Map;  // the map view
   Ref<Text> AmmoText;
+  Ref<Image> Crosshair, CrosshairHit, CrosshairScope;
+  Ref<KillFeedPopup> KillFeed;
   Ref<Text> AliveText;
   Ref<Text> CountdownText;
   Ref<Text> BroadcastText;
+  Ref<SceneObject> ProcessPopup;
   Ref<SceneObject> MobileController;
   Ref<SceneObject> packageBtn;
   Ref<SceneObject> MoveBtn;
@@ -40,6 +53,8 @@ class PlayerHUDCanvas : public PanelsManager {
   bool showgifttip = false;
   int count = 0;
   Ref<SceneObject> bulletPanel;
+  Ref<AudioSource> source;
+  std::string audioClip;
   float broadcastingTime = 0;
   float broadcastDuration = 0;
   std::string broadcastText;
@@ -48,6 +63,13 @@ class PlayerHUDCanvas : public PanelsManager {
   bool live = false;
   bool controls = false;
 
+  // The trade inventory's item list (the loot and inventory views fill it): the inventory and its
+  // type. Unset: the panel opens without a list.
+  std::function<void(CharacterInventory&, const std::string&)> SecondItemLoader;
+  // Resets the equipped-item shortcut slots (the equipped-item view sets it).
+  std::function<void()> RestEquipShortcut;
+
+  // ---- texts and offers ----
   void ShowInfoText(const std::string& info);
   void BroadcastingText(const std::string& text, float time);
   void ShowADWeapon();
@@ -55,17 +77,34 @@ class PlayerHUDCanvas : public PanelsManager {
   void Hidegifttip();
   void ShowPackage();
   void ClosedBulletPanel();
+  void ADCoin();
+  void GetCoin();
+  void GetADHealth();
+  void ADHealth();
+  void OpenSecondInventory(CharacterInventory& inventory, const std::string& type);
+  void CloseSecondInventory();
+  void ResetAllHud();
+  void PlayAudio();
+  // A text anchored at a world position (the vehicles ask for it); nothing is shown.
+  void ShowInfo(const std::string& info, vec3 position);
 
   void onCreate() override;
   void onEnable() override;
   void onFrame() override;
   void onDestroy() override;
 
+  // A panel that suspends the controls, the minimap and the pointer lock is open: one of Pages
+  // without LockMouse whose object is on.
+  bool interruptingPanelOpen() const;
+
   // The HUD field a text serves ("AliveText", ...), or empty.
   std::string fieldOf(const Text& t) const;
 
  private:
   void controlsStep();
+  // The steps of the frame, in order.
+  void frameRateStep();
+  void broadcastStep();
   int textSub_ = 0;
 };
 

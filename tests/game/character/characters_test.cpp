@@ -12,6 +12,7 @@
 #include "game/match/players_manager.h"
 #include "game/match/score_manager.h"
 #include "game/ui/player_hud_canvas.h"
+#include "game/ui/pause_holds.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/core/game_manager.h"
 #include "game/netgame/player_connector.h"
@@ -184,7 +185,7 @@ TEST(Characters, TheFirstDeathPausesOnTheReviveOfferAndASecondOneKills) {
       EXPECT_EQ(p->HP.get(), hpBefore);
       EXPECT_TRUE(p->IsAlive);
       EXPECT_EQ(m.world().time().timeScale, 0);
-      m.world().time().timeScale = 1;  // the revive screen lets the match go on
+      pauseRelease(m.world(), "lose");  // the revive screen lets the match go on
       m.stepSeconds(5);
       EXPECT_TRUE(ref) << "a paused player's character is not destroyed";
     } else {

@@ -12,6 +12,11 @@
 #include "game/items/item_data.h"
 #include "game/items/item_drop_after_dead.h"
 #include "game/items/item_manager.h"
+#include "game/core/valkor.h"
+#include "game/core/word_filter.h"
+#include "game/hud/minimap.h"
+#include "game/netgame/level_manager.h"
+#include "game/ui/player_hud_canvas.h"
 #include "game/bots/enemy_spawner.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/netgame/player_spawner.h"
@@ -109,6 +114,16 @@ TEST(Content, ShippedFilesLoadAndKeepTheirInvariants) {
       for (auto& k : set.items) EXPECT_NE(it.find(k), nullptr) << k;
     }
   }
+  // The minimap covers the whole map; the layout has a screen; the name filter has its list.
+  EXPECT_EQ(d.map.minimapSize, 2 * d.map.halfSize);
+  EXPECT_FALSE(d.map.minimap.empty());
+  EXPECT_GT(d.hud.screenWidth, d.hud.screenHeight);
+  WordFilter filter;
+  filter.setList(d.hud.bannedWords);
+  EXPECT_GT(filter.size(), 1u);
+  std::string result;
+  for (const char* fine : {"player", "Valkor", "苏友", "元香", "badminton"})
+    EXPECT_FALSE(filter.filter(fine, result, 1, true, false, "*")) << fine << " is an ordinary name";
 
   std::string why;
   auto standin = DesktopPluginConfig::load(kData + "/plugin_standin.json", &why);
@@ -171,6 +186,18 @@ TEST(Content, TheBattleSceneHasWhatTheMatchNeeds) {
     EXPECT_NE(t->getComponent<AIItemStarter>(), nullptr);
     EXPECT_NE(t->getComponent<ItemDropAfterDead>(), nullptr);
   }
+  // The minimap knows the level's real size from the level list.
+  LevelManager* levels = Valkor::of(tw.world()).levelManager.get();
+  ASSERT_NE(levels, nullptr);
+  ASSERT_NE(levels->GetCurrentLevel(), nullptr);
+  EXPECT_EQ(levels->GetCurrentLevel()->MinimapSize, d.map.minimapSize);
+  PlayerHUDCanvas* hud = Valkor::of(tw.world()).Hud.get();
+  ASSERT_TRUE(hud && hud->Map && hud->MiniMap);
+  Minimap* corner = hud->MiniMap->getComponent<Minimap>();
+  ASSERT_NE(corner, nullptr);
+  EXPECT_EQ(corner->WorldRealSize.x, d.map.minimapSize);
+  EXPECT_EQ(corner->MiniMap->sprite, d.map.minimap);
+  EXPECT_EQ(canvasScreen(tw.world()).width, d.hud.screenWidth);
 }
 
 TEST(Content, AMalformedFileIsAClearErrorAndNothingIsLoaded) {
@@ -204,10 +231,14 @@ TEST(Content, AMalformedFileIsAClearErrorAndNothingIsLoaded) {
       {"startup.json", R"({"compliance": {"withoutPublication": ["a", "b"], "withPublication": ["a", "b", "c"]}, "publishers": [], "legalBaseUrl": "file:///tmp/"})", "legalBaseUrl"},
       {"startup.json", R"({"compliance": {"withoutPublication": ["a", "b"], "withPublication": ["a", "b", "c"]}, "publishers": [{"fragment": "", "code": "x"}], "legalBaseUrl": ""})", "fragment"},
       {"startup.json", R"({"compliance": {"withoutPublication": ["a", "b"], "withPublication": ["a", "b", "c"]}, "publishers": [{"fragment": "x", "code": "None"}], "legalBaseUrl": ""})", "None"},
+      {"hud.json", R"({"panels": [], "texts": [], "objects": [], "screen": {"width": 0, "height": 720}})", "screen"},
+      {"map.json", R"({"name": "x", "halfSize": 10, "minimap": {"picture": "m", "size": -5}, "centreOfBattle": [0,0,0], "playerSpawns": [[0,0,0]]})", "minimap"},
+      {"banned_words.json", R"({"words": ["a"]})", "banned_words.json"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
-    for (const char* f : {"map.json", "zones.json", "bots.json", "world.json", "hud.json", "items.json", "startup.json"})
+    for (const char* f : {"map.json", "zones.json", "bots.json", "world.json", "hud.json", "items.json", "startup.json",
+                          "banned_words.json"})
       std::filesystem::copy_file(kData + "/" + f, dir.path() / f);
     std::ofstream(dir.path() / c.file, std::ios::trunc) << c.text;
     ContentData d;

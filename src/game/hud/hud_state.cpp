@@ -1,0 +1,73 @@
+#include "game/hud/hud_state.h"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "game/character/character_system.h"
+#include "game/character/human_character.h"
+#include "game/character/mouse_lock.h"
+#include "game/core/valkor.h"
+#include "game/hud/minimap.h"
+#include "game/netgame/player_manager.h"
+#include "game/ui/player_hud_canvas.h"
+
+namespace valkor {
+
+namespace {
+
+using json = nlohmann::json;
+
+// A value to one decimal, as a decimal number reads (not the float's binary neighbour).
+double tenth(float v) { return std::round(static_cast<double>(v) * 10) / 10; }
+
+json textOf(const Ref<Text>& t) { return t ? json(t->text()) : json(nullptr); }
+
+json barOf(const Ref<ValueBar>& b) {
+  if (!b) return nullptr;
+  float f = b->fraction();
+  return f < 0 ? json(nullptr) : json(std::round(static_cast<double>(f) * 1000) / 1000);
+}
+
+json circleOf(const Ref<RectTransform>& r) {
+  if (!r) return nullptr;
+  if (!r->object().activeSelf()) return json{{"on", false}};
+  return json{{"on", true},
+              {"x", tenth(r->anchoredPosition.x)},
+              {"y", tenth(r->anchoredPosition.y)},
+              {"width", tenth(r->sizeDelta.x)}};
+}
+
+}  // namespace
+
+std::string hudStateJson(World& w) {
+  Valkor& v = Valkor::of(w);
+  PlayerHUDCanvas* hud = v.Hud.get();
+  json j = json::object();
+  if (!hud) return j.dump();
+  j["texts"] = {{"alive", textOf(hud->AliveText)},
+                {"countdown", textOf(hud->CountdownText)},
+                {"broadcast", textOf(hud->BroadcastText)},
+                {"ammo", textOf(hud->AmmoText)}};
+  j["bars"] = {{"hp", barOf(hud->HPbar)}, {"water", barOf(hud->WaterBar)}};
+  // The view the player sees: the corner minimap, or the map view while that one is off.
+  Minimap* map = hud->MiniMap ? hud->MiniMap->getComponent<Minimap>() : nullptr;
+  if (!map || !map->object().activeInHierarchy()) map = hud->Map ? hud->Map.get() : map;
+  if (map)
+    j["minimap"] = {{"safe", circleOf(map->SafeArea)},
+                    {"dead", circleOf(map->DeadArea)},
+                    {"timer", textOf(map->TimeText)}};
+  json panels = json::array();
+  for (const Ref<PanelInstance>& p : hud->Pages)
+    if (p && p->object().activeSelf()) panels.push_back(p->object().name);
+  j["panels"] = panels;
+  PlayerManager* pm = v.playerManager.get();
+  CharacterSystem* c = pm ? pm->PlayingCharacter.get() : nullptr;
+  bool live = c && c->IsAlive && c->getComponent<HumanCharacterBase>();
+  j["controls"] = live && !hud->interruptingPanelOpen();
+  j["minimap_on"] = hud->MiniMap && hud->MiniMap->activeSelf();
+  j["pointer_lock"] = w.state<MouseLock>().MouseLocked;
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace valkor

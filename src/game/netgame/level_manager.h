@@ -1,0 +1,46 @@
+#pragma once
+// The playable levels and the one loaded last. It follows scene loads while enabled and registers
+// itself as Valkor.levelManager.
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace valkor {
+
+enum class LevelType : uint8_t { BattleRoyale = 0, Sandbox = 1, Custom = 2 };
+
+struct LevelPreset {
+  std::string LevelName;
+  std::string Detail;
+  std::string SceneName;
+  std::string Icon;
+  std::string Minimap;       // the minimap picture
+  float MinimapSize = 1000;  // world size the picture covers, along x and z
+  LevelType Type = LevelType::BattleRoyale;
+};
+
+class LevelManager : public Component {
+  VALKOR_COMPONENT(LevelManager, Component)
+
+ public:
+  std::vector<LevelPreset> LevelPresets;
+  Ref<SceneObject> Preloader;
+  std::string currentLevel;
+
+  // The preset at `index`, or null outside the list.
+  const LevelPreset* GetLevel(int index) const;
+  // The first preset whose scene is currentLevel, or null.
+  const LevelPreset* GetCurrentLevel() const;
+
+  void onCreate() override;
+  void onEnable() override;
+  void onDisable() override;
+  void onFrame() override;
+
+ private:
+  int sceneSub_ = 0;
+};
+
+}  // namespace valkor
