@@ -114,9 +114,11 @@ void HumanCharacter::OnDeadBodySpawned(SceneObject* deadbody) { CharacterSystem:
 
 void HumanCharacter::OnRespawn(int spawner) {
   transform().setPosition(PlayerManager::FindASpawnPoint(world(), spawner));
+  // Every copy lets go of what it showed; the stacks are handed out where they are kept (the
+  // copy that controls the character), whose equipment text dresses the others again.
   if (auto* inv = getComponent<CharacterInventory>()) {
     inv->removeAllItems();
-    inv->HandOutStarterItems();
+    if (controlledHere()) inv->HandOutStarterItems();
   }
   sendMessage("Respawn");
   CharacterSystem::OnRespawn(spawner);
@@ -127,7 +129,7 @@ void PlayerCharacter::OnDeadBodySpawned(SceneObject* deadbody) { CharacterSystem
 void PlayerCharacter::OnRespawn(int spawner) {
   if (IsMine) transform().setPosition(PlayerManager::FindASpawnPoint(world(), spawner));
   sendMessage("Respawn");
-  if (auto* inv = getComponent<CharacterInventory>()) inv->HandOutStarterItems();
+  if (auto* inv = getComponent<CharacterInventory>(); inv && controlledHere()) inv->HandOutStarterItems();
   CharacterSystem::OnRespawn(spawner);
 }
 
