@@ -58,6 +58,8 @@ void NetworkManager::handleClientMessage(std::span<const uint8_t> bytes) {
             stack.insert(stack.end(), c->children().begin(), c->children().end());
         }
         for (SceneObject* r : riders) r->setParent(nullptr, true);
+        // The object's components may tell of it: the server removed it (not the session ending).
+        o->sendMessage("OnNetworkDestroy");
         world_.destroy(o);
       }
       spawned_.erase(it);

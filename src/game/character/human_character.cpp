@@ -151,9 +151,11 @@ void HumanCharacter::OnDeadBodySpawned(SceneObject* deadbody) {
 void HumanCharacter::OnRespawn(int spawner) {
   transform().setPosition(PlayerManager::FindASpawnPoint(world(), spawner));
   if (auto* sky = getComponent<CharacterSkyDriving>()) sky->ResetParachute();
+  // Every copy lets go of what it showed; the stacks are handed out where they are kept (the
+  // copy that controls the character), whose equipment text dresses the others again.
   if (auto* inv = getComponent<CharacterInventory>()) {
     inv->removeAllItems();
-    inv->HandOutStarterItems();
+    if (controlledHere()) inv->HandOutStarterItems();
   }
   sendMessage("Respawn");
   CharacterSystem::OnRespawn(spawner);
@@ -167,7 +169,7 @@ void PlayerCharacter::OnDeadBodySpawned(SceneObject* deadbody) {
 void PlayerCharacter::OnRespawn(int spawner) {
   if (IsMine) transform().setPosition(PlayerManager::FindASpawnPoint(world(), spawner));
   sendMessage("Respawn");
-  if (auto* inv = getComponent<CharacterInventory>()) inv->HandOutStarterItems();
+  if (auto* inv = getComponent<CharacterInventory>(); inv && controlledHere()) inv->HandOutStarterItems();
   CharacterSystem::OnRespawn(spawner);
 }
 

@@ -15,6 +15,7 @@ void ItemData::describeNet(NetOps<ItemData>& n) {
 void ItemData::describe(Ops<ItemData>& ops) {
   ops.message("Pickup", &ItemData::Pickup);
   ops.message("GetInfo", &ItemData::onGetInfo);
+  ops.message("OnNetworkDestroy", &ItemData::onNetworkDestroy);
 }
 
 void ItemData::SetupDrop(int numtag, int num) {
@@ -52,7 +53,6 @@ void ItemData::onStart() {
   NetIdentity* id = identity();
   if (!id || id->netId == 0) return;
   announced_ = true;
-  netId_ = id->netId;
   indexSlot_ = WorldItemIndex::of(world()).add(this, transform().position());
   timeline(world(), "item", timelineKey() + " spawned");
 }
@@ -60,11 +60,13 @@ void ItemData::onStart() {
 void ItemData::onDestroy() {
   if (indexSlot_ >= 0) WorldItemIndex::of(world()).remove(indexSlot_);
   indexSlot_ = -1;
-  // A client tells of the items the server removed: the network has already forgotten them. Copies
-  // that go with the connection or the world are not told of.
-  NetworkManager* n = net();
-  if (announced_ && !isServer() && n && n->connected() && !n->spawnedObject(netId_))
-    timeline(world(), "item", timelineKey() + " removed");
+}
+
+// A client tells of the items the server removes; copies that go with the connection or the world
+// are not told of.
+void ItemData::onNetworkDestroy() {
+  if (announced_ && !isServer()) timeline(world(), "item", timelineKey() + " removed");
+  announced_ = false;
 }
 
 }  // namespace valkor

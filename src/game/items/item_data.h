@@ -57,10 +57,10 @@ class ItemData : public NetComponent {
 
  private:
   void onGetInfo() { (void)GetInfo(); }
+  void onNetworkDestroy();
   bool taken_ = false;
   bool announced_ = false;
   int indexSlot_ = -1;  // in the world's item index
-  uint32_t netId_ = 0;
 };
 
 }  // namespace valkor

@@ -2,7 +2,8 @@
 // The item manager of a scene (Valkor::itemManager): numbers the definitions of its list, gives
 // each its id (Suffix followed by the list position), keeps the first-person model of each and
 // answers look-ups. Ids are a pure function of the list order, which is why the shipped list is
-// append-only: inventory texts carry them.
+// append-only: inventory texts carry them. The definitions need no registration for network
+// spawning: a spawn names its template, and every peer installs the same templates.
 
 #include <map>
 #include <string>

@@ -96,5 +96,23 @@ TEST(BotItems, ASetOfAllItsItemsGivesThemInOrderAndEquipItemAIHandsOutStarters) 
   EXPECT_FLOAT_EQ(bot->getComponent<CharacterSystem>()->PrimaryWeaponDistance, 2.f) << "the fists are in the hands";
 }
 
+TEST(BotItems, ARespawnedBotKeepsItsStacksAndGetsItsStartersAgain) {
+  BotItems m;
+  m.startBattle();
+  SceneObject* bot = m.bots().front();
+  auto* inv = bot->getComponent<CharacterInventory>();
+  auto* c = bot->getComponent<CharacterSystem>();
+  WorldScope s(m.world());
+  c->DestroyOnDead = false;
+  inv->AddItemByItemData(m.item("ammo"), 30, -1, -1);
+  c->ApplyDamage(255, vec3::up(), -1, 0);
+  m.stepFrames(2);
+  c->ReSpawn(0);
+  m.stepFrames(1);
+  ASSERT_EQ(inv->Items.size(), 2u) << "the bot's inventory is not emptied first";
+  EXPECT_EQ(inv->GetItemNum(m.item("ammo")), 30);
+  EXPECT_EQ(inv->Items[1]->Item->key, "fists");
+}
+
 }  // namespace
 }  // namespace valkor
