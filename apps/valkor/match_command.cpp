@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "game/session/session.h"
 #include "game/core/timeline.h"
+#include "game/core/game_manager.h"
 #include "game/core/valkor.h"
 #include "game/match/players_manager.h"
 #include "game/ui/player_hud_canvas.h"
@@ -16,7 +17,9 @@
 #include "net/enet_transport.h"
 #include "net/memory_transport.h"
 #include "net/network_manager.h"
+#include "engine/utf8.h"
 #include "platform_options.h"
+#include "recording_setup.h"
 #include "run_loop.h"
 #include "scenario.h"
 #include "timeline_printer.h"
@@ -46,6 +49,7 @@ struct MatchArgs {
   std::string dataDir;
   PlatformOptions platform;
   std::string scenario;
+  std::string record;
 };
 
 int runMatch(const MatchArgs& a) {
@@ -94,12 +98,32 @@ int runMatch(const MatchArgs& a) {
     return 2;
   }
   so.plugin = plugin;
+  if (!a.record.empty()) recordFromFirstFrame(so, so.realtime);
   // A paced run is watched as it goes: every line leaves at once.
   if (so.realtime) std::setvbuf(stdout, nullptr, _IOLBF, 0);
   Session session(data, so);
   World& w = session.world();
+  Recorder* recorder = Recorder::find(w);
+  if (recorder) {
+    RecordingHeader header;
+    std::vector<std::pair<std::string, std::string>> options = {
+        {"command", "match"}, {"mode", a.mode}, {"difficulty", a.difficulty}, {"players", std::to_string(a.players)},
+        {"seed", std::to_string(a.seed)}, {"max-seconds", fmt::format("{}", a.maxSeconds)}};
+    if (!makeRecordingHeader(w, a.dataDir, true, a.seed, std::move(options), header, error) ||
+        !recorder->open(a.record, header)) {
+      std::fprintf(stderr, "valkor match: cannot record: %s\n",
+                   utf8::printable(error.empty() ? recorder->error() : error).c_str());
+      return 1;
+    }
+  }
+  struct CloseRecording {
+    Recorder* r;
+    ~CloseRecording() {
+      if (r && !r->close()) std::fprintf(stderr, "valkor match: recording: %s\n", utf8::printable(r->error()).c_str());
+    }
+  } closeRecording{recorder};
   TimelinePrinter printer(w, stdout, a.verbose);
-  observeOnTimeline(*plugin, w);
+  observeOnTimeline(*plugin, w, recorder);
   RunLoop loop(w, so.realtime);
   if (!scenario.empty()) {
     WorldScope scope(w);
@@ -129,13 +153,20 @@ int runMatch(const MatchArgs& a) {
     std::fprintf(stderr, "valkor match: cannot start the host\n");
     return 1;
   }
+  if (recorder) {
+    GameManager* gm = Valkor::of(w).gameManager.get();
+    if (!recorder->recordHost(gm ? gm->UserID : "", gm ? gm->UserName : "")) {
+      std::fprintf(stderr, "valkor match: cannot record: the host has no server\n");
+      return 1;
+    }
+  }
   if (listenAt) {
     // The lobby: clients join before the battle scene loads, so they see it from its start.
     NetworkManager& net = NetworkManager::of(w);
     auto readyClients = [&] {
       int n = 0;
       for (NetConnection* c : net.connections())
-        if (!c->isLocal && c->ready) ++n;
+        if (!c->isLocal && !c->recording && c->ready) ++n;
       return n;
     };
     double until = w.time().realtimeSinceStartup + a.waitSeconds;
@@ -200,6 +231,8 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--wait-seconds", args->waitSeconds, "with --listen: longest wait for them, in seconds")
       ->check(seconds(true))
       ->capture_default_str();
+  cmd->add_option("--record", args->record,
+                  "record the match as a joined client sees it, plus the host's deaths and placings, to FILE");
   cmd->add_flag("--realtime", args->realtime, "pace the match at 60 frames per second instead of as fast as possible");
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
   cmd->add_option("--scenario", args->scenario,

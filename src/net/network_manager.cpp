@@ -134,7 +134,7 @@ void NetworkManager::stop() {
         NetWriter w = detail::beginMessage(NetMsg::Bye);
         w.writeString("server stopped");
         sendTo(conn, Channel::Reliable, w);
-        transport_->disconnect(conn.peer);
+        if (!conn.recording) transport_->disconnect(conn.peer);
       }
   } else if (client_ && transport_) {
     NetWriter w = detail::beginMessage(NetMsg::Bye);
@@ -182,6 +182,7 @@ void NetworkManager::onSceneLoaded(const std::string& scene) {
     ++sceneSeq_;
     for (auto& [id, conn] : connections_) {
       conn.ready = false;
+      conn.recordingReadyDue = conn.recording;
       if (!conn.isLocal && conn.greeted) {
         NetWriter w = detail::beginMessage(NetMsg::Scene);
         w.writeString(scene);
@@ -322,6 +323,10 @@ void NetworkManager::invoke(NetComponent& c, CallKind kind, NetConnection* to, C
 
 void NetworkManager::sendTo(NetConnection& conn, Channel ch, const NetWriter& w) {
   if (conn.isLocal || !transport_) return;
+  if (conn.recording) {
+    if (conn.recordingSink) conn.recordingSink(ch, w.data());
+    return;
+  }
   transport_->send(conn.peer, ch, w.data());
 }
 
@@ -338,6 +343,7 @@ void NetworkManager::sendToServer(Channel ch, const NetWriter& w) {
 void NetworkManager::onInbox() {
   if (!transport_) return;
   transport_->setTime(world_.time().realtimeSinceStartup);
+  if (server_) readyRecordingConnections();
   pollTransport();
 }
 
@@ -384,6 +390,7 @@ void NetworkManager::pollTransport() {
             }
           }
         } else if (client_) {
+          if (clientTap_) clientTap_->clientDisconnected();
           std::string why = welcomed_ ? "connection to the server lost" : "could not reach the server";
           world_.log().warning(why);
           reset();
@@ -395,8 +402,10 @@ void NetworkManager::pollTransport() {
       case TransportEvent::Type::Data:
         if (server_)
           handleServerMessage(ev->peer, ev->channel, ev->data);
-        else if (client_)
+        else if (client_) {
+          if (clientTap_) clientTap_->clientReceived(ev->channel, ev->data);
           handleClientMessage(ev->data);
+        }
         break;
     }
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "net/message_tap.h"
 #include "net/net_component.h"
 #include "net/transport.h"
 
@@ -76,6 +77,13 @@ struct NetConnection {
   std::string userId;
   std::string userName;
   Ref<SceneObject> playerObject;
+  // A recording connection (see addRecordingConnection): it has no peer, hears every message a
+  // remote client would, from every object, with nothing filtered and nothing lost (whatever
+  // decides what a remote connection is sent must send a recording connection everything), and
+  // never answers.
+  bool recording = false;
+  bool recordingReadyDue = false;  // answers the last scene change at the start of the next frame
+  std::function<void(Channel, std::span<const uint8_t>)> recordingSink;
   // Misbehaviour score: +1 per dropped message, -1 per second; disconnect above the limit.
   double violationScore = 0;
   double lastViolationDecay = 0;
@@ -137,6 +145,15 @@ class NetworkManager final : public WorldSystem {
   bool addPlayerForConnection(NetConnection& conn, SceneObject* object);
   bool replacePlayerForConnection(NetConnection& conn, SceneObject* object);
   void setOwner(SceneObject* object, NetConnection* owner);
+
+  // Server: a connection that receives what a remote client receives and hands every message to
+  // `sink` instead of the transport. It counts as ready at the start of the frame after each scene
+  // change (a client with no loading time), owns nothing, gets no player object and is left out
+  // of the game's connection hooks.
+  NetConnection* addRecordingConnection(std::function<void(Channel, std::span<const uint8_t>)> sink,
+                                        const std::string& userId, const std::string& userName);
+  // Client: what arrives from the server, as it is handed to the client's dispatch (null: none).
+  void setClientTap(NetMessageTap* tap) { clientTap_ = tap; }
 
   NetConnection* connection(int connectionId);
   NetConnection* localConnection() { return connection(0); }
@@ -203,6 +220,7 @@ class NetworkManager final : public WorldSystem {
   bool violation(NetConnection& conn, uint64_t NetStats::*counter, const std::string& why, double weight = 1);
   bool takeToken(NetConnection& conn, RateClass rate);
   void readyConnection(NetConnection& conn);
+  void readyRecordingConnections();
   NetConnection* byPeer(PeerId peer);
   void clientSpawn(NetReader& r);
   void clientUpdate(NetReader& r);
@@ -230,6 +248,7 @@ class NetworkManager final : public WorldSystem {
   int sceneSub_ = 0;
   bool clientAwaitingScene_ = false;
   std::string disconnectReason_;
+  NetMessageTap* clientTap_ = nullptr;
 };
 
 }  // namespace valkor
