@@ -160,7 +160,13 @@ bool Recorder::close() {
       last.inbox.push_back(std::move(m));
     }
     sent_.clear();
-    if (!last.inbox.empty()) emitFrame(last);
+    if (!last.inbox.empty()) {
+      emitFrame(last);
+    } else {
+      // Events after the last frame (the count that follows the last frame's deaths).
+      for (ServerEvent& e : server_) (open_ ? (void)writer_.writeServerEvent(e) : earlyServer_.push_back(e));
+      server_.clear();
+    }
     if (NetworkManager* net = NetworkManager::find(world_))
       if (NetConnection* c = net->connection(recordingConnection_)) c->recordingSink = nullptr;
   }

@@ -61,6 +61,7 @@ void SpectatorTracker::gather(SpectatorState& out) const {
       s.local = id->isLocalPlayer;
     }
     s.name = c->timelineName();
+    s.userId = c->UserID.get();
     s.team = c->Team.get();
     s.alive = c->IsAlive && c->HP.get() > 0;
     s.bot = c->NetID.get() == -1;

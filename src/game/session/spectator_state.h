@@ -18,6 +18,7 @@ namespace valkor {
 struct SpectatorCharacter {
   uint32_t id = 0;  // network object id (0: not networked)
   std::string name;
+  std::string userId;  // the owning player's id, empty for bots (not sent to the page)
   int team = 0;
   bool alive = true;
   bool local = false;  // this copy's own player
