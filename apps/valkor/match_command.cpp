@@ -22,6 +22,7 @@
 #include "recording_setup.h"
 #include "run_loop.h"
 #include "scenario.h"
+#include "spectator_server.h"
 #include "timeline_printer.h"
 
 namespace valkor {
@@ -50,6 +51,8 @@ struct MatchArgs {
   PlatformOptions platform;
   std::string scenario;
   std::string record;
+  std::string spectate;
+  int viewers = SpectatorServer::kDefaultViewers;
 };
 
 int runMatch(const MatchArgs& a) {
@@ -84,6 +87,19 @@ int runMatch(const MatchArgs& a) {
       return 1;
     }
   }
+  std::unique_ptr<SpectatorServer> spectator;
+  if (!a.spectate.empty()) {
+    auto at = Address::parse(a.spectate);
+    if (!at) {
+      std::fprintf(stderr, "valkor match: --spectate wants HOST:PORT, got \"%s\"\n", utf8::printable(a.spectate).c_str());
+      return 2;
+    }
+    spectator = std::make_unique<SpectatorServer>(data.map, a.viewers, false);
+    if (!spectator->start(*at, error)) {
+      std::fprintf(stderr, "valkor match: cannot serve the spectator page on %s: %s\n", a.spectate.c_str(), error.c_str());
+      return 1;
+    }
+  }
   MemoryNetwork memory(a.seed);
   if (!listener) listener = memory.listen("local");
 
@@ -91,7 +107,7 @@ int runMatch(const MatchArgs& a) {
   so.mode = *mode;
   so.players = a.players;
   so.seed = a.seed;
-  so.realtime = a.realtime || listenAt.has_value();
+  so.realtime = a.realtime || listenAt.has_value() || spectator != nullptr;
   std::shared_ptr<DesktopPlugin> plugin;
   if (!a.platform.open(a.dataDir, so.prefs, plugin, error)) {
     std::fprintf(stderr, "valkor %s: %s\n", "match", error.c_str());
@@ -125,6 +141,24 @@ int runMatch(const MatchArgs& a) {
   TimelinePrinter printer(w, stdout, a.verbose);
   observeOnTimeline(*plugin, w, recorder);
   RunLoop loop(w, so.realtime);
+  std::unique_ptr<SpectatorTracker> tracker;
+  double lastPublish = -1;
+  SpectatorState watched;
+  // About ten states a second for the page: gathered and encoded here, on the main thread.
+  auto frame = [&] {
+    loop.frame();
+    if (!spectator) return;
+    double now = w.time().realtimeSinceStartup;
+    if (lastPublish >= 0 && now - lastPublish < 0.1) return;
+    lastPublish = now;
+    tracker->gather(watched);
+    spectator->publish(watched);
+  };
+  if (spectator) {
+    tracker = std::make_unique<SpectatorTracker>(w);
+    std::printf("spectate http://%s/\n", spectator->address().toString().c_str());
+    std::fflush(stdout);
+  }
   if (!scenario.empty()) {
     WorldScope scope(w);
     auto* player = w.createObject("Scenario")->addComponent<ScenarioPlayer>();
@@ -170,7 +204,7 @@ int runMatch(const MatchArgs& a) {
       return n;
     };
     double until = w.time().realtimeSinceStartup + a.waitSeconds;
-    while (readyClients() < a.waitClients && w.time().realtimeSinceStartup < until) loop.frame();
+    while (readyClients() < a.waitClients && w.time().realtimeSinceStartup < until) frame();
     printer.summary(fmt::format("clients: {}", readyClients()));
     session.startBattle();
   }
@@ -181,8 +215,8 @@ int runMatch(const MatchArgs& a) {
   // Pauses (offers, the end screens) stop game time, so real time bounds the loop as well.
   double realLimit = w.time().realtimeSinceStartup + a.maxSeconds * 2 + 300;
   while (!session.matchOver() && w.time().timeSinceLevelLoad < a.maxSeconds &&
-         w.time().realtimeSinceStartup < realLimit)
-    loop.frame();
+         w.time().realtimeSinceStartup < realLimit && !SpectatorServer::stopRequested())
+    frame();
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
   NetworkGameplayManager* c = session.controller();
@@ -233,6 +267,10 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
       ->capture_default_str();
   cmd->add_option("--record", args->record,
                   "record the match as a joined client sees it, plus the host's deaths and placings, to FILE");
+  cmd->add_option("--spectate", args->spectate, "serve the spectator page on HOST:PORT (127.0.0.1 keeps it local); implies --realtime");
+  cmd->add_option("--viewers", args->viewers, "with --spectate: viewers at most; more are refused")
+      ->check(CLI::Range(1, SpectatorServer::kMaxViewers))
+      ->capture_default_str();
   cmd->add_flag("--realtime", args->realtime, "pace the match at 60 frames per second instead of as fast as possible");
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
   cmd->add_option("--scenario", args->scenario,

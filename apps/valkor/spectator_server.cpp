@@ -19,7 +19,11 @@ extern "C" void onStopSignal(int) { gStop = true; }
 // The stream's pace: a fresh state is looked for this often; at most one event goes out per look.
 constexpr auto kStreamPoll = std::chrono::milliseconds(20);
 // A comment line keeps an idle stream (a paused replay) from looking dead to proxies and browsers.
-constexpr auto kKeepAlive = std::chrono::seconds(5);
+constexpr auto kKeepAlive = std::chrono::seconds(1);
+// Each stream ends after this long and the page's event source reconnects at once (the stream's
+// retry field): a viewer that went away frees its place within seconds, and no request stays open
+// for long (a headless browser's virtual clock, for one, stands still while a request is open).
+constexpr auto kStreamLength = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -97,16 +101,21 @@ bool SpectatorServer::start(const Address& at, std::string& error) {
       return;
     }
     auto sent = std::make_shared<uint64_t>(0);
-    auto lastWrite = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    auto started = std::chrono::steady_clock::now();
+    auto lastWrite = std::make_shared<std::chrono::steady_clock::time_point>(started);
     res.set_chunked_content_provider(
         "text/event-stream",
-        [this, sent, lastWrite](size_t, httplib::DataSink& sink) {
+        [this, sent, lastWrite, started](size_t, httplib::DataSink& sink) {
           if (stopping_) return false;
+          if (std::chrono::steady_clock::now() - started > kStreamLength) {
+            sink.done();
+            return true;
+          }
           uint64_t v = version_.load();
           if (v != *sent) {
             if (auto snap = latest()) {
               // The state is one JSON text: it holds no raw line break, so it is one event.
-              std::string event = "data: " + *snap + "\n\n";
+              std::string event = (*sent == 0 ? "retry: 200\n" : "") + std::string("data: ") + *snap + "\n\n";
               if (!sink.write(event.data(), event.size())) return false;
               *lastWrite = std::chrono::steady_clock::now();
             }
