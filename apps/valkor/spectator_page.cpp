@@ -192,7 +192,11 @@ fetch("/map").then((r) => r.json()).then((m) => { map = m; }).catch(() => {}).fi
   source.onmessage = (e) => {
     try { onState(JSON.parse(e.data)); } catch (err) { text(document.getElementById("status"), "bad state"); }
   };
-  source.onerror = () => text(document.getElementById("status"), "stream interrupted; retrying");
+  // Each stream ends after a few seconds and the source reconnects by itself; only a source that
+  // gave up is worth saying.
+  source.onerror = () => {
+    if (source.readyState === EventSource.CLOSED) text(document.getElementById("status"), "the stream has ended");
+  };
 });
 </script>
 </body>
