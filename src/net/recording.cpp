@@ -311,18 +311,19 @@ std::vector<uint8_t> encodeRecording(const Recording& rec) {
   encodeHeader(body, rec.header);
   appendChunk(out, kTagHeader, body);
   size_t next = 0;
-  auto serverUpTo = [&](size_t frame) {
-    for (; next < rec.serverTrack.size() && rec.serverTrack[next].first <= frame; ++next) {
+  auto serverUpTo = [&](size_t frames) {
+    for (; next < rec.serverTrack.size() && rec.serverTrack[next].first <= frames; ++next) {
       body.clear();
       encodeServerEvent(body, rec.serverTrack[next].second);
       appendChunk(out, kTagServer, body);
     }
   };
+  serverUpTo(0);
   for (size_t i = 0; i < rec.frames.size(); ++i) {
     body.clear();
     encodeFrame(body, rec.frames[i]);
     appendChunk(out, kTagFrame, body);
-    serverUpTo(i);
+    serverUpTo(i + 1);
   }
   serverUpTo(SIZE_MAX);
   body.clear();
@@ -372,7 +373,7 @@ bool decodeRecording(std::span<const uint8_t> bytes, Recording& out, std::string
       case kTagServer: {
         ServerEvent e;
         if (!decodeServerEvent(body, e)) return fail("corrupt recording: a server event does not decode");
-        out.serverTrack.emplace_back(out.frames.empty() ? 0 : out.frames.size() - 1, std::move(e));
+        out.serverTrack.emplace_back(out.frames.size(), std::move(e));
         break;
       }
       case kTagEnd:

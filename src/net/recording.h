@@ -82,7 +82,7 @@ struct ServerEvent {
 struct Recording {
   RecordingHeader header;
   std::vector<RecordedFrame> frames;
-  // In time order; `frame` is the index of the frame whose end it was recorded at.
+  // In time order, each with the number of frames recorded before it.
   std::vector<std::pair<size_t, ServerEvent>> serverTrack;
 };
 

@@ -72,7 +72,7 @@ Recording sample() {
   placing.name = "蒲枫";
   ServerEvent winner;
   winner.kind = ServerEvent::Kind::Winner;
-  r.serverTrack = {{0, death}, {1, placing}, {2, winner}};
+  r.serverTrack = {{1, death}, {1, placing}, {3, winner}};
   return r;
 }
 
@@ -136,10 +136,10 @@ TEST(Recording, WhatIsWrittenReadsBackExactly) {
   RecordingWriter w;
   ASSERT_TRUE(w.open(path, rec.header));
   size_t next = 0;
-  for (size_t i = 0; i < rec.frames.size(); ++i) {
-    w.writeFrame(rec.frames[i]);
+  for (size_t i = 0; i <= rec.frames.size(); ++i) {
     for (; next < rec.serverTrack.size() && rec.serverTrack[next].first == i; ++next)
       w.writeServerEvent(rec.serverTrack[next].second);
+    if (i < rec.frames.size()) w.writeFrame(rec.frames[i]);
   }
   ASSERT_TRUE(w.close()) << w.error();
   EXPECT_EQ(w.bytesWritten(), bytes.size());

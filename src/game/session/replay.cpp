@@ -230,7 +230,7 @@ bool Replay::step() {
 std::vector<ServerEvent> Replay::serverEventsSoFar() const {
   std::vector<ServerEvent> out;
   for (auto& [frame, e] : rec_.serverTrack)
-    if (frame < next_) out.push_back(e);
+    if (frame <= next_) out.push_back(e);
   return out;
 }
 
