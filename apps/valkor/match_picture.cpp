@@ -347,7 +347,7 @@ void draw(Painter& p, const MatchReport& r, int width) {
     }
     p.text(lx, ly, std::to_string(pl.rank), 15 * u, kText);
     p.text(lx + 40 * u, ly, utf8::printable(pl.name), 15 * u, kText);
-    p.text(lx + 300 * u, ly, fmt::format("{:.1f} s", pl.time), 15 * u, kDim);
+    p.text(lx + 220 * u, ly, fmt::format("{:.1f} s", pl.time), 15 * u, kDim);
     ly += 21 * u;
     ++shown;
   }
