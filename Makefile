@@ -8,7 +8,8 @@ RUN_ARGS   ?=
 
 DEB_PACKAGES := build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
   nlohmann-json3-dev libfmt-dev libcli11-dev libsqlite3-dev libenet-dev libcurl4-openssl-dev \
-  libstb-dev libcpp-httplib-dev librecast-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libstb-dev libcpp-httplib-dev librecast-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  fonts-wqy-microhei chromium
 
 .PHONY: deps build run test bench asan fuzz clean
 

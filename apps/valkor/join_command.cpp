@@ -10,6 +10,7 @@
 #include "net/network_manager.h"
 #include "pilot.h"
 #include "platform_options.h"
+#include "recording_setup.h"
 #include "run_loop.h"
 #include "timeline_printer.h"
 
@@ -23,6 +24,7 @@ struct JoinArgs {
   double maxSeconds = 3600;
   bool verbose = false;
   std::string dataDir;
+  std::string record;
   PlatformOptions platform;
   PilotOptions pilot{"none", "", ""};  // a joined client has no pilot, only a script
 };
@@ -54,11 +56,22 @@ int runJoin(const JoinArgs& a) {
     return 2;
   }
   so.plugin = plugin;
+  if (!a.record.empty()) recordFromFirstFrame(so, true);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // a watching client prints as it goes
   Session session(data, so);
   World& w = session.world();
+  Recorder* recorder = Recorder::find(w);
+  if (recorder) {
+    RecordingHeader header;
+    if (!makeRecordingHeader(w, a.dataDir, false, so.seed, {{"command", "join"}, {"address", a.address}}, header, error) ||
+        !recorder->open(a.record, header)) {
+      std::fprintf(stderr, "valkor join: cannot record: %s\n",
+                   utf8::printable(error.empty() ? recorder->error() : error).c_str());
+      return 1;
+    }
+  }
   TimelinePrinter printer(w, stdout, a.verbose);
-  observeOnTimeline(*plugin, w);
+  observeOnTimeline(*plugin, w, recorder);
   RunLoop loop(w, true);
   PilotRun pilot(w, a.pilot, 0, content::kBattleScene, [&printer](const std::string& l) { printer.summary(l); });
   if (!pilot.start(error)) {
@@ -69,6 +82,14 @@ int runJoin(const JoinArgs& a) {
   pilot.attach(loop);
   session.join(std::move(transport));
   NetworkManager& net = NetworkManager::of(w);
+  if (recorder) recorder->recordClient();
+  // The recording is closed on every way out, so that what was recorded stays readable.
+  struct CloseRecording {
+    Recorder* r;
+    ~CloseRecording() {
+      if (r && !r->close()) std::fprintf(stderr, "valkor join: recording: %s\n", utf8::printable(r->error()).c_str());
+    }
+  } closeRecording{recorder};
 
   bool wasConnected = false;
   while (w.time().realtimeSinceStartup < a.maxSeconds) {
@@ -106,6 +127,7 @@ void addJoinCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--max-seconds", args->maxSeconds, "leave after this many seconds")->check(seconds(false))->capture_default_str();
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
   args->pilot.add(*cmd, false);
+  cmd->add_option("--record", args->record, "record every frame this client takes in to FILE (see valkor replay)");
   args->platform.add(*cmd, false, "none");
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();
   cmd->callback([args, &exitCode] { exitCode = runJoin(*args); });

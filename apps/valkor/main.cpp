@@ -14,7 +14,8 @@
 
 int main(int argc, char** argv) {
   CLI::App app{"Valkor — the game logic of a battle-royale shooter, run headless.\n"
-               "Every match is a networked game: `match` hosts one, `join` watches one as a client."};
+               "Every match is a networked game: `match` hosts one, `join` watches one as a client;\n"
+               "`replay` and `report` show a recorded one."};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string(VALKOR_VERSION));
 
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
   valkor::addMatchCommand(app, exitCode);
   valkor::addJoinCommand(app, exitCode);
   valkor::addProfileCommand(app, exitCode);
+  valkor::addReplayCommand(app, exitCode);
+  valkor::addReportCommand(app, exitCode);
 
   try {
     app.parse(argc, argv);

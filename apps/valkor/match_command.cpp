@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "game/session/session.h"
 #include "game/core/timeline.h"
+#include "game/core/game_manager.h"
 #include "game/core/valkor.h"
 #include "game/hud/hud_state.h"
 #include "game/match/players_manager.h"
@@ -19,9 +20,12 @@
 #include "net/memory_transport.h"
 #include "net/network_manager.h"
 #include "pilot.h"
+#include "engine/utf8.h"
 #include "platform_options.h"
+#include "recording_setup.h"
 #include "run_loop.h"
 #include "scenario.h"
+#include "spectator_server.h"
 #include "timeline_printer.h"
 
 namespace valkor {
@@ -52,6 +56,9 @@ struct MatchArgs {
   std::vector<std::string> tunables;
   PilotOptions pilot;
   double hudEvery = 0;  // 0: never
+  std::string record;
+  std::string spectate;
+  int viewers = SpectatorServer::kDefaultViewers;
 };
 
 int runMatch(const MatchArgs& a) {
@@ -86,6 +93,19 @@ int runMatch(const MatchArgs& a) {
       return 1;
     }
   }
+  std::unique_ptr<SpectatorServer> spectator;
+  if (!a.spectate.empty()) {
+    auto at = Address::parse(a.spectate);
+    if (!at) {
+      std::fprintf(stderr, "valkor match: --spectate wants HOST:PORT, got \"%s\"\n", utf8::printable(a.spectate).c_str());
+      return 2;
+    }
+    spectator = std::make_unique<SpectatorServer>(data.map, a.viewers, false);
+    if (!spectator->start(*at, error)) {
+      std::fprintf(stderr, "valkor match: cannot serve the spectator page on %s: %s\n", a.spectate.c_str(), error.c_str());
+      return 1;
+    }
+  }
   MemoryNetwork memory(a.seed);
   if (!listener) listener = memory.listen("local");
 
@@ -93,13 +113,14 @@ int runMatch(const MatchArgs& a) {
   so.mode = *mode;
   so.players = a.players;
   so.seed = a.seed;
-  so.realtime = a.realtime || listenAt.has_value();
+  so.realtime = a.realtime || listenAt.has_value() || spectator != nullptr;
   std::shared_ptr<DesktopPlugin> plugin;
   if (!a.platform.open(a.dataDir, so.prefs, plugin, error)) {
     std::fprintf(stderr, "valkor %s: %s\n", "match", error.c_str());
     return 2;
   }
   so.plugin = plugin;
+  if (!a.record.empty()) recordFromFirstFrame(so, so.realtime);
   // A paced run is watched as it goes: every line leaves at once.
   if (so.realtime) std::setvbuf(stdout, nullptr, _IOLBF, 0);
   Session session(data, so);
@@ -113,8 +134,27 @@ int runMatch(const MatchArgs& a) {
       for (std::string& e : t.assign(assignment)) errors.push_back(std::move(e));
     for (const std::string& e : errors) std::fprintf(stderr, "valkor match: %s\n", e.c_str());
   }
+  Recorder* recorder = Recorder::find(w);
+  if (recorder) {
+    RecordingHeader header;
+    std::vector<std::pair<std::string, std::string>> options = {
+        {"command", "match"}, {"mode", a.mode}, {"difficulty", a.difficulty}, {"players", std::to_string(a.players)},
+        {"seed", std::to_string(a.seed)}, {"max-seconds", fmt::format("{}", a.maxSeconds)}};
+    if (!makeRecordingHeader(w, a.dataDir, true, a.seed, std::move(options), header, error) ||
+        !recorder->open(a.record, header)) {
+      std::fprintf(stderr, "valkor match: cannot record: %s\n",
+                   utf8::printable(error.empty() ? recorder->error() : error).c_str());
+      return 1;
+    }
+  }
+  struct CloseRecording {
+    Recorder* r;
+    ~CloseRecording() {
+      if (r && !r->close()) std::fprintf(stderr, "valkor match: recording: %s\n", utf8::printable(r->error()).c_str());
+    }
+  } closeRecording{recorder};
   TimelinePrinter printer(w, stdout, a.verbose);
-  observeOnTimeline(*plugin, w);
+  observeOnTimeline(*plugin, w, recorder);
   RunLoop loop(w, so.realtime);
   PilotRun pilot(w, a.pilot, a.seed, content::kBattleScene, [&printer](const std::string& l) { printer.summary(l); });
   if (!pilot.start(error)) {
@@ -122,6 +162,24 @@ int runMatch(const MatchArgs& a) {
     return 2;
   }
   pilot.attach(loop);
+  std::unique_ptr<SpectatorTracker> tracker;
+  double lastPublish = -1;
+  SpectatorState watched;
+  // About ten states a second for the page: gathered and encoded here, on the main thread.
+  auto frame = [&] {
+    loop.frame();
+    if (!spectator) return;
+    double now = w.time().realtimeSinceStartup;
+    if (lastPublish >= 0 && now - lastPublish < 0.1) return;
+    lastPublish = now;
+    tracker->gather(watched);
+    spectator->publish(watched);
+  };
+  if (spectator) {
+    tracker = std::make_unique<SpectatorTracker>(w);
+    std::printf("spectate http://%s/\n", spectator->address().toString().c_str());
+    std::fflush(stdout);
+  }
   if (!scenario.empty()) {
     WorldScope scope(w);
     auto* player = w.createObject("Scenario")->addComponent<ScenarioPlayer>();
@@ -150,17 +208,24 @@ int runMatch(const MatchArgs& a) {
     std::fprintf(stderr, "valkor match: cannot start the host\n");
     return 1;
   }
+  if (recorder) {
+    GameManager* gm = Valkor::of(w).gameManager.get();
+    if (!recorder->recordHost(gm ? gm->UserID : "", gm ? gm->UserName : "")) {
+      std::fprintf(stderr, "valkor match: cannot record: the host has no server\n");
+      return 1;
+    }
+  }
   if (listenAt) {
     // The lobby: clients join before the battle scene loads, so they see it from its start.
     NetworkManager& net = NetworkManager::of(w);
     auto readyClients = [&] {
       int n = 0;
       for (NetConnection* c : net.connections())
-        if (!c->isLocal && c->ready) ++n;
+        if (!c->isLocal && !c->recording && c->ready) ++n;
       return n;
     };
     double until = w.time().realtimeSinceStartup + a.waitSeconds;
-    while (readyClients() < a.waitClients && w.time().realtimeSinceStartup < until) loop.frame();
+    while (readyClients() < a.waitClients && w.time().realtimeSinceStartup < until) frame();
     printer.summary(fmt::format("clients: {}", readyClients()));
     session.startBattle();
   }
@@ -180,8 +245,8 @@ int runMatch(const MatchArgs& a) {
     nextHud = (std::floor(t / a.hudEvery + 1e-9) + 1) * a.hudEvery;
   };
   while (!session.matchOver() && w.time().timeSinceLevelLoad < a.maxSeconds &&
-         w.time().realtimeSinceStartup < realLimit) {
-    loop.frame();
+         w.time().realtimeSinceStartup < realLimit && !SpectatorServer::stopRequested()) {
+    frame();
     printHud();
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -231,6 +296,12 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
       ->capture_default_str();
   cmd->add_option("--wait-seconds", args->waitSeconds, "with --listen: longest wait for them, in seconds")
       ->check(seconds(true))
+      ->capture_default_str();
+  cmd->add_option("--record", args->record,
+                  "record the match as a joined client sees it, plus the host's deaths and placings, to FILE");
+  cmd->add_option("--spectate", args->spectate, "serve the spectator page on HOST:PORT (127.0.0.1 keeps it local); implies --realtime");
+  cmd->add_option("--viewers", args->viewers, "with --spectate: viewers at most; more are refused")
+      ->check(CLI::Range(1, SpectatorServer::kMaxViewers))
       ->capture_default_str();
   cmd->add_flag("--realtime", args->realtime, "pace the match at 60 frames per second instead of as fast as possible");
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");

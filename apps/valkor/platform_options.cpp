@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "game/core/timeline.h"
+#include "game/session/recorder.h"
 #include "platform/profile.h"
 
 namespace valkor {
@@ -51,8 +52,9 @@ bool PlatformOptions::open(const std::string& dataDir, std::shared_ptr<Prefs>& p
   return plugin != nullptr;
 }
 
-void observeOnTimeline(DesktopPlugin& plugin, World& world) {
-  plugin.setObserver([&world](const PluginEvent& e) {
+void observeOnTimeline(DesktopPlugin& plugin, World& world, Recorder* recorder) {
+  plugin.setObserver([&world, recorder, target = plugin.config().target](const PluginEvent& e) {
+    if (recorder) recorder->pluginEvent(e, target);
     std::string line = timelineText(e);
     size_t space = line.find(' ');
     Timeline::of(world).emit(line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));

@@ -29,7 +29,10 @@ struct PlatformOptions {
             std::string& error) const;
 };
 
-// Puts every exchange with the stand-in on the world's timeline.
-void observeOnTimeline(DesktopPlugin& plugin, World& world);
+class Recorder;
+
+// Puts every exchange with the stand-in on the world's timeline, and into the recording when one
+// is made.
+void observeOnTimeline(DesktopPlugin& plugin, World& world, Recorder* recorder = nullptr);
 
 }  // namespace valkor

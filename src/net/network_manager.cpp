@@ -139,7 +139,7 @@ void NetworkManager::stop() {
         NetWriter w = detail::beginMessage(NetMsg::Bye);
         w.writeString("server stopped");
         sendTo(conn, Channel::Reliable, w);
-        transport_->disconnect(conn.peer);
+        if (!conn.recording) transport_->disconnect(conn.peer);
       }
   } else if (client_ && transport_) {
     NetWriter w = detail::beginMessage(NetMsg::Bye);
@@ -188,6 +188,7 @@ void NetworkManager::onSceneLoaded(const std::string& scene) {
     double deadline = world_.time().realtimeSinceStartup + tunables_.get(tunable::kSceneLoadTimeout);
     for (auto& [id, conn] : connections_) {
       conn.ready = false;
+      conn.recordingReadyDue = conn.recording;
       if (!conn.isLocal && conn.greeted) {
         conn.sceneDeadline = deadline;
         NetWriter w = detail::beginMessage(NetMsg::Scene);
@@ -329,9 +330,15 @@ void NetworkManager::invoke(NetComponent& c, CallKind kind, NetConnection* to, C
 
 // ---- sending ----
 
-void NetworkManager::sendTo(NetConnection& conn, Channel ch, const NetWriter& w) {
+void NetworkManager::sendTo(NetConnection& conn, Channel ch, const NetWriter& w) { sendBytes(conn, ch, w.data()); }
+
+void NetworkManager::sendBytes(NetConnection& conn, Channel ch, std::span<const uint8_t> bytes) {
   if (conn.isLocal || !transport_) return;
-  transport_->send(conn.peer, ch, w.data());
+  if (conn.recording) {
+    if (conn.recordingSink) conn.recordingSink(ch, bytes);
+    return;
+  }
+  transport_->send(conn.peer, ch, bytes);
 }
 
 void NetworkManager::sendToReady(Channel ch, const NetWriter& w) {
@@ -347,6 +354,7 @@ void NetworkManager::sendToServer(Channel ch, const NetWriter& w) {
 void NetworkManager::onInbox() {
   if (!transport_) return;
   transport_->setTime(world_.time().realtimeSinceStartup);
+  if (server_) readyRecordingConnections();
   pollTransport();
   if (server_) dropSilentConnections();
 }
@@ -390,6 +398,7 @@ void NetworkManager::pollTransport() {
             }
           }
         } else if (client_) {
+          if (clientTap_) clientTap_->clientDisconnected();
           std::string why = welcomed_ ? "connection to the server lost" : "could not reach the server";
           world_.log().warning(why);
           reset();
@@ -401,8 +410,10 @@ void NetworkManager::pollTransport() {
       case TransportEvent::Type::Data:
         if (server_)
           handleServerMessage(ev->peer, ev->channel, ev->data);
-        else if (client_)
+        else if (client_) {
+          if (clientTap_) clientTap_->clientReceived(ev->channel, ev->data);
           handleClientMessage(ev->data);
+        }
         break;
     }
   }

@@ -19,6 +19,7 @@
 
 #include "engine/engine.h"
 #include "engine/tunable.h"
+#include "net/message_tap.h"
 #include "net/net_component.h"
 #include "net/transport.h"
 
@@ -85,6 +86,13 @@ struct NetConnection {
   double connectedAt = 0;      // real time of the transport's connection
   double sceneDeadline = -1;   // real time by which the scene asked for must be reported loaded
   Ref<SceneObject> playerObject;
+  // A recording connection (see addRecordingConnection): it has no peer, hears every message a
+  // remote client would, from every object, with nothing filtered and nothing lost (whatever
+  // decides what a remote connection is sent must send a recording connection everything), and
+  // never answers.
+  bool recording = false;
+  bool recordingReadyDue = false;  // answers the last scene change at the start of the next frame
+  std::function<void(Channel, std::span<const uint8_t>)> recordingSink;
   // Misbehaviour score: +1 per dropped message, -1 per second; disconnect above the limit.
   double violationScore = 0;
   double lastViolationDecay = 0;
@@ -149,6 +157,15 @@ class NetworkManager final : public WorldSystem {
   bool addPlayerForConnection(NetConnection& conn, SceneObject* object);
   bool replacePlayerForConnection(NetConnection& conn, SceneObject* object);
   void setOwner(SceneObject* object, NetConnection* owner);
+
+  // Server: a connection that receives what a remote client receives and hands every message to
+  // `sink` instead of the transport. It counts as ready at the start of the frame after each scene
+  // change (a client with no loading time), owns nothing, gets no player object and is left out
+  // of the game's connection hooks.
+  NetConnection* addRecordingConnection(std::function<void(Channel, std::span<const uint8_t>)> sink,
+                                        const std::string& userId, const std::string& userName);
+  // Client: what arrives from the server, as it is handed to the client's dispatch (null: none).
+  void setClientTap(NetMessageTap* tap) { clientTap_ = tap; }
 
   NetConnection* connection(int connectionId);
   NetConnection* localConnection() { return connection(0); }
@@ -236,6 +253,9 @@ class NetworkManager final : public WorldSystem {
   bool userIdTaken(const std::string& userId) const;
   // For a connection that greeted with an empty id: "guest-" and its connection id, made unique.
   std::string serverMadeUserId(int connectionId) const;
+  void readyRecordingConnections();
+  // The one way bytes leave for a connection: a recording connection's sink, else the transport.
+  void sendBytes(NetConnection& conn, Channel ch, std::span<const uint8_t> bytes);
   NetConnection* byPeer(PeerId peer);
   void clientSpawn(NetReader& r);
   void clientUpdate(NetReader& r);
@@ -274,6 +294,7 @@ class NetworkManager final : public WorldSystem {
   bool clientAwaitingScene_ = false;
   std::string disconnectReason_;
   std::unique_ptr<PackState, void (*)(PackState*)> pack_{nullptr, nullptr};
+  NetMessageTap* clientTap_ = nullptr;
 };
 
 }  // namespace valkor

@@ -88,7 +88,7 @@ void NetworkManager::readyConnection(NetConnection& conn) {
   if (!conn.isLocal)
     for (auto& [netId, s] : spawned_)
       if (s.announced && s.object) sendSpawn(conn, s);
-  if (onServerAddPlayer) onServerAddPlayer(conn);
+  if (onServerAddPlayer && !conn.recording) onServerAddPlayer(conn);
 }
 
 // ---- spawning ----
@@ -265,11 +265,11 @@ void NetworkManager::disconnect(int connectionId, const std::string& reason) {
   NetWriter w = detail::beginMessage(NetMsg::Bye);
   w.writeString(reason);
   sendTo(*c, Channel::Reliable, w);
-  if (transport_) {
+  if (transport_ && !c->recording) {
     transport_->flush();
     transport_->disconnect(c->peer);
   }
-  if (c->greeted && onServerDisconnect) onServerDisconnect(*c);
+  if (c->greeted && !c->recording && onServerDisconnect) onServerDisconnect(*c);
   if (NetConnection* again = connection(connectionId)) {
     if (SceneObject* p = again->playerObject.get()) world_.destroy(p);
     connections_.erase(connectionId);

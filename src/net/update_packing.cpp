@@ -188,9 +188,9 @@ void NetworkManager::sendPacked() {
         r.readU8();
         uint32_t len = r.readPacked();
         auto one = r.readBytes(len);
-        transport_->send(conn.peer, static_cast<Channel>(ch), one);
+        sendBytes(conn, static_cast<Channel>(ch), one);
       } else {
-        transport_->send(conn.peer, static_cast<Channel>(ch), b.w.data());
+        sendBytes(conn, static_cast<Channel>(ch), b.w.data());
         ++stats_.batchesSent;
       }
       b.w.clear();
@@ -206,7 +206,8 @@ void NetworkManager::sendPacked() {
       ++b.count;
     };
     auto relevant = [&](uint32_t netId) {
-      if (!transformRelevant) return true;
+      // A recording connection hears everything, as the one that records the whole match.
+      if (!transformRelevant || conn.recording) return true;
       auto found = spawned_.find(netId);
       SceneObject* o = found != spawned_.end() ? found->second.object.get() : nullptr;
       return !o || transformRelevant(conn, *o);

@@ -12,9 +12,25 @@
 
 namespace valkor {
 
+namespace {
+
+// A world owns its clock; a shared one is lent to it through this.
+class SharedClock final : public FrameClock {
+ public:
+  explicit SharedClock(std::shared_ptr<FrameClock> c) : c_(std::move(c)) {}
+  double nextFrameSeconds() override { return c_->nextFrameSeconds(); }
+
+ private:
+  std::shared_ptr<FrameClock> c_;
+};
+
+}  // namespace
+
 Session::Session(const ContentData& content, SessionOptions options) : options_(std::move(options)) {
   WorldConfig cfg;
-  if (options_.realtime)
+  if (options_.clock)
+    cfg.clock = std::make_unique<SharedClock>(options_.clock);
+  else if (options_.realtime)
     cfg.clock = std::make_unique<SteadyClock>();
   else
     cfg.clock = std::make_unique<ManualClock>(1.0 / 60.0);
@@ -22,6 +38,7 @@ Session::Session(const ContentData& content, SessionOptions options) : options_(
   cfg.name = options_.name;
   world_ = std::make_unique<World>(std::move(cfg));
   WorldScope scope(*world_);
+  if (options_.onWorld) options_.onWorld(*world_);
   Platform& p = platform(*world_);
   if (options_.prefs) p.prefs = options_.prefs;
   if (options_.plugin) p.plugin = options_.plugin;

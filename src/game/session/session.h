@@ -2,6 +2,7 @@
 // A world set up for the game: content installed, the run-long services created, the platform
 // services chosen. The program, the benchmarks and the multi-peer tests all start here.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,11 @@ struct SessionOptions {
   std::shared_ptr<Prefs> prefs;          // default: in memory
   std::shared_ptr<PluginBridge> plugin;  // default: answers nothing
   bool headlessPlayer = true;            // let HeadlessPlayer answer the screens
+  // The frame clock, when neither the manual nor the steady one (recordings and replays).
+  std::shared_ptr<FrameClock> clock;
+  // Runs on the fresh world before anything is installed in it or the first frame runs: systems
+  // added here see every frame from the first.
+  std::function<void(World&)> onWorld;
 };
 
 class Session {
