@@ -173,7 +173,9 @@ void NetworkManager::sendPacked() {
   for (auto it = p.stale.begin(); it != p.stale.end();)
     it = connections_.count(it->first) ? std::next(it) : p.stale.erase(it);
 
-  for (auto& [id, conn] : connections_) {
+  for (auto& entry : connections_) {
+    const int id = entry.first;
+    NetConnection& conn = entry.second;
     if (conn.isLocal || !conn.ready) continue;
     for (auto& b : p.batches) {
       b.w.clear();

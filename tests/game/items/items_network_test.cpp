@@ -22,9 +22,10 @@
 
 namespace valkor {
 struct TwoPeers {
+  // Declared first so that it outlives the worlds, whose teardown may still print.
+  std::vector<std::string> clientLines;
   test::ItemMatch host;
   test::JoinedClient client{host, test::itemContent()};
-  std::vector<std::string> clientLines;
   TwoPeers() {
     Timeline::of(client.world()).subscribe([this](std::string_view kind, std::string_view text) {
       clientLines.push_back(std::string(kind) + " " + std::string(text));
