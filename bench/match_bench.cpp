@@ -2,6 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <vector>
+
 #include "alloc_counter.h"
 #include "game/core/timeline.h"
 #include "game/content/content.h"
@@ -94,6 +97,35 @@ void BM_HostFrameAfterLanding60Characters(benchmark::State& state) {
   state.counters["characters"] = double(w.findObjectsWithTag("Player").size());
 }
 BENCHMARK(BM_HostFrameAfterLanding60Characters);
+
+// The same frame with every character walking in circles through its motor: movement, collisions
+// and transform updates at their cadence.
+void BM_HostFrame60CharactersWalking(benchmark::State& state) {
+  MemoryNetwork network(1);
+  SessionOptions o;
+  o.players = 60;
+  Session s(benchContent(), o);
+  s.host(network.listen("bench"));
+  World& w = s.world();
+  WorldScope scope(w);
+  w.stepFrames(3);
+  const SceneObject* templ = w.findTemplate("PlayerCharacter");
+  std::vector<CharacterSystem*> walkers;
+  for (int i = 0; i < 59; ++i) {
+    SceneObject* c = w.instantiate(*templ, {float(i) * 3, 0, float(i % 7) * 3}, quat::identity());
+    NetworkManager::of(w).spawn(c);
+    walkers.push_back(c->getComponent<CharacterSystem>());
+  }
+  w.stepFrames(60);
+  uint64_t frame = 0;
+  for (auto _ : state) {
+    float a = float(frame++) * 0.01f;
+    for (CharacterSystem* c : walkers) c->MoveTo({std::sin(a), 0, std::cos(a)});
+    w.step();
+  }
+  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HostFrame60CharactersWalking);
 
 void BM_ControllerFullStateWriteRead(benchmark::State& state) {
   World w;

@@ -22,12 +22,30 @@ void CharacterMotor::Reset() {
   velocity = {};
 }
 
+void CharacterMotor::probeGround() {
+  if (transform().parent()) return;
+  vec3 at = transform().position();
+  if (at == probedAt_) return;
+  probedAt_ = at;
+  SceneObject* own = object().root();
+  physics(world()).raycastAll(at + vec3::up() * 0.1f, vec3::down(), 0.1f + kGroundProbe, kAllLayers, probeHits_);
+  grounded = false;
+  for (const RaycastHit& h : probeHits_)
+    if (h.object && h.object->root() != own) {
+      grounded = true;
+      groundNormal = h.normal;
+      break;
+    }
+}
+
 void CharacterMotor::onFrame() {
   // A seated character rides its vehicle; only the copy that controls a character moves it.
   if (auto* driver = getComponent<CharacterDriver>(); driver && driver->CurrentVehicle) return;
-  if (!isEnabled) return;
   auto* character = getComponent<CharacterSystem>();
-  if (character && !character->controlledHere() && !character->isServerControl) return;
+  if (!isEnabled || (character && !character->controlledHere() && !character->isServerControl)) {
+    probeGround();
+    return;
+  }
   CharacterController* cc = controller();
   float dt = static_cast<float>(world().time().deltaTime);
   if (!cc || !cc->enabled() || dt <= 0) return;

@@ -50,6 +50,12 @@ class CharacterMotor : public Component {
   void onFrame() override;
 
  private:
+  // On a copy that does not move the character: whether the place the updates put it at stands on
+  // something (the descent lands, the movement animation runs), looked at when the place changed.
+  void probeGround();
+  static constexpr float kGroundProbe = 0.15f;  // below the feet that still counts as standing
+  vec3 probedAt_{kInfinity, kInfinity, kInfinity};
+  std::vector<RaycastHit> probeHits_;
   CharacterController* controller();
   Ref<CharacterController> controller_;
   bool jumpStarted_ = false;

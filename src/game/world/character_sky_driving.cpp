@@ -100,7 +100,10 @@ void CharacterSkyDriving::onFrame() {
       }
     }
   }
-  if (Released && c && c->IsMine) transform().translate(vec3::up() * (UpForce * static_cast<float>(world().time().deltaTime)));
+  // The open parachute brakes the fall; on the ground it no longer lifts (the server, which lands
+  // a player's character by where the updates put it, has to see it standing there).
+  if (Released && c && c->IsMine && !(motor && motor->grounded))
+    transform().translate(vec3::up() * (UpForce * static_cast<float>(world().time().deltaTime)));
 }
 
 }  // namespace valkor

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/camera.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "game/character/angle_clamp.h"
@@ -9,6 +10,7 @@
 #include "game/character/human_character.h"
 #include "game/character/orbit_camera.h"
 #include "game/character/player_view.h"
+#include "game/character/spectre_camera.h"
 #include "game/core/game_manager.h"
 #include "game/core/valkor.h"
 #include "game/match/network_gameplay_manager.h"
@@ -126,6 +128,32 @@ TEST(Cameras, TheThirdPersonCameraStopsAtAWallButNotAtTheCharactersOwnColliders)
   p->getComponent<FPSController>()->SwithSideView();
   m.stepFrames(60);
   EXPECT_NEAR(cam->transform.localPosition.x, -1, 1e-3f);
+}
+
+TEST(Cameras, TheSpectatorCameraIsOffWhileThePlayerLivesAndTurnsToItsDeadBody) {
+  View m;
+  WorldScope s(m.world());
+  HumanCharacter* p = m.player();
+  SpectreCamera* spectre = m.world().findObjectOfType<SpectreCamera>();
+  ASSERT_NE(spectre, nullptr);
+  auto* cam = spectre->getComponent<Camera>();
+  PlayerManager* pm = Valkor::of(m.world()).playerManager.get();
+  EXPECT_EQ(pm->Spectre.get(), spectre);
+  EXPECT_FALSE(cam->enabled());
+  EXPECT_TRUE(p->spectreThis);
+  EXPECT_EQ(spectre->LookAtPosition, p->transform().position());
+  SceneObject* body = m.world().createObject("Body");
+  body->transform.localPosition = {30, 0, 40};
+  p->OnDeadBodySpawned(body);
+  EXPECT_EQ(spectre->LookAtObject.get(), body);
+  p->IsAlive = false;
+  m.stepFrames(30);
+  EXPECT_TRUE(cam->enabled());
+  vec3 at = spectre->transform().position();
+  EXPECT_NEAR(at.x, 30 + spectre->PositionOffset.x, 1e-3f);
+  EXPECT_NEAR(at.z, 40 + spectre->PositionOffset.z, 1e-3f);
+  pm->SpectreMode(true);
+  EXPECT_FALSE(spectre->enabled());
 }
 
 // Records the interactions that reach it.

@@ -5,6 +5,8 @@
 #include "engine/ui_rect.h"
 #include "game/character/fps_controller.h"
 #include "game/character/human_character.h"
+#include "game/character/mobile_controller.h"
+#include "game/character/mouse_lock.h"
 #include "game/character/player_input_controller.h"
 #include "game/content/builders.h"
 #include "game/core/game_manager.h"
@@ -168,6 +170,31 @@ TEST(InputController, WithIsMobileThePadIsLeftToTheMobileScheme) {
   m.tapButton(6);
   m.stepFrames(2);
   EXPECT_EQ(m.player()->MovementIndex.get(), 0);
+}
+
+TEST(InputController, TheMobileSchemeDrivesTheControllerFromTheNamedAxesAndButtons) {
+  Controls m;
+  WorldScope s(m.world());
+  Valkor& v = Valkor::of(m.world());
+  v.IsMobile = true;
+  PlayerHUDCanvas* hud = v.Hud.get();
+  // The shipped HUD has the mobile controls; the test content's does not.
+  SceneObject* controls = m.world().createObject("MobileController", &hud->object());
+  SceneObject* stick = m.world().createObject("Stick", controls);
+  controls->addComponent<MobileController>();
+  controls->setActive(false);
+  hud->MobileController = controls;
+  m.stepFrames(3);  // switched on by the HUD, started, then the pointer lock sees mobile control
+  EXPECT_TRUE(hud->MobileController->activeSelf()) << "on while the controls are";
+  EXPECT_TRUE(stick->activeSelf());
+  EXPECT_TRUE(MouseLock::of(m.world()).IsMobileControl);
+  EXPECT_FALSE(MouseLock::of(m.world()).MouseLocked) << "mobile control keeps the pointer free";
+  HumanCharacter* p = m.player();
+  vec3 start = p->transform().position();
+  Input::of(m.world()).setAxis("Vertical", 1);
+  m.stepFrames(60);
+  EXPECT_GT(distance(p->transform().position(), start), 2.f);
+  Input::of(m.world()).setAxis("Vertical", 0);
 }
 
 TEST(InputController, OutPlaneShowsTheTipAndSendsTheTutorialEventOncePerProfile) {
