@@ -48,19 +48,22 @@ void addGroundAndObstacles(World& w, const Built& built);
 void addAirplaneSpawner(World& w, const Built& built);
 // netgame_builder.cpp
 void buildConnectorTemplate(World& w, Built& built);
+void buildLobbyPlayerTemplate(World& w, Built& built);
 void addPlayerManager(World& w, const Built& built);
 void addPlayerSpawners(World& w, const Built& built);
 // match_builder.cpp
 void buildControllerTemplates(World& w, Built& built);
 void addValkorManager(World& w, const Built& built);
 void addCentreOfBattle(World& w, const Built& built);
+void addTeamChoice(World& w, const Built& built);
+void addSpawnMenu(World& w, const Built& built);
 // ui_builder.cpp
 void addHud(World& w, const Built& built);
 
 inline constexpr TemplateStep kTemplateSteps[] = {
     {"characters", buildCharacterTemplates},   {"bots", buildBotTemplates},
     {"plane and zones", buildPlaneAndZoneTemplates}, {"connector", buildConnectorTemplate},
-    {"match controllers", buildControllerTemplates},
+    {"lobby player", buildLobbyPlayerTemplate},   {"match controllers", buildControllerTemplates},
 };
 
 inline constexpr SceneStep kLobbySteps[] = {
@@ -73,6 +76,16 @@ inline constexpr SceneStep kBattleSteps[] = {
     {"ground and obstacles", addGroundAndObstacles}, {"plane spawner", addAirplaneSpawner},
     {"bot spawner", addEnemySpawner},       {"centre of battle", addCentreOfBattle},
     {"player spawners", addPlayerSpawners},
+};
+
+// The team deathmatch, deathmatch and sandbox levels: the battle's scene without the plane, with
+// the spawn menu. The deathmatch level adds the team choice (addTeamChoice) after these.
+inline constexpr SceneStep kModeSteps[] = {
+    {"registry", addValkorManager},         {"player manager", addPlayerManager},
+    {"bot manager", addAIManager},          {"hud", addHud},
+    {"ground and obstacles", addGroundAndObstacles}, {"bot spawner", addEnemySpawner},
+    {"centre of battle", addCentreOfBattle}, {"player spawners", addPlayerSpawners},
+    {"spawn menu", addSpawnMenu},
 };
 
 }  // namespace valkor::content

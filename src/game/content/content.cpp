@@ -11,6 +11,7 @@
 #include "game/frontend/character_manager.h"
 #include "game/frontend/player_save.h"
 #include "game/netgame/game_network.h"
+#include "game/netgame/level_manager.h"
 #include "game/sdk/call_ads_mgr.h"
 #include "game/sdk/unity_call_sdk.h"
 
@@ -73,6 +74,18 @@ std::string presetKey(ModelState m) {
 }
 
 std::string controllerTemplate(ModelState m) { return "BattleRoyaleGamePlay." + presetKey(m); }
+
+std::vector<LevelData> defaultLevels() {
+  std::vector<LevelData> out;
+  const char* names[6] = {"Classic mode easy", "Classic mode ordinary", "Classic mode difficult",
+                          "Rozi Riverez mode easy", "Rozi Riverez mode ordinary", "Rozi Riverez mode difficult"};
+  for (int m = 0; m < 6; ++m)
+    out.push_back({names[m], "Battle royale", kBattleScene, controllerTemplate(static_cast<ModelState>(m)), 0, false});
+  out.push_back({"Team deathmatch", "Two teams respawn at their own spawn points", "tdm", kTdmTemplate, 2, false});
+  out.push_back({"Deathmatch", "Pick a team at every respawn", "dm", kSandboxTemplate, 1, true});
+  out.push_back({"Sandbox", "No rules: roam and respawn", "sandbox", kSandboxTemplate, 1, false});
+  return out;
+}
 
 bool load(const std::string& dataDir, ContentData& out, std::string& error) {
   ContentData d;
@@ -182,6 +195,27 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
     for (auto& o : j.at("objects")) d.hud.objects.emplace_back(o.at("name").get<std::string>(), o.at("active").get<bool>());
     return {};
   });
+  d.levels = defaultLevels();
+  if (ok && std::ifstream(dataDir + "/levels.json")) {
+    ok = parseFile(dataDir + "/levels.json", error, [&](const json& j) -> std::string {
+      std::vector<LevelData> levels;
+      for (auto& l : j.at("levels")) {
+        LevelData ld;
+        ld.name = l.at("LevelName").get<std::string>();
+        ld.detail = l.value("Detail", std::string());
+        ld.scene = l.at("SceneName").get<std::string>();
+        ld.controller = l.at("GamePlayObject").get<std::string>();
+        ld.type = l.value("Type", 0);
+        ld.teamChoice = l.value("TeamChoice", false);
+        if (ld.scene.empty() || ld.scene == kLobbyScene) return ld.name + ": a level needs a scene of its own";
+        if (ld.type < 0 || ld.type > 2) return ld.name + ": Type must be 0, 1 or 2";
+        levels.push_back(std::move(ld));
+      }
+      if (levels.empty()) return "no levels";
+      d.levels = std::move(levels);
+      return {};
+    });
+  }
   if (ok) out = std::move(d);
   return ok;
 }
@@ -210,11 +244,20 @@ ContentData minimal() {
   for (const char* o : {"Canvas", "MiniMap", "packageBtn", "MoveBtn", "allButtons", "fireBtn", "outPlanebtn",
                         "allButtonsTip", "luckgift", "weaponAD", "gifttip", "bulletPanel"})
     d.hud.objects.emplace_back(o, true);
+  d.levels = defaultLevels();
   return d;
 }
 
+namespace {
+// The levels of the last install, for the level manager the services carry.
+struct InstalledLevels {
+  std::vector<LevelData> levels;
+};
+}  // namespace
+
 void install(World& w, const ContentData& data) {
   WorldScope scope(w);
+  w.state<InstalledLevels>().levels = data.levels;
   auto built = std::make_shared<Built>();
   built->data = data;
   for (const TemplateStep& step : kTemplateSteps) step.build(w, *built);
@@ -224,6 +267,15 @@ void install(World& w, const ContentData& data) {
   w.registerScene(kBattleScene, [built](World& world) {
     for (const SceneStep& step : kBattleSteps) step.build(world, *built);
   });
+  for (const LevelData& level : data.levels) {
+    if (level.scene == kBattleScene || w.hasScene(level.scene)) continue;
+    bool teamChoice = false;
+    for (const LevelData& l : data.levels) teamChoice = teamChoice || (l.scene == level.scene && l.teamChoice);
+    w.registerScene(level.scene, [built, teamChoice](World& world) {
+      for (const SceneStep& step : kModeSteps) step.build(world, *built);
+      if (teamChoice) addTeamChoice(world, *built);
+    });
+  }
 }
 
 void createServices(World& w) {
@@ -237,9 +289,20 @@ void createServices(World& w) {
   service("GameManager")->addComponent<GameManager>();
   auto* net = service("GameNetwork")->addComponent<GameNetwork>();
   net->PlayerConnectorTemplate = w.findTemplate(kConnectorTemplate);
+  net->LobbyPlayerTemplate = w.findTemplate(kLobbyPlayerTemplate);
   auto* roster = service("CharacterManager")->addComponent<CharacterManager>();
   roster->CharacterPresets.push_back({w.findTemplate(kPlayerTemplate), "", "Player", ""});
   service("PlayerSave")->addComponent<PlayerSave>();
+  auto* levels = service("LevelManager")->addComponent<LevelManager>();
+  for (const LevelData& l : w.state<InstalledLevels>().levels) {
+    LevelPreset p;
+    p.LevelName = l.name;
+    p.Detail = l.detail;
+    p.SceneName = l.scene;
+    p.GamePlayObject = w.findTemplate(l.controller);
+    p.Type = static_cast<LevelType>(l.type);
+    levels->LevelPresets.push_back(std::move(p));
+  }
   service("UnityCallSDK")->addComponent<UnityCallSDK>();
   service("CallAdsMgr")->addComponent<CallAdsMgr>();
 }

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "game/content/builders.h"
+#include "game/netgame/network_lobby_player.h"
 #include "game/netgame/player_connector.h"
 #include "game/netgame/player_manager.h"
 #include "game/netgame/player_spawner.h"
@@ -11,6 +12,12 @@ void buildConnectorTemplate(World& w, Built&) {
   SceneObject* connector = w.createTemplate(kConnectorTemplate);
   connector->addComponent<NetIdentity>();
   connector->addComponent<PlayerConnector>();
+}
+
+void buildLobbyPlayerTemplate(World& w, Built&) {
+  SceneObject* entry = w.createTemplate(kLobbyPlayerTemplate);
+  entry->addComponent<NetIdentity>();
+  entry->addComponent<NetworkLobbyPlayer>();
 }
 
 void addPlayerManager(World& w, const Built&) { w.createObject("PlayerManager")->addComponent<PlayerManager>(); }

@@ -24,6 +24,8 @@ struct SessionOptions {
   std::shared_ptr<Prefs> prefs;          // default: in memory
   std::shared_ptr<PluginBridge> plugin;  // default: answers nothing
   bool headlessPlayer = true;            // let HeadlessPlayer answer the screens
+  int level = -1;                        // a level index to host; -1: the battle of `mode`
+  uint8_t team = 1;                      // the team the player picks where the level has teams
 };
 
 class Session {
@@ -48,6 +50,7 @@ class Session {
  private:
   SessionOptions options_;
   std::unique_ptr<World> world_;
+  std::string scene_;  // the scene the battle plays in
 };
 
 }  // namespace valkor
