@@ -6,6 +6,7 @@
 #include "engine/utf8.h"
 #include "game/session/session.h"
 #include "game/match/network_gameplay_manager.h"
+#include "game/netgame/game_network.h"
 #include "net/enet_transport.h"
 #include "net/network_manager.h"
 #include "platform_options.h"
@@ -20,6 +21,7 @@ struct JoinArgs {
   std::string address;
   double connectSeconds = 10;
   double maxSeconds = 3600;
+  double readyAfter = 0;
   bool verbose = false;
   std::string dataDir;
   PlatformOptions platform;
@@ -58,6 +60,10 @@ int runJoin(const JoinArgs& a) {
   TimelinePrinter printer(w, stdout, a.verbose);
   observeOnTimeline(*plugin, w);
   RunLoop loop(w, true);
+  {
+    WorldScope scope(w);
+    if (GameNetwork* gn = w.findObjectOfType<GameNetwork>()) gn->ReadyAfter = a.readyAfter;
+  }
   session.join(std::move(transport));
   NetworkManager& net = NetworkManager::of(w);
 
@@ -95,6 +101,9 @@ void addJoinCommand(CLI::App& app, int& exitCode) {
       ->check(seconds(false))
       ->capture_default_str();
   cmd->add_option("--max-seconds", args->maxSeconds, "leave after this many seconds")->check(seconds(false))->capture_default_str();
+  cmd->add_option("--ready-after", args->readyAfter, "in a lobby, mark this player ready after this many seconds")
+      ->check(seconds(true))
+      ->capture_default_str();
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
   args->platform.add(*cmd, false, "none");
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();

@@ -76,6 +76,7 @@ void DedicatedManager::hostServerEntry() {
   SceneObject* o = world().createObject("ServerLobbyPlayer");
   auto* entry = o->addComponent<NetworkLobbyPlayer>();
   entry->isServerEntry = true;
+  entry->readyToBegin = true;
   entry->entry.playerName = ServerName;
   CurrentPlayerLobby = entry;
 }
@@ -86,6 +87,10 @@ void DedicatedManager::onFrame() {
     matchStep();
   else
     lobbyStep();
+}
+
+void DedicatedManager::onLateFrame() {
+  if (world().time().timeScale != 1) world().time().timeScale = 1;
 }
 
 void DedicatedManager::matchStep() {

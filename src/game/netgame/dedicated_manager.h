@@ -49,6 +49,9 @@ class DedicatedManager : public Component {
   void onCreate() override;
   void onStart() override;
   void onFrame() override;
+  // A dedicated server never pauses its game time: a screen that paused it (an offer, a result
+  // panel of nobody's) is undone within the same frame.
+  void onLateFrame() override;
   void onDestroy() override;
 
   void StartDedicated();

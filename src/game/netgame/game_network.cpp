@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "game/core/timeline.h"
 #include "game/core/valkor.h"
 #include "game/character/character_system.h"
 #include "game/match/players_manager.h"
@@ -23,6 +24,7 @@ void GameNetwork::onCreate() {
   n.onServerSceneChanged = [this](const std::string& s) { OnServerSceneChanged(s); };
   n.onServerAddPlayer = [this](NetConnection& c) { OnServerAddPlayer(c); };
   n.onServerDisconnect = [this](NetConnection& c) { OnServerDisconnect(c); };
+  n.onClientDisconnect = [this](const std::string& reason) { OnClientDisconnect(reason); };
 }
 
 void GameNetwork::onDestroy() {
@@ -30,6 +32,7 @@ void GameNetwork::onDestroy() {
     n->onServerSceneChanged = nullptr;
     n->onServerAddPlayer = nullptr;
     n->onServerDisconnect = nullptr;
+    n->onClientDisconnect = nullptr;
   }
 }
 
@@ -216,6 +219,13 @@ void GameNetwork::OnServerSceneChanged(const std::string& scene) {
   if (gm && gm->IsAutoSpawn)
     for (const PlayerSpawnInfo& p : playerWaitingSpawn)
       RequestSpawnPlayerObject(vec3::zero(), 0, p.UserID, p.PlayerName, p.CharacterIndex, p.CharacterKey, p.PlayerTeam, 0);
+}
+
+// A client whose server went (closed cleanly with a reason, or lost) leaves the match with a notice
+// instead of staying in a frozen copy of it.
+void GameNetwork::OnClientDisconnect(const std::string& reason) {
+  timeline(world(), "notice", quote(reason.empty() ? std::string("connection to the server lost") : reason));
+  if (GameManager* gm = Valkor::of(world()).gameManager.get()) gm->IsPlaying = false;
 }
 
 void GameNetwork::OnServerLobbyPlayer(NetConnection& conn) {

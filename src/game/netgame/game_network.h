@@ -92,6 +92,7 @@ class GameNetwork : public Component {
   void OnServerAddPlayer(NetConnection& conn);
   void OnServerDisconnect(NetConnection& conn);
   void OnServerLobbyPlayer(NetConnection& conn);
+  void OnClientDisconnect(const std::string& reason);
   std::string hostedScene_;
   double countdownEnd_ = -1;  // real time the forced start loads the level, -1 none
 };
