@@ -80,7 +80,10 @@ bool GameNetwork::SetHostedLevel(int levelindex) {
   ServerLog::write(world(), "Host Map :: " + level->LevelName);
   hostedScene_ = level->SceneName;
   NetworkGamePlay = level->GamePlayObject;
-  if (GameManager* gm = Valkor::of(world()).gameManager.get())
+  GameManager* gm = Valkor::of(world()).gameManager.get();
+  // The battle-royale levels are the six presets, in the order of the mode-and-difficulty states.
+  if (gm && level->Type == LevelType::BattleRoyale && levelindex < 6) gm->modelstate = static_cast<ModelState>(levelindex);
+  if (gm)
     if (level->GamePlayObject)
       if (auto* c = level->GamePlayObject->getComponent<NetworkGameplayManager>()) gm->IsAutoSpawn = c->AutoSpawn;
   return true;

@@ -61,7 +61,10 @@ bool Session::host(std::unique_ptr<Transport> listener, bool lobbyFirst) {
     if (!level || !level->GamePlayObject) return false;
     net->NetworkGamePlay = level->GamePlayObject;
     scene_ = level->SceneName;
-    if (level->Type != LevelType::BattleRoyale) team = options_.team;
+    if (level->Type != LevelType::BattleRoyale) {
+      team = options_.team;
+      if (GameManager* gm = v.gameManager.get()) gm->Team = std::to_string(team);
+    }
   }
   // The single-player lobby: one entry, the local player.
   GameManager* gm = v.gameManager.get();
