@@ -179,6 +179,7 @@ int runServer(const ServerArgs& a) {
     if (orchestrated) {
       orchestrator = host->addComponent<OrchestratorLink>();
       orchestrator->BaseUrl = sidecarUrl();
+      orchestrator->ReadyTimeout = static_cast<float>(settings.number("OrchestratorReadySeconds"));
     }
   }
 

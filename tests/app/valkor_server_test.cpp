@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/http_server.h"
 #include "support/temp_dir.h"
 
 namespace valkor {
@@ -146,6 +147,49 @@ TEST(ValkorServer, ASigtermMidMatchEndsEveryClientsMatchWithServerClosing) {
     EXPECT_TRUE(has(*c, "ended: server closing")) << c->output();
   }
   EXPECT_TRUE(has(*server.process, "] server server closing")) << server.process->output();
+}
+
+// The child inherits the sidecar's port from the environment, as under the orchestrator.
+struct SidecarPort {
+  explicit SidecarPort(int port) { ::setenv("AGONES_SDK_HTTP_PORT", std::to_string(port).c_str(), 1); }
+  ~SidecarPort() { ::unsetenv("AGONES_SDK_HTTP_PORT"); }
+};
+
+TEST(ValkorServer, UnderTheOrchestratorOneMatchIsPlayedAndEveryStepReported) {
+  test::LocalHttpServer sidecar;
+  for (const char* path : {"/ready", "/health", "/shutdown"}) sidecar.serve(path, "{}", "application/json");
+  sidecar.serve("/gameserver",
+                R"({"objectMeta": {"labels": {"valkor/min-players": "0", "valkor/level": "2"}}, "status": {"state": "Allocated"}})",
+                "application/json");
+  SidecarPort env(sidecar.port());
+  test::TempDir dir;
+  writeSmallData(dir.path());
+  test::ChildProcess server({kBin, "server", "--orchestrator", "agones", "--data", dir.path().string(), "--listen",
+                             "127.0.0.1:0", "--set", "BotNumber=3", "--set", "DisconnectTime=0", "--set", "RestartTime=0"});
+  EXPECT_EQ(server.wait(60), 0) << server.output();
+  EXPECT_TRUE(has(server, "] server Allocated")) << server.output();
+  EXPECT_TRUE(has(server, "match 1: winner")) << server.output();
+  EXPECT_TRUE(has(server, "matches: 1")) << server.output();
+  auto r = sidecar.requests();
+  ASSERT_GE(r.size(), 4u);
+  EXPECT_EQ(r.front(), "POST /ready");
+  EXPECT_EQ(r.back(), "POST /shutdown");
+  EXPECT_NE(std::find(r.begin(), r.end(), "POST /health"), r.end());
+  EXPECT_NE(std::find(r.begin(), r.end(), "/gameserver"), r.end());
+}
+
+TEST(ValkorServer, UnderTheOrchestratorASilentSidecarEndsTheServerWithCodeOne) {
+  int port = 0;
+  {
+    test::LocalHttpServer gone;
+    port = gone.port();
+  }
+  SidecarPort env(port);
+  test::TempDir dir;
+  writeSmallData(dir.path());
+  test::ChildProcess server({kBin, "server", "--orchestrator", "agones", "--data", dir.path().string(), "--listen",
+                             "127.0.0.1:0", "--set", "OrchestratorReadySeconds=2"});
+  EXPECT_EQ(server.wait(30), 1) << server.output();
 }
 
 TEST(ValkorServer, SettingsAreCheckedAndListedByHelp) {

@@ -39,6 +39,8 @@ const std::vector<ServerSetting>& serverSettingTable() {
       {"StartCountdown", Kind::Float, "s", "3", 0, 60, "seconds of the forced start countdown"},
       {"MaxConnections", Kind::Int, "connections", "32", 1, 4095, "most clients connected at once"},
       {"Matches", Kind::Int, "matches", "0", 0, 1000000, "stop after this many matches (0: no limit)"},
+      {"OrchestratorReadySeconds", Kind::Float, "s", "30", 1, 600,
+       "with an orchestrator: how long the ready call is retried while its sidecar starts"},
       {"TraceSeconds", Kind::Float, "s", "10", 0, 3600, "seconds between traffic lines (0: none)"},
       {"LogScreenHeight", Kind::Int, "px", "600", 20, 100000, "height of the server log's screen"},
       {"LogLineSize", Kind::Float, "px", "20", -1000, 1000, "height of one server log line (0 or less: 20)"},

@@ -9,6 +9,7 @@
 #include "game/bots/enemy_spawner.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/netgame/player_spawner.h"
+#include "game/netgame/server_settings.h"
 #include "platform/desktop_plugin.h"
 #include "game/character/human_character.h"
 #include "support/temp_dir.h"
@@ -119,6 +120,34 @@ TEST(Content, AMalformedFileIsAClearErrorAndNothingIsLoaded) {
   std::string error;
   EXPECT_FALSE(content::load("/nonexistent-valkor-data", d, error));
   EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace valkor
+
+namespace valkor {
+namespace {
+
+TEST(Content, ShippedLevelsAndServerSettingsLoad) {
+  ContentData d;
+  std::string error;
+  ASSERT_TRUE(content::load(kData, d, error)) << error;
+  ASSERT_EQ(d.levels.size(), 9u);
+  test::TestWorld tw;
+  content::install(tw.world(), d);
+  for (size_t i = 0; i < d.levels.size(); ++i) {
+    const LevelData& l = d.levels[i];
+    EXPECT_NE(tw->findTemplate(l.controller), nullptr) << l.name;
+    EXPECT_TRUE(tw->hasScene(l.scene)) << l.name;
+    if (i < 6) EXPECT_EQ(l.controller, content::controllerTemplate(static_cast<ModelState>(i))) << "presets by mode state";
+  }
+  EXPECT_EQ(d.levels[content::kTdmLevel].controller, content::kTdmTemplate);
+  EXPECT_TRUE(d.levels[content::kDmLevel].teamChoice);
+  // Team deathmatch sends team B to spawn point 1.
+  EXPECT_GE(d.map.playerSpawns.size(), 2u);
+
+  ServerSettings s;
+  EXPECT_TRUE(s.loadFile(kData + "/server.json", error)) << error;
 }
 
 }  // namespace
