@@ -1,6 +1,7 @@
 #include "game/session/headless_player.h"
 
 #include "game/core/valkor.h"
+#include "game/match/battle_royale_game_play.h"
 #include "game/match/death_match_mod.h"
 #include "game/match/tdm_game_play.h"
 #include "game/ui/player_hud_canvas.h"
@@ -12,7 +13,10 @@ void HeadlessPlayer::onCreate() { world().dontDestroyOnLoad(&object()); }
 // The spawn menu of team deathmatch, or the two team buttons of deathmatch, while the player has
 // no living character: the player's team is picked after the reaction time.
 void HeadlessPlayer::answerTeamMenu(double now) {
-  auto* tdm = dynamic_cast<TDMGamePlay*>(Valkor::of(world()).NetworkGameplay.get());
+  NetworkGameplayManager* match = Valkor::of(world()).NetworkGameplay.get();
+  // Battle royale has no team menus: its frames skip the search for them.
+  if (!match || dynamic_cast<BattleRoyaleGamePlay*>(match)) return;
+  auto* tdm = dynamic_cast<TDMGamePlay*>(match);
   DeathMatchMod* dm = world().findObjectOfType<DeathMatchMod>();
   bool shown = (tdm && tdm->GUISpawnMenu && tdm->GUISpawnMenu->activeSelf()) || (dm && dm->buttonsShown());
   if (!shown) {

@@ -103,6 +103,10 @@ TEST(Content, AMalformedFileIsAClearErrorAndNothingIsLoaded) {
       {"bots.json", R"({"bots": [{"template": "B", "HPmax": 900}]})", "HPmax must be 1..255"},
       {"world.json", R"({"plane": {"seats": 0, "speed": 1, "ejectDistance": 1, "flyDistance": 2}})", "seats"},
       {"hud.json", R"([])", "hud.json"},
+      {"levels.json", R"({"levels": []})", "no levels"},
+      {"levels.json", R"({"levels": [{"LevelName": "L", "SceneName": "lobby", "GamePlayObject": "X"}]})", "a scene of its own"},
+      {"levels.json", R"({"levels": [{"LevelName": "L", "SceneName": "s", "GamePlayObject": "X", "Type": 7}]})", "Type"},
+      {"levels.json", R"({"levels": [{"LevelName": "L"}]})", "levels.json"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;

@@ -14,6 +14,7 @@
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
 #include "game/match/network_gameplay_manager.h"
+#include "game/netgame/connecting_event.h"
 #include "game/netgame/connection_info.h"
 #include "game/netgame/dedicated_manager.h"
 #include "game/netgame/game_network.h"
@@ -367,6 +368,35 @@ TEST(ConnectionInfo, FormFieldsReachTheNetworkServiceAndBadPortsAreRefused) {
   EXPECT_EQ(pw->text(), "******");
   EXPECT_EQ(name->text(), "Arena");
   EXPECT_EQ(net->hostPassword, "sesame");
+}
+
+}  // namespace
+}  // namespace valkor
+
+namespace valkor {
+namespace {
+
+TEST(ConnectingEvent, SaysConnectingThenTimesOutAndHidesItsPicture) {
+  Served s;
+  World& w = s.server.world();
+  WorldScope scope(w);
+  SceneObject* picture = w.createObject("Preloading");
+  picture->setActive(false);
+  SceneObject* o = w.createObject("Connecting");
+  o->setActive(false);
+  auto* e = o->addComponent<ConnectingEvent>();
+  auto* text = w.createObject("TextInfo")->addComponent<Text>();
+  e->TextInfo = text;
+  e->Preloading = picture;
+  e->Timeout = 2;
+  o->setActive(true);
+  EXPECT_EQ(text->text(), "Connecting to server");
+  EXPECT_TRUE(picture->activeSelf());
+  s.stepSeconds(1.5);
+  EXPECT_EQ(text->text(), "Connecting to server");
+  s.stepSeconds(1);
+  EXPECT_EQ(text->text(), "Connecting Time out");
+  EXPECT_FALSE(picture->activeSelf());
 }
 
 }  // namespace
