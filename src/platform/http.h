@@ -33,7 +33,7 @@ struct HttpRequest {
   double timeoutSeconds = kDefaultTimeout;
   // "GET" or "POST"; a POST sends `body` with `contentType`. Any other method is refused.
   std::string method = "GET";
-  std::string body;
+  std::string body{};
   std::string contentType = "application/json";
 };
 

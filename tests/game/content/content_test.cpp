@@ -143,7 +143,9 @@ TEST(Content, ShippedLevelsAndServerSettingsLoad) {
     const LevelData& l = d.levels[i];
     EXPECT_NE(tw->findTemplate(l.controller), nullptr) << l.name;
     EXPECT_TRUE(tw->hasScene(l.scene)) << l.name;
-    if (i < 6) EXPECT_EQ(l.controller, content::controllerTemplate(static_cast<ModelState>(i))) << "presets by mode state";
+    if (i < 6) {
+      EXPECT_EQ(l.controller, content::controllerTemplate(static_cast<ModelState>(i))) << "presets by mode state";
+    }
   }
   EXPECT_EQ(d.levels[content::kTdmLevel].controller, content::kTdmTemplate);
   EXPECT_TRUE(d.levels[content::kDmLevel].teamChoice);

@@ -286,7 +286,9 @@ TEST(ServerLog, KeepsAsManyLinesAsTheScreenHoldsAndShowsTheTrafficLine) {
   for (int i = 1; i <= 40; ++i) {
     log.Log("line " + std::to_string(i));
     ASSERT_LE(log.myLogQueue.size(), 28u) << "after line " << i;
-    if (i == 29) EXPECT_EQ(std::count(log.log.begin(), log.log.end(), '\n'), 29) << "the text just built";
+    if (i == 29) {
+      EXPECT_EQ(std::count(log.log.begin(), log.log.end(), '\n'), 29) << "the text just built";
+    }
   }
   EXPECT_EQ(log.myLogQueue.front(), "line 13");
   EXPECT_EQ(log.myLogQueue.back(), "line 40");
