@@ -202,6 +202,16 @@ TEST(ValkorServer, SettingsAreCheckedAndListedByHelp) {
   EXPECT_EQ(bad.wait(10), 2) << bad.output();
   test::ChildProcess badListen({kBin, "server", "--listen", "127.0.0.1:99999", "--max-seconds", "1"});
   EXPECT_EQ(badListen.wait(10), 2) << badListen.output();
+  ::setenv("VALKOR_SERVER_RESTARTTIME", "soon", 1);
+  test::ChildProcess badEnv({kBin, "server", "--max-seconds", "1"});
+  EXPECT_EQ(badEnv.wait(10), 2) << badEnv.output();
+  ::unsetenv("VALKOR_SERVER_RESTARTTIME");
+  // A flag overrides the environment: the server runs (and stops at its time limit).
+  ::setenv("VALKOR_SERVER_LISTEN", "not an address", 1);
+  test::ChildProcess flagWins({kBin, "server", "--listen", "127.0.0.1:0", "--max-seconds", "1"});
+  EXPECT_EQ(flagWins.wait(15), 0) << flagWins.output();
+  EXPECT_TRUE(has(flagWins, "listening 127.0.0.1:")) << flagWins.output();
+  ::unsetenv("VALKOR_SERVER_LISTEN");
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ std::string parseValue(const ServerSetting& s, std::string_view text, double& nu
       long long v = 0;
       auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
       if (text.empty() || ec != std::errc() || p != text.data() + text.size()) return "wants a whole number";
-      if (v < s.min || v > s.max) return fmt::format("wants {:g} to {:g}", s.min, s.max);
+      if (v < s.min || v > s.max) return fmt::format("wants {:.0f} to {:.0f}", s.min, s.max);
       number = static_cast<double>(v);
       return {};
     }
@@ -194,7 +194,8 @@ std::string ServerSettings::helpText() {
   std::string out;
   for (const ServerSetting& s : serverSettingTable()) {
     std::string bounds;
-    if (s.kind == Kind::Int || s.kind == Kind::Float) bounds = fmt::format(", {:g} to {:g}", s.min, s.max);
+    if (s.kind == Kind::Int) bounds = fmt::format(", {:.0f} to {:.0f}", s.min, s.max);
+    if (s.kind == Kind::Float) bounds = fmt::format(", {:g} to {:g}", s.min, s.max);
     if (s.kind == Kind::Bool) bounds = ", true or false";
     std::string unit = *s.unit ? fmt::format(" ({})", s.unit) : std::string();
     out += fmt::format("  {}{}: default \"{}\"{}; ${}\n      {}\n", s.name, unit, s.defaultValue, bounds,
