@@ -99,6 +99,8 @@ bool GameNetwork::HostGame(int levelindex, bool online) {
   std::unique_ptr<Transport> listener;
   if (listenerFactory) {
     listener = listenerFactory(error);
+  } else if (networkPort < 0 || networkPort > 65535) {
+    error = fmt::format("the port {} lies outside 0-65535", networkPort);
   } else {
     Address at;
     at.host = networkAddress;

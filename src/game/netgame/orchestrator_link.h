@@ -40,11 +40,13 @@ class OrchestratorLink : public Component {
 
   // Asks for the shutdown now (the server is going).
   void Shutdown();
+  // Reads the sidecar's game server record (outside text): once its state is "Allocated" the
+  // allocation's labels are applied and `allocated` is set. Anything else changes nothing.
+  void readAllocation(const std::string& body);
 
  private:
   double now() const { return world().time().realtimeSinceStartup; }
   std::shared_ptr<HttpTransfer> post(const std::string& path, float timeout);
-  void readAllocation(const std::string& body);
 
   double firstReady_ = -1;
   double nextReady_ = 0;

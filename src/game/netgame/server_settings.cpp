@@ -126,7 +126,11 @@ bool ServerSettings::loadFile(const std::string& path, std::string& error) {
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
+  return loadText(ss.str(), path, error);
+}
+
+bool ServerSettings::loadText(const std::string& text, const std::string& path, std::string& error) {
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
     error = path + " is not a JSON object";
     return false;

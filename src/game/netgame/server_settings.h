@@ -42,6 +42,8 @@ class ServerSettings {
   // A JSON object of settings; unknown names and bad values are refused. Nothing is changed
   // when any entry is bad.
   bool loadFile(const std::string& path, std::string& error);
+  // The same for the text of such a file; `origin` names it in messages.
+  bool loadText(const std::string& text, const std::string& origin, std::string& error);
   // VALKOR_SERVER_<NAME> for every setting; `getenv` answers null for an unset variable.
   bool loadEnvironment(const std::function<const char*(const char*)>& getenv, std::string& error);
 
