@@ -10,6 +10,7 @@ namespace valkor {
 
 void addMatchCommand(CLI::App& app, int& exitCode);
 void addJoinCommand(CLI::App& app, int& exitCode);
+void addServerCommand(CLI::App& app, int& exitCode);
 void addProfileCommand(CLI::App& app, int& exitCode);
 void addReplayCommand(CLI::App& app, int& exitCode);
 void addReportCommand(CLI::App& app, int& exitCode);

@@ -6,6 +6,7 @@
 #include "engine/utf8.h"
 #include "game/session/session.h"
 #include "game/match/network_gameplay_manager.h"
+#include "game/netgame/game_network.h"
 #include "net/enet_transport.h"
 #include "net/network_manager.h"
 #include "pilot.h"
@@ -22,6 +23,7 @@ struct JoinArgs {
   std::string address;
   double connectSeconds = 10;
   double maxSeconds = 3600;
+  double readyAfter = 0;
   bool verbose = false;
   std::string dataDir;
   std::string record;
@@ -73,6 +75,10 @@ int runJoin(const JoinArgs& a) {
   TimelinePrinter printer(w, stdout, a.verbose);
   observeOnTimeline(*plugin, w, recorder);
   RunLoop loop(w, true);
+  {
+    WorldScope scope(w);
+    if (GameNetwork* gn = w.findObjectOfType<GameNetwork>()) gn->ReadyAfter = a.readyAfter;
+  }
   PilotRun pilot(w, a.pilot, 0, content::kBattleScene, [&printer](const std::string& l) { printer.summary(l); });
   if (!pilot.start(error)) {
     std::fprintf(stderr, "valkor join: %s\n", error.c_str());
@@ -125,6 +131,9 @@ void addJoinCommand(CLI::App& app, int& exitCode) {
       ->check(seconds(false))
       ->capture_default_str();
   cmd->add_option("--max-seconds", args->maxSeconds, "leave after this many seconds")->check(seconds(false))->capture_default_str();
+  cmd->add_option("--ready-after", args->readyAfter, "in a lobby, mark this player ready after this many seconds")
+      ->check(seconds(true))
+      ->capture_default_str();
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
   args->pilot.add(*cmd, false);
   cmd->add_option("--record", args->record, "record every frame this client takes in to FILE (see valkor replay)");

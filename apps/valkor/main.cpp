@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   valkor::addMatchCommand(app, exitCode);
   valkor::addJoinCommand(app, exitCode);
+  valkor::addServerCommand(app, exitCode);
   valkor::addProfileCommand(app, exitCode);
   valkor::addReplayCommand(app, exitCode);
   valkor::addReportCommand(app, exitCode);

@@ -12,6 +12,7 @@
 #include "game/core/game_manager.h"
 #include "game/core/valkor.h"
 #include "game/hud/hud_state.h"
+#include "game/match/player_data.h"
 #include "game/match/players_manager.h"
 #include "game/ui/player_hud_canvas.h"
 #include "game/match/battle_royale_game_play.h"
@@ -41,6 +42,7 @@ constexpr int kMaxListenPeers = 32;
 
 struct MatchArgs {
   std::string mode = "classic";
+  std::string team = "a";
   std::string difficulty = "easy";
   int players = 20;
   uint64_t seed = 1;
@@ -61,8 +63,18 @@ struct MatchArgs {
   int viewers = SpectatorServer::kDefaultViewers;
 };
 
+// The levels of the modes beside battle royale, by --mode.
+int modeLevel(const std::string& mode) {
+  if (mode == "tdm") return content::kTdmLevel;
+  if (mode == "dm") return content::kDmLevel;
+  if (mode == "sandbox") return content::kSandboxLevel;
+  return -1;
+}
+
 int runMatch(const MatchArgs& a) {
-  auto mode = modelStateFrom(a.mode, a.difficulty);
+  int level = modeLevel(a.mode);
+  // The other modes keep the difficulty's per-hit cap of the classic mode.
+  auto mode = modelStateFrom(level >= 0 ? "classic" : a.mode, a.difficulty);
   if (!mode) {
     std::fprintf(stderr, "valkor match: unknown mode or difficulty\n");
     return 2;
@@ -113,6 +125,8 @@ int runMatch(const MatchArgs& a) {
   so.mode = *mode;
   so.players = a.players;
   so.seed = a.seed;
+  so.level = level;
+  so.team = a.team == "b" ? 2 : 1;
   so.realtime = a.realtime || listenAt.has_value() || spectator != nullptr;
   std::shared_ptr<DesktopPlugin> plugin;
   if (!a.platform.open(a.dataDir, so.prefs, plugin, error)) {
@@ -263,6 +277,10 @@ int runMatch(const MatchArgs& a) {
   if (!so.realtime && wall > 0)
     printer.summary(fmt::format("speed: {:.0f}x real time ({:.3f} s)", simulated / wall, wall));
   if (c && c->playersManager) printer.summary("players: " + c->playersManager->PlayersData.get());
+  // The modes without a winner end at the time limit with their score table.
+  if (level >= 0 && c && c->playersManager)
+    for (const PlayerData& p : c->playersManager->PlayerList)
+      printer.summary(fmt::format("score: {} team {} kills {} deaths {}", quote(p.Name), quote(p.Team), p.Score, p.Dead));
   for (const Placing& p : placings) printer.summary(fmt::format("placing: {} {} {:.2f}", p.rank, quote(p.name), p.time));
   if (!winner.empty()) printer.summary("winner: " + winner);
   printer.summary("digest: " + printer.digest());
@@ -277,7 +295,12 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
   auto args = std::make_shared<MatchArgs>();
   args->dataDir = defaultDataDir();
   CLI::App* cmd = app.add_subcommand("match", "Play a headless battle-royale match as host and print its timeline");
-  cmd->add_option("--mode", args->mode, "classic or rozi")->check(CLI::IsMember({"classic", "rozi"}))->capture_default_str();
+  cmd->add_option("--mode", args->mode, "classic or rozi (battle royale), tdm (team deathmatch), dm (deathmatch) or sandbox")
+      ->check(CLI::IsMember({"classic", "rozi", "tdm", "dm", "sandbox"}))
+      ->capture_default_str();
+  cmd->add_option("--team", args->team, "tdm, dm: the team picked on the team menu, a or b")
+      ->check(CLI::IsMember({"a", "b"}))
+      ->capture_default_str();
   cmd->add_option("--difficulty", args->difficulty, "easy, ordinary or difficult")
       ->check(CLI::IsMember({"easy", "ordinary", "difficult"}))
       ->capture_default_str();
@@ -287,7 +310,7 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--seed", args->seed, "seed of the match; the same seed plays the same match")
       ->check(seedNumber())
       ->capture_default_str();
-  cmd->add_option("--max-seconds", args->maxSeconds, "stop after this many game seconds")
+  cmd->add_option("--max-seconds", args->maxSeconds, "stop after this many game seconds (tdm, dm, sandbox: 300 unless given)")
       ->check(seconds(false))
       ->capture_default_str();
   cmd->add_option("--listen", args->listen, "host for remote clients on HOST:PORT (port 0: any); implies --realtime");
@@ -317,7 +340,11 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
       ->check(seconds(false));
   args->platform.add(*cmd, true, "none");
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();
-  cmd->callback([args, &exitCode] { exitCode = runMatch(*args); });
+  cmd->callback([args, cmd, &exitCode] {
+    MatchArgs a = *args;
+    if (modeLevel(a.mode) >= 0 && cmd->count("--max-seconds") == 0) a.maxSeconds = 300;
+    exitCode = runMatch(a);
+  });
 }
 
 }  // namespace valkor

@@ -1,5 +1,7 @@
 #include "spectator_server.h"
 
+#include "stop_signal.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -11,10 +13,6 @@
 namespace valkor {
 
 namespace {
-
-std::atomic<bool> gStop{false};
-
-extern "C" void onStopSignal(int) { gStop = true; }
 
 // The stream's pace: a fresh state is looked for this often; at most one event goes out per look.
 constexpr auto kStreamPoll = std::chrono::milliseconds(20);
@@ -32,7 +30,7 @@ SpectatorServer::SpectatorServer(const MapData& map, int maxViewers, bool replay
 
 SpectatorServer::~SpectatorServer() { stop(); }
 
-bool SpectatorServer::stopRequested() { return gStop.load(); }
+bool SpectatorServer::stopRequested() { return valkor::stopRequested(); }
 
 std::shared_ptr<const std::string> SpectatorServer::latest() const {
   std::lock_guard<std::mutex> lock(mu_);
@@ -169,8 +167,7 @@ bool SpectatorServer::start(const Address& at, std::string& error) {
   }
   hostHeader_ = bound_.toString();
   hostHeaderDefault_ = bound_.port == 80 ? bound_.host : hostHeader_;
-  std::signal(SIGINT, onStopSignal);
-  std::signal(SIGTERM, onStopSignal);
+  installStopSignals();
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   return true;
 }

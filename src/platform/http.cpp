@@ -50,6 +50,13 @@ struct CurlHttp::State {
     std::shared_ptr<HttpTransfer> transfer;
     size_t maxBytes = 0;
     bool overLimit = false;
+    curl_slist* headers = nullptr;  // freed after the handle that uses it
+    Running() = default;
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    ~Running() {
+      if (headers) curl_slist_free_all(headers);
+    }
   };
   CURLM* multi = nullptr;
   std::vector<std::unique_ptr<Running>> running;
@@ -108,6 +115,7 @@ std::shared_ptr<HttpTransfer> CurlHttp::get(HttpRequest request) {
     return t;
   };
   if (!isHttpUrl(request.url)) return refuse("refused: only http and https addresses are fetched");
+  if (request.method != "GET" && request.method != "POST") return refuse("refused: only GET and POST are sent");
   globalInit();
   if (!state_->multi) state_->multi = curl_multi_init();
   if (!state_->multi) return refuse("no HTTP client");
@@ -134,6 +142,13 @@ std::shared_ptr<HttpTransfer> CurlHttp::get(HttpRequest request) {
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &State::write);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, r.get());
   curl_easy_setopt(easy, CURLOPT_PRIVATE, r.get());
+  if (request.method == "POST") {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+    std::string type = "Content-Type: " + request.contentType;
+    r->headers = curl_slist_append(nullptr, type.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, r->headers);
+  }
   if (curl_multi_add_handle(state_->multi, easy) != CURLM_OK) {
     curl_easy_cleanup(easy);
     return refuse("no HTTP client");

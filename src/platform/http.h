@@ -32,6 +32,10 @@ struct HttpRequest {
   std::string url;
   size_t maxBytes = kTextLimit;
   double timeoutSeconds = kDefaultTimeout;
+  // "GET" or "POST"; a POST sends `body` with `contentType`. Any other method is refused.
+  std::string method = "GET";
+  std::string body{};
+  std::string contentType = "application/json";
 };
 
 struct HttpTransfer {
@@ -55,7 +59,8 @@ bool isHttpUrl(std::string_view url);
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
-  // Starts a GET; the transfer is done at once when the request is refused.
+  // Starts the request (a GET unless it names POST); the transfer is done at once when the
+  // request is refused.
   virtual std::shared_ptr<HttpTransfer> get(HttpRequest request) = 0;
   // Advances every running transfer without waiting; finished ones become done.
   virtual void poll() = 0;

@@ -11,13 +11,14 @@
 namespace valkor::test {
 
 LocalHttpServer::LocalHttpServer() : server_(std::make_unique<httplib::Server>()) {
-  server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) {
     Answer a;
     bool found = false;
     double wait = 0;
     {
       std::lock_guard lock(mutex_);
-      requests_.push_back(req.path);
+      requests_.push_back(req.method == "GET" ? req.path : req.method + " " + req.path);
+      if (req.method != "GET") bodies_.push_back(req.body);
       if (auto it = answers_.find(req.path); it != answers_.end()) {
         a = it->second;
         found = true;
@@ -33,7 +34,9 @@ LocalHttpServer::LocalHttpServer() : server_(std::make_unique<httplib::Server>()
     res.status = a.status;
     if (!a.location.empty()) res.set_header("Location", a.location);
     res.set_content(a.body, a.contentType.c_str());
-  });
+  };
+  server_->Get(".*", handler);
+  server_->Post(".*", handler);
   port_ = server_->bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   for (int i = 0; i < 500 && !server_->is_running(); ++i)
@@ -62,6 +65,11 @@ std::string LocalHttpServer::url(const std::string& path) const {
 std::vector<std::string> LocalHttpServer::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
+}
+
+std::vector<std::string> LocalHttpServer::bodies() const {
+  std::lock_guard lock(mutex_);
+  return bodies_;
 }
 
 bool stepUntil(World& w, const std::function<bool()>& done, double seconds) {

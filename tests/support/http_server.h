@@ -48,8 +48,11 @@ class LocalHttpServer {
   int port() const { return port_; }
   // "http://127.0.0.1:<port>" followed by `path`.
   std::string url(const std::string& path = "/") const;
-  // Paths asked so far, in order.
+  // Requests so far, in order: the path of a GET, "POST <path>" for a POST (answered from the
+  // same table).
   std::vector<std::string> requests() const;
+  // The bodies of the POSTs so far, in order.
+  std::vector<std::string> bodies() const;
 
  private:
   std::unique_ptr<httplib::Server> server_;
@@ -59,6 +62,7 @@ class LocalHttpServer {
   std::map<std::string, Answer> answers_;
   std::map<std::string, double> delays_;
   std::vector<std::string> requests_;
+  std::vector<std::string> bodies_;
 };
 
 // Steps the world (with short sleeps, since the server answers in real time) until `done` holds,

@@ -6,6 +6,7 @@
 
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
+#include "game/match/battle_royale_game_play.h"
 #include "engine/audio_source.h"
 #include "engine/ui_text.h"
 #include "game/match/players_manager.h"
@@ -148,8 +149,10 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
   world().log().info("武器名称" + heldEquipmentName());
   PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
   // The revive pause belongs to the device whose player died: any other human dies at once, and
-  // its own device makes the revive offer.
-  if (!localPlayersOwn() || (hud && hud->noFirstDie)) {
+  // its own device makes the revive offer. Only battle royale offers a revive: in the other modes
+  // the death is real and the team menu is the way back.
+  bool revives = dynamic_cast<BattleRoyaleGamePlay*>(Valkor::of(world()).NetworkGameplay.get()) != nullptr;
+  if (!localPlayersOwn() || (hud && hud->noFirstDie) || !revives) {
     uint8_t before = HP;
     HP = 0;
     LastHitByID = -1;

@@ -67,9 +67,9 @@ void addGroundAndObstacles(World& w, const Built& built);
 void addAirplaneSpawner(World& w, const Built& built);
 // netgame_builder.cpp
 void buildConnectorTemplate(World& w, Built& built);
+void buildLobbyPlayerTemplate(World& w, Built& built);
 void addPlayerManager(World& w, const Built& built);
 // The level list with the one level of the shipped map, its minimap picture and world size.
-void addLevelManager(World& w, const Built& built);
 void addPlayerSpawners(World& w, const Built& built);
 // match_builder.cpp
 void buildControllerTemplates(World& w, Built& built);
@@ -83,6 +83,8 @@ void addInventory(World& w, SceneObject* c, const Built& built, const std::vecto
 void addBotItems(World& w, SceneObject* bot, const Built& built, const std::string& templateName);
 void addItemManager(World& w, const Built& built);
 void addWorldLoot(World& w, const Built& built);
+void addTeamChoice(World& w, const Built& built);
+void addSpawnMenu(World& w, const Built& built);
 // ui_builder.cpp
 void addHud(World& w, const Built& built);
 // Where the on-screen controls sit, in screen pixels of the default canvas (origin bottom left):
@@ -95,7 +97,7 @@ inline constexpr TemplateStep kTemplateSteps[] = {
     {"items", buildItemTemplates},
     {"characters", buildCharacterTemplates},   {"bots", buildBotTemplates},
     {"plane and zones", buildPlaneAndZoneTemplates}, {"connector", buildConnectorTemplate},
-    {"match controllers", buildControllerTemplates},
+    {"lobby player", buildLobbyPlayerTemplate},   {"match controllers", buildControllerTemplates},
 };
 
 inline constexpr SceneStep kLobbySteps[] = {
@@ -105,12 +107,23 @@ inline constexpr SceneStep kLobbySteps[] = {
 inline constexpr SceneStep kBattleSteps[] = {
     {"registry", addValkorManager},         {"item manager", addItemManager},
     {"player manager", addPlayerManager},
-    {"levels", addLevelManager},
     {"bot manager", addAIManager},          {"hud", addHud},
     {"ground and obstacles", addGroundAndObstacles}, {"plane spawner", addAirplaneSpawner},
     {"bot spawner", addEnemySpawner},       {"centre of battle", addCentreOfBattle},
     {"player spawners", addPlayerSpawners}, {"world loot", addWorldLoot},
     {"spectator camera", addSpectatorCamera},
+};
+
+// The team deathmatch, deathmatch and sandbox levels: the battle's scene without the plane, with
+// the spawn menu. The deathmatch level adds the team choice (addTeamChoice) after these.
+inline constexpr SceneStep kModeSteps[] = {
+    {"registry", addValkorManager},         {"item manager", addItemManager},
+    {"player manager", addPlayerManager},
+    {"bot manager", addAIManager},          {"hud", addHud},
+    {"ground and obstacles", addGroundAndObstacles}, {"bot spawner", addEnemySpawner},
+    {"centre of battle", addCentreOfBattle}, {"player spawners", addPlayerSpawners},
+    {"world loot", addWorldLoot},           {"spectator camera", addSpectatorCamera},
+    {"spawn menu", addSpawnMenu},
 };
 
 }  // namespace valkor::content

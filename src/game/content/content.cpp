@@ -1,6 +1,7 @@
 #include "game/content/content.h"
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <optional>
 
@@ -13,6 +14,7 @@
 #include "game/frontend/player_save.h"
 #include "game/netgame/game_network.h"
 #include "platform/http.h"
+#include "game/netgame/level_manager.h"
 #include "game/sdk/call_ads_mgr.h"
 #include "game/sdk/unity_call_sdk.h"
 
@@ -152,6 +154,24 @@ struct ScreenRecord {
   float width = 1280, height = 720;
   VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(width, record::between(1, 10000)),
                         VALKOR_REQUIRED(height, record::between(1, 10000)))
+};
+
+// levels.json (optional: defaultLevels() without it)
+struct LevelRecord {
+  std::string LevelName, Detail, SceneName, GamePlayObject;
+  int Type = 0;  // LevelType: 0 battle royale, 1 sandbox, 2 custom
+  bool TeamChoice = false;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(LevelName), VALKOR_OPTIONAL(Detail), VALKOR_REQUIRED(SceneName, record::nonEmpty()),
+                        VALKOR_REQUIRED(GamePlayObject, record::nonEmpty()), VALKOR_OPTIONAL(Type, record::between(0, 2)),
+                        VALKOR_OPTIONAL(TeamChoice))
+  std::string recordCheck() const {
+    return SceneName == kLobbyScene ? LevelName + ": a level needs a scene of its own" : "";
+  }
+};
+
+struct LevelsFile {
+  std::vector<LevelRecord> levels;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(levels, record::nonEmpty()))
 };
 
 // banned_words.json: the name filter's list, comma-separated.
@@ -344,6 +364,18 @@ std::string presetKey(ModelState m) {
 
 std::string controllerTemplate(ModelState m) { return "BattleRoyaleGamePlay." + presetKey(m); }
 
+std::vector<LevelData> defaultLevels() {
+  std::vector<LevelData> out;
+  const char* names[6] = {"Classic mode easy", "Classic mode ordinary", "Classic mode difficult",
+                          "Rozi Riverez mode easy", "Rozi Riverez mode ordinary", "Rozi Riverez mode difficult"};
+  for (int m = 0; m < 6; ++m)
+    out.push_back({names[m], "Battle royale", kBattleScene, controllerTemplate(static_cast<ModelState>(m)), 0, false});
+  out.push_back({"Team deathmatch", "Two teams respawn at their own spawn points", "tdm", kTdmTemplate, 2, false});
+  out.push_back({"Deathmatch", "Pick a team at every respawn", "dm", kSandboxTemplate, 1, true});
+  out.push_back({"Sandbox", "No rules: roam and respawn", "sandbox", kSandboxTemplate, 1, false});
+  return out;
+}
+
 bool load(const std::string& dataDir, ContentData& out, std::string& error) {
   auto map = recordFromFile<MapFile>(dataDir + "/map.json", &error);
   if (!map) return false;
@@ -469,6 +501,15 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
     return false;
   }
 
+  d.levels = defaultLevels();
+  if (std::ifstream(dataDir + "/levels.json")) {
+    auto levels = recordFromFile<LevelsFile>(dataDir + "/levels.json", &error);
+    if (!levels) return false;
+    d.levels.clear();
+    for (const LevelRecord& l : levels->levels)
+      d.levels.push_back({l.LevelName, l.Detail, l.SceneName, l.GamePlayObject, l.Type, l.TeamChoice});
+  }
+
   out = std::move(d);
   return true;
 }
@@ -498,12 +539,24 @@ ContentData minimal() {
   for (const char* o : {"Canvas", "MiniMap", "packageBtn", "MoveBtn", "allButtons", "fireBtn", "outPlanebtn",
                         "allButtonsTip", "luckgift", "weaponAD", "gifttip", "bulletPanel"})
     d.hud.objects.emplace_back(o, true);
+  d.levels = defaultLevels();
   return d;
 }
+
+namespace {
+// The levels of the last install, for the level manager the services carry, with the map's
+// minimap that the battle levels show.
+struct InstalledLevels {
+  std::vector<LevelData> levels;
+  std::string minimap;
+  float minimapSize = 1000;
+};
+}  // namespace
 
 void install(World& w, const ContentData& data) {
   WorldScope scope(w);
   StartupSettings::of(w) = data.startup;
+  w.state<InstalledLevels>() = {data.levels, data.map.minimap, data.map.minimapSize};
   auto built = std::make_shared<Built>();
   built->data = data;
   WordFilter::of(w).setList(data.hud.bannedWords);
@@ -514,6 +567,15 @@ void install(World& w, const ContentData& data) {
   w.registerScene(kBattleScene, [built](World& world) {
     for (const SceneStep& step : kBattleSteps) step.build(world, *built);
   });
+  for (const LevelData& level : data.levels) {
+    if (level.scene == kBattleScene || w.hasScene(level.scene)) continue;
+    bool teamChoice = false;
+    for (const LevelData& l : data.levels) teamChoice = teamChoice || (l.scene == level.scene && l.teamChoice);
+    w.registerScene(level.scene, [built, teamChoice](World& world) {
+      for (const SceneStep& step : kModeSteps) step.build(world, *built);
+      if (teamChoice) addTeamChoice(world, *built);
+    });
+  }
 }
 
 void createServices(World& w) {
@@ -527,9 +589,23 @@ void createServices(World& w) {
   service("GameManager")->addComponent<GameManager>();
   auto* net = service("GameNetwork")->addComponent<GameNetwork>();
   net->PlayerConnectorTemplate = w.findTemplate(kConnectorTemplate);
+  net->LobbyPlayerTemplate = w.findTemplate(kLobbyPlayerTemplate);
   auto* roster = service("CharacterManager")->addComponent<CharacterManager>();
   roster->CharacterPresets.push_back({w.findTemplate(kPlayerTemplate), "", "Player", ""});
   service("PlayerSave")->addComponent<PlayerSave>();
+  auto* levels = service("LevelManager")->addComponent<LevelManager>();
+  const InstalledLevels& installed = w.state<InstalledLevels>();
+  for (const LevelData& l : installed.levels) {
+    LevelPreset p;
+    p.Minimap = installed.minimap;
+    p.MinimapSize = installed.minimapSize;
+    p.LevelName = l.name;
+    p.Detail = l.detail;
+    p.SceneName = l.scene;
+    p.GamePlayObject = w.findTemplate(l.controller);
+    p.Type = static_cast<LevelType>(l.type);
+    levels->LevelPresets.push_back(std::move(p));
+  }
   service("UnityCallSDK")->addComponent<UnityCallSDK>();
   service("CallAdsMgr")->addComponent<CallAdsMgr>();
 }

@@ -168,8 +168,20 @@ struct HudData {
   std::vector<std::pair<std::string, bool>> objects;
 };
 
+// A playable level: its scene and match controller template. `teamChoice` puts the deathmatch
+// team choice in the scene.
+struct LevelData {
+  std::string name;
+  std::string detail;
+  std::string scene;
+  std::string controller;
+  int type = 0;  // LevelType: 0 battle royale, 1 sandbox, 2 custom
+  bool teamChoice = false;
+};
+
 struct ContentData {
   MapData map;
+  std::vector<LevelData> levels;  // by level index
   std::vector<BotData> bots;
   WorldData world;
   std::vector<std::vector<DeadArea>> zones;  // by ModelState value 0..5
@@ -185,6 +197,16 @@ constexpr const char* kBattleScene = "battle";
 constexpr const char* kPlayerTemplate = "PlayerCharacter";
 constexpr const char* kConnectorTemplate = "PlayerConnector";
 constexpr const char* kPlaneTemplate = "Airplane";
+constexpr const char* kLobbyPlayerTemplate = "LobbyPlayer";
+constexpr const char* kTdmTemplate = "TDMGamePlay";
+constexpr const char* kSandboxTemplate = "SandboxGamePlay";
+// The first level after the six battle-royale presets: team deathmatch, deathmatch, sandbox.
+constexpr int kTdmLevel = 6;
+constexpr int kDmLevel = 7;
+constexpr int kSandboxLevel = 8;
+
+// The levels when data/ lists none: the six presets on the battle scene, then the three modes.
+std::vector<LevelData> defaultLevels();
 
 // "classic.easy" ... "rozi.difficult": the key of a mode-and-difficulty preset in the data files.
 std::string presetKey(ModelState m);
@@ -193,7 +215,7 @@ std::string controllerTemplate(ModelState m);
 
 // Reads and checks every file; false with `error` set when anything is wrong (the file and the
 // field: "zones.json: presets["classic.easy"][2].Radius must be at least 0, not -5"), and `out`
-// is left as it was.
+// is left as it was. levels.json is optional (defaultLevels() without it).
 bool load(const std::string& dataDir, ContentData& out, std::string& error);
 // Small content built in code, for tests, benchmarks and fuzzing: one spawn point, the centre at
 // (10, 0, 20), two zone phases per preset (30 s + 10 s at radius 80, then 20 s + 10 s at radius 40

@@ -2,6 +2,9 @@
 #include "game/hud/chat_log.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/match/centre_of_battle.h"
+#include "game/match/death_match_mod.h"
+#include "game/match/sandbox_game_play.h"
+#include "game/match/tdm_game_play.h"
 #include "game/match/players_manager.h"
 #include "game/match/score_manager.h"
 #include "game/match/valkor_manager.h"
@@ -21,7 +24,22 @@ void buildControllerTemplates(World& w, Built& built) {
     c->addComponent<ScoreManager>();
     c->addComponent<ChatLog>();
   }
+  SceneObject* tdm = w.createTemplate(kTdmTemplate);
+  tdm->addComponent<NetIdentity>();
+  tdm->addComponent<TDMGamePlay>();
+  tdm->addComponent<PlayersManager>();
+  tdm->addComponent<ScoreManager>();
+  SceneObject* sandbox = w.createTemplate(kSandboxTemplate);
+  sandbox->addComponent<NetIdentity>();
+  sandbox->addComponent<SandboxGamePlay>();
+  sandbox->addComponent<PlayersManager>();
+  sandbox->addComponent<ScoreManager>();
 }
+
+void addTeamChoice(World& w, const Built&) { w.createObject("DeathMatchMod")->addComponent<DeathMatchMod>(); }
+
+// The team deathmatch controller shows it exactly while the player has no living character.
+void addSpawnMenu(World& w, const Built&) { w.createObject("GUISpawnMenu"); }
 
 void addValkorManager(World& w, const Built&) { w.createObject("ValkorManager")->addComponent<ValkorManager>(); }
 

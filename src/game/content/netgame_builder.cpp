@@ -1,7 +1,7 @@
 #include <fmt/format.h>
 
 #include "game/content/builders.h"
-#include "game/netgame/level_manager.h"
+#include "game/netgame/network_lobby_player.h"
 #include "game/netgame/player_connector.h"
 #include "game/netgame/player_manager.h"
 #include "game/netgame/player_spawner.h"
@@ -14,18 +14,13 @@ void buildConnectorTemplate(World& w, Built&) {
   connector->addComponent<PlayerConnector>();
 }
 
-void addPlayerManager(World& w, const Built&) { w.createObject("PlayerManager")->addComponent<PlayerManager>(); }
-
-void addLevelManager(World& w, const Built& built) {
-  auto* levels = w.createObject("LevelManager")->addComponent<LevelManager>();
-  LevelPreset level;
-  level.LevelName = built.data.map.name;
-  level.SceneName = kBattleScene;
-  level.Minimap = built.data.map.minimap;
-  level.MinimapSize = built.data.map.minimapSize;
-  levels->LevelPresets.push_back(level);
-  levels->currentLevel = kBattleScene;
+void buildLobbyPlayerTemplate(World& w, Built&) {
+  SceneObject* entry = w.createTemplate(kLobbyPlayerTemplate);
+  entry->addComponent<NetIdentity>();
+  entry->addComponent<NetworkLobbyPlayer>();
 }
+
+void addPlayerManager(World& w, const Built&) { w.createObject("PlayerManager")->addComponent<PlayerManager>(); }
 
 void addPlayerSpawners(World& w, const Built& built) {
   const MapData& map = built.data.map;

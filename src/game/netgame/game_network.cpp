@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "game/core/timeline.h"
 #include "game/core/valkor.h"
 #include "game/character/character_system.h"
 #include "game/character/damage_exchanges.h"
@@ -10,7 +11,12 @@
 #include "game/items/item_data.h"
 #include "game/match/network_gameplay_manager.h"
 #include "game/netgame/player_connector.h"
+#include "game/netgame/dedicated_manager.h"
+#include "game/netgame/level_manager.h"
+#include "game/netgame/network_lobby_player.h"
 #include "game/netgame/player_manager.h"
+#include "game/netgame/server_log.h"
+#include "net/enet_transport.h"
 
 namespace valkor {
 
@@ -21,6 +27,7 @@ void GameNetwork::onCreate() {
   n.onServerAddPlayer = [this](NetConnection& c) { OnServerAddPlayer(c); };
   n.onServerDisconnect = [this](NetConnection& c) { OnServerDisconnect(c); };
   n.transformRelevant = [this](const NetConnection& c, const SceneObject& o) { return TransformRelevant(c, o); };
+  n.onClientDisconnect = [this](const std::string& reason) { OnClientDisconnect(reason); };
 }
 
 bool GameNetwork::TransformRelevant(const NetConnection& conn, const SceneObject& o) const {
@@ -43,6 +50,7 @@ void GameNetwork::onDestroy() {
     n->onServerAddPlayer = nullptr;
     n->onServerDisconnect = nullptr;
     n->transformRelevant = nullptr;
+    n->onClientDisconnect = nullptr;
   }
 }
 
@@ -61,7 +69,104 @@ bool GameNetwork::JoinGame(std::unique_ptr<Transport> toServer) {
   return net().startClient(std::move(toServer), gm ? gm->UserID : "", gm ? gm->UserName : "");
 }
 
-void GameNetwork::Disconnect() { net().stop(); }
+void GameNetwork::Disconnect() {
+  bool wasActive = net().active();
+  net().stop();
+  countdownEnd_ = -1;
+  if (!wasActive) return;
+  if (DedicatedManager* d = Valkor::of(world()).dedicatedManager.get()) d->OnDisconnect();
+}
+
+void GameNetwork::DisconnectAll(const std::string& reason) {
+  NetworkManager& n = net();
+  if (n.isServer()) {
+    std::vector<int> ids;
+    for (NetConnection* c : n.connections())
+      if (!c->isLocal) ids.push_back(c->connectionId);
+    for (int id : ids) n.disconnect(id, reason);
+  }
+  Disconnect();
+}
+
+bool GameNetwork::SetHostedLevel(int levelindex) {
+  LevelManager* levels = Valkor::of(world()).levelManager.get();
+  const LevelPreset* level = levels ? levels->GetLevel(levelindex) : nullptr;
+  if (!level) {
+    world().log().warning(fmt::format("no level {} to host", levelindex));
+    return false;
+  }
+  ServerLog::write(world(), "Host Map :: " + level->LevelName);
+  hostedScene_ = level->SceneName;
+  NetworkGamePlay = level->GamePlayObject;
+  GameManager* gm = Valkor::of(world()).gameManager.get();
+  // The battle-royale levels are the six presets, in the order of the mode-and-difficulty states.
+  if (gm && level->Type == LevelType::BattleRoyale && levelindex < 6) gm->modelstate = static_cast<ModelState>(levelindex);
+  if (gm)
+    if (level->GamePlayObject)
+      if (auto* c = level->GamePlayObject->getComponent<NetworkGameplayManager>()) gm->IsAutoSpawn = c->AutoSpawn;
+  return true;
+}
+
+bool GameNetwork::HostGame(int levelindex, bool online) {
+  if (!SetHostedLevel(levelindex)) return false;
+  if (online) {
+    StartMatchMaker();
+    return false;
+  }
+  std::string error;
+  std::unique_ptr<Transport> listener;
+  if (listenerFactory) {
+    listener = listenerFactory(error);
+  } else if (networkPort < 0 || networkPort > 65535) {
+    error = fmt::format("the port {} lies outside 0-65535", networkPort);
+  } else {
+    Address at;
+    at.host = networkAddress;
+    at.port = static_cast<uint16_t>(networkPort);
+    listener = enetListen(at, static_cast<size_t>(std::max(1, maxConnections)), error);
+  }
+  if (!listener) {
+    world().log().error("cannot host: " + error);
+    ServerLog::write(world(), "Cannot host: " + error);
+    return false;
+  }
+  bool ok = IsDedicatedServer ? StartServer(LobbyScene, std::move(listener)) : HostGame(LobbyScene, std::move(listener));
+  world().log().info(fmt::format("Host game Max {}", maxConnections));
+  return ok;
+}
+
+void GameNetwork::StartMatchMaker() {
+  world().log().warning("online matchmaking is unavailable");
+  ServerLog::write(world(), "Online matchmaking is unavailable");
+}
+
+void GameNetwork::StopMatchMaker() {}
+
+bool GameNetwork::IsInLobbyScene() const { return net().isServer() && world().activeScene() == LobbyScene; }
+
+std::vector<NetworkLobbyPlayer*> GameNetwork::lobbyPlayers() const {
+  return world().findObjectsOfType<NetworkLobbyPlayer>();
+}
+
+bool GameNetwork::StartServerGame() {
+  if (!IsInLobbyScene() || hostedScene_.empty()) return false;
+  for (NetworkLobbyPlayer* p : lobbyPlayers())
+    if (!p->readyToBegin) return false;
+  countdownEnd_ = -1;
+  net().serverChangeScene(hostedScene_);
+  return true;
+}
+
+void GameNetwork::StartServerCountdown() {
+  if (!IsInLobbyScene() || hostedScene_.empty()) return;
+  countdownEnd_ = world().time().realtimeSinceStartup + std::max(0.f, StartCountdown);
+}
+
+void GameNetwork::onFrame() {
+  if (countdownEnd_ < 0 || world().time().realtimeSinceStartup < countdownEnd_) return;
+  countdownEnd_ = -1;
+  if (IsInLobbyScene()) net().serverChangeScene(hostedScene_);
+}
 
 void GameNetwork::AssignPlayersToSpawn(const std::vector<PlayerLobby>& players) {
   playerWaitingSpawn.clear();
@@ -152,8 +257,28 @@ void GameNetwork::OnServerSceneChanged(const std::string& scene) {
       RequestSpawnPlayerObject(vec3::zero(), 0, p.UserID, p.PlayerName, p.CharacterIndex, p.CharacterKey, p.PlayerTeam, 0);
 }
 
+// A client whose server went (closed cleanly with a reason, or lost) leaves the match with a notice
+// instead of staying in a frozen copy of it.
+void GameNetwork::OnClientDisconnect(const std::string& reason) {
+  timeline(world(), "notice", quote(reason.empty() ? std::string("connection to the server lost") : reason));
+  if (GameManager* gm = Valkor::of(world()).gameManager.get()) gm->IsPlaying = false;
+}
+
+void GameNetwork::OnServerLobbyPlayer(NetConnection& conn) {
+  if (!LobbyPlayerTemplate || conn.isLocal) return;
+  SceneObject* o = world().instantiate(*LobbyPlayerTemplate, vec3::zero(), quat::identity());
+  auto* entry = o->getComponent<NetworkLobbyPlayer>();
+  entry->entry.PlayerID = conn.userId;
+  entry->entry.playerName = conn.userName;
+  entry->playerName = conn.userName;
+  net().addPlayerForConnection(conn, o);
+}
+
 void GameNetwork::OnServerAddPlayer(NetConnection& conn) {
-  if (world().activeScene() == LobbyScene) return;
+  if (world().activeScene() == LobbyScene) {
+    OnServerLobbyPlayer(conn);
+    return;
+  }
   if (NetworkGameplayManager* match = Valkor::of(world()).NetworkGameplay.get()) match->onConnectionReady(conn);
   if (!PlayerConnectorTemplate) return;
   for (PlayerConnector* c : world().findObjectsOfType<PlayerConnector>())

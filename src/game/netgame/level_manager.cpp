@@ -6,18 +6,16 @@
 namespace valkor {
 
 void LevelManager::onCreate() {
+  world().dontDestroyOnLoad(&object());
   Valkor::of(world()).levelManager = this;
   if (currentLevel.empty()) currentLevel = world().activeScene();
-}
-
-void LevelManager::onEnable() {
   sceneSub_ = world().subscribeSceneLoaded([this](const std::string& scene) {
     currentLevel = scene;
     if (SceneObject* p = Preloader.get()) p->setActive(false);
   });
 }
 
-void LevelManager::onDisable() { world().unsubscribeSceneLoaded(sceneSub_); }
+void LevelManager::onDestroy() { world().unsubscribeSceneLoaded(sceneSub_); }
 
 void LevelManager::onFrame() {
   GameManager* gm = Valkor::of(world()).gameManager.get();
@@ -31,9 +29,16 @@ const LevelPreset* LevelManager::GetLevel(int index) const {
 }
 
 const LevelPreset* LevelManager::GetCurrentLevel() const {
+  // While a scene is being built its objects already ask for their level; the scene-loaded notice
+  // that moves currentLevel comes after them.
+  const std::string& scene = world().activeScene().empty() ? currentLevel : world().activeScene();
   for (const LevelPreset& p : LevelPresets)
-    if (p.SceneName == currentLevel) return &p;
+    if (p.SceneName == scene) return &p;
   return nullptr;
+}
+
+bool LevelManager::isSceneCurrentlyLoaded(const std::string& sceneName_no_extention) const {
+  return world().activeScene() == sceneName_no_extention;
 }
 
 }  // namespace valkor

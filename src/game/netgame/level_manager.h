@@ -1,6 +1,8 @@
 #pragma once
-// The playable levels and the one loaded last. It follows scene loads while enabled and registers
-// itself as Valkor.levelManager.
+// The playable levels: each a scene with its own match controller. The home screen picks one by
+// mode and difficulty (0-5), the other modes come after them; the network game service hosts the
+// level at an index. One manager lives for the whole run (a service); it follows scene loads and
+// registers itself as Valkor.levelManager.
 
 #include <string>
 #include <vector>
@@ -16,8 +18,9 @@ struct LevelPreset {
   std::string Detail;
   std::string SceneName;
   std::string Icon;
-  std::string Minimap;       // the minimap picture
-  float MinimapSize = 1000;  // world size the picture covers, along x and z
+  Ref<SceneObject> GamePlayObject;  // the match controller template of this level
+  std::string Minimap;              // the minimap picture
+  float MinimapSize = 1000;         // world size the picture covers, along x and z
   LevelType Type = LevelType::BattleRoyale;
 };
 
@@ -33,10 +36,10 @@ class LevelManager : public Component {
   const LevelPreset* GetLevel(int index) const;
   // The first preset whose scene is currentLevel, or null.
   const LevelPreset* GetCurrentLevel() const;
+  bool isSceneCurrentlyLoaded(const std::string& sceneName_no_extention) const;
 
   void onCreate() override;
-  void onEnable() override;
-  void onDisable() override;
+  void onDestroy() override;
   void onFrame() override;
 
  private:

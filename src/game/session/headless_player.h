@@ -12,12 +12,16 @@ class HeadlessPlayer : public Component {
  public:
   // Real seconds the player takes to close an offer that paused the match.
   float reactionSeconds = 1.0f;
+  // The team picked on the team menus: 1 (A) or 2 (B).
+  uint8_t team = 1;
 
   void onCreate() override;
   void onFrame() override;
 
  private:
   double offerSeen_ = -1;
+  double menuSeen_ = -1;
+  void answerTeamMenu(double now);
 };
 
 }  // namespace valkor

@@ -8,6 +8,7 @@
 #include "game/session/headless_player.h"
 #include "game/match/network_gameplay_manager.h"
 #include "game/netgame/game_network.h"
+#include "game/netgame/level_manager.h"
 #include "platform/services.h"
 
 namespace valkor {
@@ -45,7 +46,7 @@ Session::Session(const ContentData& content, SessionOptions options) : options_(
   p.plugin->attach(*world_);
   content::install(*world_, content);
   content::createServices(*world_);
-  if (options_.headlessPlayer) world_->createObject("HeadlessPlayer")->addComponent<HeadlessPlayer>();
+  if (options_.headlessPlayer) world_->createObject("HeadlessPlayer")->addComponent<HeadlessPlayer>()->team = options_.team;
   if (GameManager* gm = world_->findObjectOfType<GameManager>()) {
     gm->modelstate = options_.mode;
     gm->BotMax = options_.players - 1;
@@ -56,6 +57,7 @@ Session::Session(const ContentData& content, SessionOptions options) : options_(
   v.gameNetwork = world_->findObjectOfType<GameNetwork>();
   v.characterManager = world_->findObjectOfType<CharacterManager>();
   v.playerSave = world_->findObjectOfType<PlayerSave>();
+  v.levelManager = world_->findObjectOfType<LevelManager>();
   // One frame lets the run-long services start: the player's name and id are known before a game
   // is hosted or joined.
   world_->step();
@@ -67,23 +69,35 @@ bool Session::host(std::unique_ptr<Transport> listener, bool lobbyFirst) {
   WorldScope scope(*world_);
   GameNetwork* net = world_->findObjectOfType<GameNetwork>();
   if (!net) return false;
-  net->NetworkGamePlay = world_->findTemplate(content::controllerTemplate(options_.mode));
-  // The single-player lobby: one entry, the local player.
   Valkor& v = Valkor::of(*world_);
+  net->NetworkGamePlay = world_->findTemplate(content::controllerTemplate(options_.mode));
+  scene_ = content::kBattleScene;
+  uint8_t team = 0;
+  if (options_.level >= 0) {
+    const LevelPreset* level = v.levelManager ? v.levelManager->GetLevel(options_.level) : nullptr;
+    if (!level || !level->GamePlayObject) return false;
+    net->NetworkGamePlay = level->GamePlayObject;
+    scene_ = level->SceneName;
+    if (level->Type != LevelType::BattleRoyale) {
+      team = options_.team;
+      if (GameManager* gm = v.gameManager.get()) gm->Team = std::to_string(team);
+    }
+  }
+  // The single-player lobby: one entry, the local player.
   GameManager* gm = v.gameManager.get();
   CharacterManager* roster = v.characterManager.get();
   PlayerLobby me;
   me.CharacterIndex = roster ? roster->CharacterIndex : 0;
   me.playerName = gm ? gm->UserName : "";
-  me.playerTeam = 0;
+  me.playerTeam = team;
   me.PlayerID = gm ? gm->UserID : "";
   net->AssignPlayersToSpawn({me});
-  return net->HostGame(lobbyFirst ? content::kLobbyScene : content::kBattleScene, std::move(listener));
+  return net->HostGame(lobbyFirst ? std::string(content::kLobbyScene) : scene_, std::move(listener));
 }
 
 void Session::startBattle() {
   WorldScope scope(*world_);
-  NetworkManager::of(*world_).serverChangeScene(content::kBattleScene);
+  NetworkManager::of(*world_).serverChangeScene(scene_.empty() ? std::string(content::kBattleScene) : scene_);
 }
 
 bool Session::join(std::unique_ptr<Transport> toServer) {

@@ -30,6 +30,8 @@ struct SessionOptions {
   // Runs on the fresh world before anything is installed in it or the first frame runs: systems
   // added here see every frame from the first.
   std::function<void(World&)> onWorld;
+  int level = -1;                        // a level index to host; -1: the battle of `mode`
+  uint8_t team = 1;                      // the team the player picks where the level has teams
 };
 
 class Session {
@@ -54,6 +56,7 @@ class Session {
  private:
   SessionOptions options_;
   std::unique_ptr<World> world_;
+  std::string scene_;  // the scene the battle plays in
 };
 
 }  // namespace valkor

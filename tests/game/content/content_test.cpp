@@ -20,6 +20,7 @@
 #include "game/bots/enemy_spawner.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/netgame/player_spawner.h"
+#include "game/netgame/server_settings.h"
 #include "platform/desktop_plugin.h"
 #include "platform/image.h"
 #include "game/sdk/sdk_records.h"
@@ -153,6 +154,7 @@ TEST(Content, TheBattleSceneHasWhatTheMatchNeeds) {
   ASSERT_TRUE(content::load(kData, d, error)) << error;
   test::TestWorld tw;
   content::install(tw.world(), d);
+  content::createServices(tw.world());  // the level manager is one of them
   auto* player = tw->findTemplate(content::kPlayerTemplate);
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->getComponent<HumanCharacter>()->HPmax, 100);
@@ -234,11 +236,15 @@ TEST(Content, AMalformedFileIsAClearErrorAndNothingIsLoaded) {
       {"hud.json", R"({"panels": [], "texts": [], "objects": [], "screen": {"width": 0, "height": 720}})", "screen"},
       {"map.json", R"({"name": "x", "halfSize": 10, "minimap": {"picture": "m", "size": -5}, "centreOfBattle": [0,0,0], "playerSpawns": [[0,0,0]]})", "minimap"},
       {"banned_words.json", R"({"words": ["a"]})", "banned_words.json"},
+      {"levels.json", R"({"levels": []})", "levels must not be empty"},
+      {"levels.json", R"({"levels": [{"LevelName": "L", "SceneName": "lobby", "GamePlayObject": "X"}]})", "a scene of its own"},
+      {"levels.json", R"({"levels": [{"LevelName": "L", "SceneName": "s", "GamePlayObject": "X", "Type": 7}]})", "Type"},
+      {"levels.json", R"({"levels": [{"LevelName": "L"}]})", "levels.json"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
     for (const char* f : {"map.json", "zones.json", "bots.json", "world.json", "hud.json", "items.json", "startup.json",
-                          "banned_words.json"})
+                          "banned_words.json", "levels.json"})
       std::filesystem::copy_file(kData + "/" + f, dir.path() / f);
     std::ofstream(dir.path() / c.file, std::ios::trunc) << c.text;
     ContentData d;
@@ -252,6 +258,36 @@ TEST(Content, AMalformedFileIsAClearErrorAndNothingIsLoaded) {
   std::string error;
   EXPECT_FALSE(content::load("/nonexistent-valkor-data", d, error));
   EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace valkor
+
+namespace valkor {
+namespace {
+
+TEST(Content, ShippedLevelsAndServerSettingsLoad) {
+  ContentData d;
+  std::string error;
+  ASSERT_TRUE(content::load(kData, d, error)) << error;
+  ASSERT_EQ(d.levels.size(), 9u);
+  test::TestWorld tw;
+  content::install(tw.world(), d);
+  for (size_t i = 0; i < d.levels.size(); ++i) {
+    const LevelData& l = d.levels[i];
+    EXPECT_NE(tw->findTemplate(l.controller), nullptr) << l.name;
+    EXPECT_TRUE(tw->hasScene(l.scene)) << l.name;
+    if (i < 6) {
+      EXPECT_EQ(l.controller, content::controllerTemplate(static_cast<ModelState>(i))) << "presets by mode state";
+    }
+  }
+  EXPECT_EQ(d.levels[content::kTdmLevel].controller, content::kTdmTemplate);
+  EXPECT_TRUE(d.levels[content::kDmLevel].teamChoice);
+  // Team deathmatch sends team B to spawn point 1.
+  EXPECT_GE(d.map.playerSpawns.size(), 2u);
+
+  ServerSettings s;
+  EXPECT_TRUE(s.loadFile(kData + "/server.json", error)) << error;
 }
 
 }  // namespace
