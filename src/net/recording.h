@@ -119,7 +119,8 @@ std::vector<uint8_t> encodeRecording(const Recording& rec);
 // recording of this format.
 bool decodeRecording(std::span<const uint8_t> bytes, Recording& out, std::string& error);
 // Reads the file whole; files above maxBytes are refused before they are read.
+// (A whole 60-character match takes about a megabyte.)
 bool loadRecording(const std::string& path, Recording& out, std::string& error,
-                   uint64_t maxBytes = uint64_t(4) << 30);
+                   uint64_t maxBytes = uint64_t(512) << 20);
 
 }  // namespace valkor

@@ -140,6 +140,7 @@ struct Replay::Feed final : WorldSystem {
   World& world;
   ReplayPlugin* plugin = nullptr;  // null: the caller's plug-in delivers its own messages
   const RecordedFrame* frame = nullptr;
+  const std::string bridgeTarget = DesktopPluginConfig{}.target;
   explicit Feed(World& w) : world(w) {}
 
   void onInbox() override {
@@ -160,9 +161,12 @@ struct Replay::Feed final : WorldSystem {
           }
           break;
         case InboxEvent::Kind::PluginMessage:
-          if (plugin) {
+          // The plug-in speaks only to its bridge: a recording cannot send a message elsewhere.
+          if (plugin && e.a == bridgeTarget) {
             plugin->message(e.b, e.c);
             world.postMessage(e.a, e.b, e.c);
+          } else if (plugin) {
+            world.log().warning("replay: a recorded plug-in message for another object was dropped");
           }
           break;
         case InboxEvent::Kind::Input: applyInput(world, e); break;
