@@ -299,11 +299,18 @@ TEST_F(RecordedMatch, ThePageInAHeadlessBrowserDrawsTheCharactersAlive) {
     std::fprintf(stderr, "note: no screenshot of the spectator page was saved (the browser did not finish)\n");
 }
 
+// The lines without their stamps: a joined client's clock is its own, a host recording's the host's.
+std::vector<std::string> unstamped(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines) out.push_back(l.substr(l.find(']') + 1));
+  return out;
+}
+
 TEST(ReplayCli, AJoinRecordingReplaysToTheLinesOfTheClientThatRecordedIt) {
   test::TempDir dir;
-  std::string file = (dir / "join.rec").string();
+  std::string file = (dir / "join.rec").string(), hostFile = (dir / "host.rec").string();
   test::ChildProcess host({kBin, "match", "--no-profile", "--listen", "127.0.0.1:0", "--wait-clients", "1",
-                           "--wait-seconds", "20", "--max-seconds", "14"});
+                           "--wait-seconds", "20", "--max-seconds", "14", "--record", hostFile});
   ASSERT_TRUE(host.waitFor("\n", 20)) << host.output();
   std::smatch m;
   std::string first = host.output();
@@ -318,6 +325,11 @@ TEST(ReplayCli, AJoinRecordingReplaysToTheLinesOfTheClientThatRecordedIt) {
   EXPECT_GT(seen.size(), 10u);
   EXPECT_EQ(replayed, seen);
   EXPECT_EQ(digestOf(replay.output()), digestOf(client.output()));
+
+  // The host's recording plays as that joined client printed it.
+  test::ChildProcess hostReplay({kBin, "replay", hostFile});
+  ASSERT_EQ(hostReplay.wait(60), 0) << hostReplay.output();
+  EXPECT_EQ(unstamped(timelineOf(hostReplay.output())), unstamped(seen));
 }
 
 }  // namespace
