@@ -229,6 +229,65 @@ TEST_F(RecordedMatch, TheSpectatorServesItsPageToItsOwnHostAndCapsItsViewers) {
   EXPECT_EQ(refused->status, 503);
   viewer.join();
   EXPECT_GE(events.load(), 2);
+
+  // The page's pause reaches the replay: the states that follow say so.
+  auto paused = other.Post("/control?paused=1", {{"X-Valkor-Control", "1"}}, "", "text/plain");
+  ASSERT_TRUE(paused);
+  EXPECT_EQ(paused->status, 204);
+  bool sawPaused = false;
+  httplib::Client v(host, port);
+  v.set_read_timeout(5, 0);
+  // The first viewer's place is free once the server has noticed it left.
+  for (int i = 0; i < 50 && !sawPaused; ++i) {
+    v.Get("/events", [&](const char* data, size_t len) {
+      sawPaused = std::string(data, len).find("\"paused\":true") != std::string::npos;
+      return !sawPaused;
+    });
+    if (!sawPaused) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(sawPaused);
+}
+
+TEST(ReplayCli, ALiveMatchCanBeWatched) {
+  test::ChildProcess p({kBin, "match", "--no-profile", "--spectate", "127.0.0.1:0", "--max-seconds", "4"});
+  ASSERT_TRUE(p.waitFor("/\n", 20)) << p.output();
+  std::smatch m;
+  std::string out = p.output();
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("spectate http://127\\.0\\.0\\.1:([0-9]+)/"))) << out;
+  httplib::Client cli("127.0.0.1", std::stoi(m[1].str()));
+  cli.set_read_timeout(5, 0);
+  std::string state;
+  cli.Get("/events", [&](const char* data, size_t len) {
+    state.append(data, len);
+    return state.find("\n\n") == std::string::npos;
+  });
+  EXPECT_NE(state.find("data: {\"time\":"), std::string::npos) << state;
+  EXPECT_NE(state.find("\"replay\":null"), std::string::npos) << state;
+  EXPECT_EQ(p.wait(60), 0) << p.output();
+  EXPECT_NE(p.output().find("digest: "), std::string::npos);
+}
+
+TEST(ReplayCli, BadArgumentsAreRefusedWithCodeTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"replay"}, "file"},
+      {{"replay", "x.rec", "--speed", "0"}, "--speed"},
+      {{"replay", "x.rec", "--viewers", "0"}, "--viewers"},
+      {{"report", "x.rec"}, "--out"},
+      {{"report", "x.rec", "--out", "a.png", "--width", "10"}, "--width"},
+      {{"match", "--spectate", "nowhere"}, "HOST:PORT"},
+      {{"match", "--viewers", "100000"}, "--viewers"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{kBin};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    test::ChildProcess p(argv);
+    EXPECT_EQ(p.wait(20), 2) << c.args.back() << "\n" << p.output();
+    EXPECT_NE(p.output().find(c.says), std::string::npos) << c.args.back() << "\n" << p.output();
+  }
 }
 
 // The page itself in headless Chromium: it draws the characters the recording has alive at the
