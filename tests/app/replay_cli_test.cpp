@@ -116,7 +116,7 @@ TEST_F(RecordedMatch, BadRecordingsAreRefusedWithTheirReason) {
       {{"replay", write("empty.rec", "")}, "not a recording"},
       {{"replay", write("text.rec", "hello, world\n")}, "not a recording"},
       {{"replay", write("half.rec", good.substr(0, good.size() / 2))}, "truncated"},
-      {{"replay", write("flipped.rec", flipped)}, "recording"},
+      {{"replay", write("flipped.rec", flipped)}, "fails its check"},
       {{"replay", file_, "--data", other.string()}, "zones.json"},
       {{"report", write("cut.rec", good.substr(0, good.size() - 3)), "--out", (dir / "x.png").string()}, "truncated"},
   };
@@ -385,10 +385,17 @@ TEST(ReplayCli, AJoinRecordingReplaysToTheLinesOfTheClientThatRecordedIt) {
   EXPECT_EQ(replayed, seen);
   EXPECT_EQ(digestOf(replay.output()), digestOf(client.output()));
 
-  // The host's recording plays as that joined client printed it.
+  // The host's recording plays as that joined client printed it, from the battle on (what the
+  // lobby shows depends on when the client came).
   test::ChildProcess hostReplay({kBin, "replay", hostFile});
   ASSERT_EQ(hostReplay.wait(60), 0) << hostReplay.output();
-  EXPECT_EQ(unstamped(timelineOf(hostReplay.output())), unstamped(seen));
+  auto fromBattle = [](std::vector<std::string> lines) {
+    auto it = std::find(lines.begin(), lines.end(), " panel InGameMenu open");
+    return std::vector<std::string>(it, lines.end());
+  };
+  std::vector<std::string> hostSeen = fromBattle(unstamped(timelineOf(hostReplay.output())));
+  EXPECT_GT(hostSeen.size(), 3u);
+  EXPECT_EQ(hostSeen, fromBattle(unstamped(seen)));
 }
 
 }  // namespace
