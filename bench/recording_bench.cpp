@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -129,8 +130,8 @@ void BM_WholeMatch60Spectated(benchmark::State& state) {
       });
     }
   });
-  double simulated = 0;
-  uint64_t bytes = 0;
+  double simulated = 0, publishSeconds = 0;
+  uint64_t bytes = 0, publishes = 0;
   for (auto _ : state) {
     std::unique_ptr<SpectatorTracker> tracker;
     SpectatorState st;
@@ -139,8 +140,11 @@ void BM_WholeMatch60Spectated(benchmark::State& state) {
               [&](World& w) {
                 if (!tracker) tracker = std::make_unique<SpectatorTracker>(w);
                 if (++frame % 6) return;
+                auto t0 = std::chrono::steady_clock::now();
                 tracker->gather(st);
                 server.publish(st);
+                publishSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                ++publishes;
               },
               [&](World&) { tracker.reset(); }, simulated, bytes);
   }
@@ -149,6 +153,10 @@ void BM_WholeMatch60Spectated(benchmark::State& state) {
   viewer.join();
   state.counters["x_realtime"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
   state.counters["stream_MB"] = double(received.load()) / 1e6;
+  // One snapshot gathered, encoded and published, and what ten of them take of each real second
+  // of a spectated match (which runs paced).
+  state.counters["publish_us"] = publishes ? publishSeconds / double(publishes) * 1e6 : 0;
+  state.counters["paced_share_%"] = publishes ? publishSeconds / double(publishes) * 10 * 100 : 0;
 }
 BENCHMARK(BM_WholeMatch60Spectated)->Unit(benchmark::kMillisecond)->Iterations(3);
 

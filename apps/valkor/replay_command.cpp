@@ -104,8 +104,9 @@ int runReplay(const ReplayArgs& a) {
     bool stepped = false;
     if (!paused) stepped = replay->step();
     if (spectator) {
-      double now = replay->world().time().realtimeSinceStartup;
-      if (lastPublish < 0 || now - lastPublish >= 0.1 || !stepped) {
+      // Ten states a second of the viewer's time, whatever the replay's speed.
+      double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+      if (lastPublish < 0 || now - lastPublish >= 0.1) {
         lastPublish = now;
         if (rec.header.hostRecording) tracker->useServerTrack(replay->serverEventsSoFar());
         tracker->gather(state);

@@ -159,9 +159,10 @@ class NetworkManager final : public WorldSystem {
   void setOwner(SceneObject* object, NetConnection* owner);
 
   // Server: a connection that receives what a remote client receives and hands every message to
-  // `sink` instead of the transport. It counts as ready at the start of the frame after each scene
-  // change (a client with no loading time), owns nothing, gets no player object and is left out
-  // of the game's connection hooks.
+  // `sink` instead of the transport. It is welcomed at the first frame once the server's scene has
+  // loaded, counts as ready at the start of the frame after each scene change (a client with no
+  // loading time), owns nothing, gets no player object and is left out of the game's connection
+  // hooks.
   NetConnection* addRecordingConnection(std::function<void(Channel, std::span<const uint8_t>)> sink,
                                         const std::string& userId, const std::string& userName);
   // Client: what arrives from the server, as it is handed to the client's dispatch (null: none).

@@ -223,12 +223,26 @@ bool decodeServerEvent(NetReader& r, ServerEvent& e) {
   return r.finishedCleanly() && std::isfinite(e.time);
 }
 
+// Every chunk's body is followed by its check (FNV-1a over 32 bits), so that a changed byte
+// anywhere, also inside a recorded message, is found instead of replayed.
+uint32_t checkOf(std::span<const uint8_t> body) {
+  uint32_t h = 2166136261u;
+  for (uint8_t b : body) {
+    h ^= b;
+    h *= 16777619u;
+  }
+  return h;
+}
+
 void appendChunk(std::vector<uint8_t>& out, uint8_t tag, const NetWriter& body) {
   NetWriter head;
   head.writeU8(tag);
   head.writePacked(static_cast<uint32_t>(body.size()));
   out.insert(out.end(), head.data().begin(), head.data().end());
   out.insert(out.end(), body.data().begin(), body.data().end());
+  NetWriter check;
+  check.writeInt32(static_cast<int32_t>(checkOf(body.data())));
+  out.insert(out.end(), check.data().begin(), check.data().end());
 }
 
 void appendPreamble(std::vector<uint8_t>& out) {
@@ -275,12 +289,15 @@ void RecordingWriter::writeChunk(uint8_t tag, const NetWriter& body) {
   NetWriter head;
   head.writeU8(tag);
   head.writePacked(static_cast<uint32_t>(body.size()));
+  NetWriter check;
+  check.writeInt32(static_cast<int32_t>(checkOf(body.data())));
   if (std::fwrite(head.data().data(), 1, head.size(), file_) != head.size() ||
-      std::fwrite(body.data().data(), 1, body.size(), file_) != body.size()) {
+      std::fwrite(body.data().data(), 1, body.size(), file_) != body.size() ||
+      std::fwrite(check.data().data(), 1, check.size(), file_) != check.size()) {
     error_ = fmt::format("cannot write {}: {}", path_, std::strerror(errno));
     return;
   }
-  bytes_ += head.size() + body.size();
+  bytes_ += head.size() + body.size() + check.size();
 }
 
 void RecordingWriter::writeFrame(const RecordedFrame& frame) {
@@ -354,8 +371,19 @@ bool decodeRecording(std::span<const uint8_t> bytes, Recording& out, std::string
     uint32_t len = r.readPacked();
     if (r.failed()) return fail("truncated recording: a chunk's head is cut short");
     if (len > kMaxRecordingChunk) return fail(fmt::format("corrupt recording: a chunk of {} bytes", len));
-    if (len > r.remaining()) return fail(fmt::format("truncated recording: cut short in frame {}", out.frames.size()));
-    NetReader body(r.readBytes(len));
+    if (size_t(len) + 4 > r.remaining())
+      return fail(fmt::format("truncated recording: cut short in frame {}", out.frames.size()));
+    std::span<const uint8_t> bodyBytes = r.readBytes(len);
+    uint32_t check = static_cast<uint32_t>(r.readInt32());
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // (A fuzzing build reads on past a failed check, so that it explores what the check guards.)
+    if (check != checkOf(bodyBytes))
+      return fail(tag == kTagFrame ? fmt::format("corrupt recording: frame {} fails its check", out.frames.size())
+                                   : std::string("corrupt recording: a chunk fails its check"));
+#else
+    (void)check;
+#endif
+    NetReader body(bodyBytes);
     if (!haveHeader && tag != kTagHeader) return fail("corrupt recording: it does not start with its header");
     switch (tag) {
       case kTagHeader:

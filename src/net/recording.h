@@ -6,7 +6,8 @@
 // Layout (every number in the wire's primitives; doubles as 8 bytes little-endian):
 //   magic "VALKREC" 0x00, format version (int32)
 //   header chunk, then frame and server-track chunks in time order, then the end chunk.
-//   chunk: tag byte, packed body length, body. A file without its end chunk is truncated.
+//   chunk: tag byte, packed body length, body, check of the body (int32, FNV-1a over 32 bits).
+//   A file without its end chunk is truncated; a chunk whose check fails is corrupt.
 // A reader refuses anything that does not decode exactly; it never allocates more than the input
 // could hold, so a hostile file costs at most its own size.
 
@@ -119,7 +120,8 @@ std::vector<uint8_t> encodeRecording(const Recording& rec);
 // recording of this format.
 bool decodeRecording(std::span<const uint8_t> bytes, Recording& out, std::string& error);
 // Reads the file whole; files above maxBytes are refused before they are read.
+// (A whole 60-character match takes about a megabyte.)
 bool loadRecording(const std::string& path, Recording& out, std::string& error,
-                   uint64_t maxBytes = uint64_t(4) << 30);
+                   uint64_t maxBytes = uint64_t(512) << 20);
 
 }  // namespace valkor

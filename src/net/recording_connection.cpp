@@ -13,26 +13,34 @@ NetConnection* NetworkManager::addRecordingConnection(std::function<void(Channel
   NetConnection& c = connections_[id];
   c.connectionId = id;
   c.recording = true;
-  c.greeted = true;
   c.userId = userId.substr(0, kMaxUserIdBytes);
   c.userName = userName.substr(0, kMaxUserNameBytes);
   c.lastViolationDecay = world_.time().realtimeSinceStartup;
   c.recordingSink = std::move(sink);
-  NetWriter w = detail::beginMessage(NetMsg::Welcome);
-  w.writePacked(static_cast<uint32_t>(id));
-  w.writeString(serverScene_);
-  w.writePacked(sceneSeq_);
-  sendTo(c, Channel::Reliable, w);
-  c.recordingReadyDue = true;
   return &c;
 }
 
 void NetworkManager::readyRecordingConnections() {
-  for (auto& [id, conn] : connections_)
-    if (conn.recording && conn.recordingReadyDue) {
+  for (auto& [id, conn] : connections_) {
+    if (!conn.recording) continue;
+    if (!conn.greeted) {
+      // Welcomed once the server's first scene stands, as a client that connects after start-up
+      // is: it loads that scene once, not the one being replaced as well.
+      if (sceneSeq_ == 0) continue;
+      conn.greeted = true;
+      NetWriter w = detail::beginMessage(NetMsg::Welcome);
+      w.writePacked(static_cast<uint32_t>(id));
+      w.writeString(serverScene_);
+      w.writePacked(sceneSeq_);
+      sendTo(conn, Channel::Reliable, w);
+      conn.recordingReadyDue = true;
+      continue;
+    }
+    if (conn.recordingReadyDue) {
       conn.recordingReadyDue = false;
       if (!conn.ready) readyConnection(conn);
     }
+  }
 }
 
 }  // namespace valkor

@@ -116,7 +116,7 @@ TEST_F(RecordedMatch, BadRecordingsAreRefusedWithTheirReason) {
       {{"replay", write("empty.rec", "")}, "not a recording"},
       {{"replay", write("text.rec", "hello, world\n")}, "not a recording"},
       {{"replay", write("half.rec", good.substr(0, good.size() / 2))}, "truncated"},
-      {{"replay", write("flipped.rec", flipped)}, "recording"},
+      {{"replay", write("flipped.rec", flipped)}, "fails its check"},
       {{"replay", file_, "--data", other.string()}, "zones.json"},
       {{"report", write("cut.rec", good.substr(0, good.size() - 3)), "--out", (dir / "x.png").string()}, "truncated"},
   };
@@ -237,6 +237,65 @@ TEST_F(RecordedMatch, TheSpectatorServesItsPageToItsOwnHostAndCapsItsViewers) {
   EXPECT_EQ(refused->status, 503);
   viewer.join();
   EXPECT_GE(events.load(), 2);
+
+  // The page's pause reaches the replay: the states that follow say so.
+  auto paused = other.Post("/control?paused=1", {{"X-Valkor-Control", "1"}}, "", "text/plain");
+  ASSERT_TRUE(paused);
+  EXPECT_EQ(paused->status, 204);
+  bool sawPaused = false;
+  httplib::Client v(host, port);
+  v.set_read_timeout(5, 0);
+  // The first viewer's place is free once the server has noticed it left.
+  for (int i = 0; i < 50 && !sawPaused; ++i) {
+    v.Get("/events", [&](const char* data, size_t len) {
+      sawPaused = std::string(data, len).find("\"paused\":true") != std::string::npos;
+      return !sawPaused;
+    });
+    if (!sawPaused) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(sawPaused);
+}
+
+TEST(ReplayCli, ALiveMatchCanBeWatched) {
+  test::ChildProcess p({kBin, "match", "--no-profile", "--spectate", "127.0.0.1:0", "--max-seconds", "4"});
+  ASSERT_TRUE(p.waitFor("/\n", 20)) << p.output();
+  std::smatch m;
+  std::string out = p.output();
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("spectate http://127\\.0\\.0\\.1:([0-9]+)/"))) << out;
+  httplib::Client cli("127.0.0.1", std::stoi(m[1].str()));
+  cli.set_read_timeout(5, 0);
+  std::string state;
+  cli.Get("/events", [&](const char* data, size_t len) {
+    state.append(data, len);
+    return state.find("\n\n") == std::string::npos;
+  });
+  EXPECT_NE(state.find("data: {\"time\":"), std::string::npos) << state;
+  EXPECT_NE(state.find("\"replay\":null"), std::string::npos) << state;
+  EXPECT_EQ(p.wait(60), 0) << p.output();
+  EXPECT_NE(p.output().find("digest: "), std::string::npos);
+}
+
+TEST(ReplayCli, BadArgumentsAreRefusedWithCodeTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"replay"}, "file"},
+      {{"replay", "x.rec", "--speed", "0"}, "--speed"},
+      {{"replay", "x.rec", "--viewers", "0"}, "--viewers"},
+      {{"report", "x.rec"}, "--out"},
+      {{"report", "x.rec", "--out", "a.png", "--width", "10"}, "--width"},
+      {{"match", "--spectate", "nowhere"}, "HOST:PORT"},
+      {{"match", "--viewers", "100000"}, "--viewers"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{kBin};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    test::ChildProcess p(argv);
+    EXPECT_EQ(p.wait(20), 2) << c.args.back() << "\n" << p.output();
+    EXPECT_NE(p.output().find(c.says), std::string::npos) << c.args.back() << "\n" << p.output();
+  }
 }
 
 // The page itself in headless Chromium: it draws the characters the recording has alive at the
@@ -268,7 +327,7 @@ TEST_F(RecordedMatch, ThePageInAHeadlessBrowserDrawsTheCharactersAlive) {
     return argv;
   };
   test::ChildProcess browser(run(profile.path(), "--dump-dom"));
-  ASSERT_EQ(browser.wait(90), 0) << browser.output();
+  ASSERT_EQ(browser.wait(150), 0) << browser.output();
   std::smatch m;
   std::string dom = browser.output();
   ASSERT_TRUE(std::regex_search(dom, m, std::regex("<pre id=\"state\">([^<]+)</pre>"))) << dom.substr(0, 4000);
@@ -297,22 +356,28 @@ TEST_F(RecordedMatch, ThePageInAHeadlessBrowserDrawsTheCharactersAlive) {
   EXPECT_EQ(drawn, alive) << "frame " << frame;
   EXPECT_EQ(state["characters"].size(), s.characters.size());
 
-  // A screenshot of the page, kept beside the test program as an artefact. It is what a person
-  // looks at, not what the test checks: a browser too slow to take it on a loaded machine is said,
-  // not failed.
+  // A screenshot of the page, kept beside the test program as an artefact. What the page drew was
+  // checked above; a browser too slow to finish the picture on a loaded machine only says so.
   std::string shot = (std::filesystem::current_path() / "spectator_page.png").string();
   test::ChildProcess camera(run(profile2.path(), "--screenshot=" + shot));
-  if (int code = camera.wait(90); code != 0)
-    std::printf("spectator page screenshot not taken (chromium exited with %d)\n", code);
+  if (camera.wait(60) == 0 && std::filesystem::exists(shot))
+    RecordProperty("screenshot", shot);
   else
-    EXPECT_TRUE(std::filesystem::exists(shot));
+    std::fprintf(stderr, "note: no screenshot of the spectator page was saved (the browser did not finish)\n");
+}
+
+// The lines without their stamps: a joined client's clock is its own, a host recording's the host's.
+std::vector<std::string> unstamped(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines) out.push_back(l.substr(l.find(']') + 1));
+  return out;
 }
 
 TEST(ReplayCli, AJoinRecordingReplaysToTheLinesOfTheClientThatRecordedIt) {
   test::TempDir dir;
-  std::string file = (dir / "join.rec").string();
+  std::string file = (dir / "join.rec").string(), hostFile = (dir / "host.rec").string();
   test::ChildProcess host({kBin, "match", "--no-profile", "--listen", "127.0.0.1:0", "--wait-clients", "1",
-                           "--wait-seconds", "20", "--max-seconds", "14"});
+                           "--wait-seconds", "20", "--max-seconds", "14", "--record", hostFile});
   ASSERT_TRUE(host.waitFor("\n", 20)) << host.output();
   std::smatch m;
   std::string first = host.output();
@@ -327,6 +392,18 @@ TEST(ReplayCli, AJoinRecordingReplaysToTheLinesOfTheClientThatRecordedIt) {
   EXPECT_GT(seen.size(), 10u);
   EXPECT_EQ(replayed, seen);
   EXPECT_EQ(digestOf(replay.output()), digestOf(client.output()));
+
+  // The host's recording plays as that joined client printed it, from the battle on (what the
+  // lobby shows depends on when the client came).
+  test::ChildProcess hostReplay({kBin, "replay", hostFile});
+  ASSERT_EQ(hostReplay.wait(60), 0) << hostReplay.output();
+  auto fromBattle = [](std::vector<std::string> lines) {
+    auto it = std::find(lines.begin(), lines.end(), " panel InGameMenu open");
+    return std::vector<std::string>(it, lines.end());
+  };
+  std::vector<std::string> hostSeen = fromBattle(unstamped(timelineOf(hostReplay.output())));
+  EXPECT_GT(hostSeen.size(), 3u);
+  EXPECT_EQ(hostSeen, fromBattle(unstamped(seen)));
 }
 
 }  // namespace

@@ -180,9 +180,9 @@ TEST(Recording, ForeignAndCorruptFilesAreRefusedWithTheirReason) {
   };
   auto appended = good;
   appended.push_back(0);
-  // The first frame chunk follows the 12-byte preamble and the header chunk.
+  // The first frame chunk follows the 12-byte preamble and the header chunk with its check.
   size_t headerLen = good[13];
-  size_t frame = 12 + 2 + headerLen;
+  size_t frame = 12 + 2 + headerLen + 4;
   std::vector<Case> cases = {
       {"empty", {}, "not a recording"},
       {"another file", {'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0, 0, 0}, "not a recording"},
@@ -190,13 +190,19 @@ TEST(Recording, ForeignAndCorruptFilesAreRefusedWithTheirReason) {
       {"frame before the header", with(12, 'F'), "header"},
       {"unknown chunk", with(frame, 'Z'), "unknown chunk"},
       {"bytes after the end", appended, "after its end"},
-      {"a bad channel", with(frame + 2 + 16 + 1 + 1, 7), "frame 0"},
+      {"a changed byte", with(frame + 2 + 16 + 1 + 1, 7), "frame 0 fails its check"},
   };
   for (const Case& c : cases) {
     Recording out;
     std::string error;
     EXPECT_FALSE(decodeRecording(c.bytes, out, error)) << c.what;
     EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+  }
+  // Every single changed byte after the preamble is found, whatever it lands on.
+  for (size_t at = 12; at < good.size(); ++at) {
+    Recording out;
+    std::string error;
+    EXPECT_FALSE(decodeRecording(with(at, uint8_t(good[at] ^ 0x20)), out, error)) << at;
   }
 }
 

@@ -3,6 +3,7 @@
 #include "game/character/character_system.h"
 #include "game/core/timeline.h"
 #include "net/network_manager.h"
+#include "platform/services.h"
 
 namespace valkor {
 
@@ -14,7 +15,37 @@ Recorder::~Recorder() {
 }
 
 Recorder& Recorder::install(World& world, std::shared_ptr<RecordingClock> clock) {
-  return world.addSystem<Recorder>(world, std::move(clock));
+  Recorder& r = world.addSystem<Recorder>(world, std::move(clock));
+  Platform& p = platform(world);
+  p.http = std::make_shared<RecordingHttp>(p.http, r);
+  return r;
+}
+
+std::shared_ptr<HttpTransfer> RecordingHttp::get(HttpRequest request) {
+  auto t = inner_->get(std::move(request));
+  if (t && !t->isDone) pending_.push_back(t);
+  return t;
+}
+
+void RecordingHttp::poll() {
+  inner_->poll();
+  std::erase_if(pending_, [this](const std::shared_ptr<HttpTransfer>& t) {
+    if (!t->isDone) return false;
+    recorder_.httpCompletion(*t);
+    return true;
+  });
+}
+
+void Recorder::httpCompletion(const HttpTransfer& t) {
+  InboxEvent e;
+  e.kind = InboxEvent::Kind::HttpCompletion;
+  e.a = t.url;
+  e.b = t.error;
+  e.c = t.contentType;
+  e.number = static_cast<int32_t>(t.status);
+  e.flag = t.succeeded;
+  e.bytes = t.body;
+  frame_.inbox.push_back(std::move(e));
 }
 
 bool Recorder::open(const std::string& path, const RecordingHeader& header) {

@@ -17,6 +17,7 @@
 #include "net/message_tap.h"
 #include "net/recording.h"
 #include "platform/desktop_plugin.h"
+#include "platform/http.h"
 
 namespace valkor {
 
@@ -35,12 +36,30 @@ class RecordingClock final : public FrameClock {
   double last_ = 0;
 };
 
+class Recorder;
+
+// The world's HTTP client seen by a recorder: every transfer that finishes is recorded in the
+// frame whose inbox completed it. Refusals that are done at once (not an http or https address)
+// are left out: a replay refuses the same addresses by itself.
+class RecordingHttp final : public HttpClient {
+ public:
+  RecordingHttp(std::shared_ptr<HttpClient> inner, Recorder& recorder) : inner_(std::move(inner)), recorder_(recorder) {}
+  std::shared_ptr<HttpTransfer> get(HttpRequest request) override;
+  void poll() override;
+  size_t running() const override { return inner_->running(); }
+
+ private:
+  std::shared_ptr<HttpClient> inner_;
+  Recorder& recorder_;
+  std::vector<std::shared_ptr<HttpTransfer>> pending_;
+};
+
 class Recorder final : public WorldSystem, public NetMessageTap {
  public:
   Recorder(World& world, std::shared_ptr<RecordingClock> clock);
   ~Recorder() override;
 
-  // Adds a recorder to a world that has not stepped yet.
+  // Adds a recorder to a world that has not stepped yet, with the world's HTTP client recorded.
   static Recorder& install(World& world, std::shared_ptr<RecordingClock> clock);
   static Recorder* find(World& world) { return world.system<Recorder>(); }
 
@@ -55,6 +74,8 @@ class Recorder final : public WorldSystem, public NetMessageTap {
   void pluginEvent(const PluginEvent& e, const std::string& target);
   // An input event fed to the world this frame, by whatever feeds its input seam.
   void inputEvent(const InboxEvent& e);
+  // A download that finished in this frame's inbox (RecordingHttp reports them).
+  void httpCompletion(const HttpTransfer& t);
   // Writes what is still held (on a host the messages sent after the last frame, as one more
   // frame) and the end mark. False with error() when any write failed.
   bool close();

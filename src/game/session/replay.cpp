@@ -12,7 +12,9 @@
 #include "game/core/timeline.h"
 #include "net/network_manager.h"
 #include "platform/desktop_plugin.h"
+#include "platform/http.h"
 #include "platform/prefs.h"
+#include "platform/services.h"
 
 namespace valkor {
 
@@ -135,11 +137,52 @@ void applyInput(World& w, const InboxEvent& e) {
 
 }  // namespace
 
+// The replay's HTTP client: a transfer finishes when the recording says one of its address did,
+// in the frame it did; nothing goes out.
+class Replay::Downloads final : public HttpClient {
+ public:
+  std::shared_ptr<HttpTransfer> get(HttpRequest request) override {
+    auto t = std::make_shared<HttpTransfer>();
+    t->url = request.url;
+    if (!isHttpUrl(request.url)) {
+      t->isDone = true;
+      t->error = "only http and https addresses are fetched";
+      return t;
+    }
+    pending_.push_back(t);
+    return t;
+  }
+  void poll() override {}
+  size_t running() const override { return pending_.size(); }
+  // The oldest transfer of the address takes the recorded answer; false when none waits for it.
+  bool complete(const InboxEvent& e) {
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+      if ((*it)->url != e.a) continue;
+      HttpTransfer& t = **it;
+      t.error = e.b;
+      t.contentType = e.c;
+      t.status = e.number;
+      t.succeeded = e.flag;
+      if (t.succeeded) t.body = e.bytes;
+      t.isDone = true;
+      pending_.erase(it);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::shared_ptr<HttpTransfer>> pending_;
+};
+
 // Hands the frame's recorded inbox to the client in the inbox phase, in the recorded order.
 struct Replay::Feed final : WorldSystem {
   World& world;
   ReplayPlugin* plugin = nullptr;  // null: the caller's plug-in delivers its own messages
+  Replay::Downloads* downloads = nullptr;
+  uint64_t strayDownloads = 0;
   const RecordedFrame* frame = nullptr;
+  const std::string bridgeTarget = DesktopPluginConfig{}.target;
   explicit Feed(World& w) : world(w) {}
 
   void onInbox() override {
@@ -160,15 +203,20 @@ struct Replay::Feed final : WorldSystem {
           }
           break;
         case InboxEvent::Kind::PluginMessage:
-          if (plugin) {
+          // The plug-in speaks only to its bridge: a recording cannot send a message elsewhere.
+          if (plugin && e.a == bridgeTarget) {
             plugin->message(e.b, e.c);
             world.postMessage(e.a, e.b, e.c);
+          } else if (plugin) {
+            world.log().warning("replay: a recorded plug-in message for another object was dropped");
           }
           break;
         case InboxEvent::Kind::Input: applyInput(world, e); break;
         case InboxEvent::Kind::HttpCompletion:
-          // No game code downloads yet; a completion is delivered once a transfer can be matched.
-          world.log().info("replay: a recorded download of " + e.a + " has no transfer to complete");
+          if (!downloads || !downloads->complete(e)) {
+            world.log().warning("replay: a recorded download finished that this replay never asked for");
+            ++strayDownloads;
+          }
           break;
       }
     }
@@ -194,9 +242,12 @@ Replay::Replay(const ContentData& content, const Recording& recording, std::shar
     recordedPlugin_ = std::make_shared<ReplayPlugin>();
     so.plugin = recordedPlugin_;
   }
+  downloads_ = std::make_shared<Downloads>();
   so.onWorld = [this](World& w) {
     feed_ = &w.addSystem<Feed>(w);
     feed_->plugin = recordedPlugin_.get();
+    feed_->downloads = downloads_.get();
+    platform(w).http = downloads_;
   };
   // The session's first frame is the recording's first.
   if (!rec_.frames.empty()) {
@@ -234,7 +285,9 @@ std::vector<ServerEvent> Replay::serverEventsSoFar() const {
   return out;
 }
 
-uint64_t Replay::divergences() const { return gameSteps_ + (recordedPlugin_ ? recordedPlugin_->beyond_ : 0); }
+uint64_t Replay::divergences() const {
+  return gameSteps_ + (recordedPlugin_ ? recordedPlugin_->beyond_ : 0) + (feed_ ? feed_->strayDownloads : 0);
+}
 
 std::string Replay::endReason() {
   NetworkManager& net = NetworkManager::of(world());

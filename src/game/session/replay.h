@@ -61,12 +61,14 @@ class Replay {
   std::string endReason();
 
   struct Feed;
+  class Downloads;
 
  private:
   const Recording& rec_;
   std::shared_ptr<ReplayClock> clock_;
   std::shared_ptr<class ReplayPlugin> recordedPlugin_;
   Feed* feed_ = nullptr;
+  std::shared_ptr<Downloads> downloads_;
   std::unique_ptr<Session> session_;
   size_t next_ = 0;
   uint64_t gameSteps_ = 0;

@@ -1,9 +1,13 @@
 #include "game/session/spectator_state.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "engine/utf8.h"
 
 #include "game/character/character_system.h"
 #include "game/core/timeline.h"
@@ -53,9 +57,13 @@ void SpectatorTracker::gather(SpectatorState& out) const {
   out.time = w.time().timeSinceLevelLoad;
   out.scene = w.activeScene();
   out.characters.clear();
-  for (CharacterSystem* c : w.findObjectsOfType<CharacterSystem>()) {
+  // Every character carries the "Player" tag (the match counts them the same way).
+  w.findObjectsWithTag("Player", tagged_);
+  for (SceneObject* po : tagged_) {
+    CharacterSystem* c = po ? po->getComponent<CharacterSystem>() : nullptr;
+    if (!c) continue;
     SpectatorCharacter s;
-    SceneObject& o = c->object();
+    SceneObject& o = *po;
     if (auto* id = o.getComponent<NetIdentity>()) {
       s.id = id->netId;
       s.local = id->isLocalPlayer;
@@ -108,51 +116,207 @@ namespace {
 
 double round2(double v) { return std::isfinite(v) ? std::round(v * 100) / 100 : 0; }
 
+// A JSON writer for the state, which is encoded ten times a second: one buffer, no tree.
+struct JsonOut {
+  std::string s;
+  void raw(std::string_view t) { s.append(t); }
+  // Hundredths are all a spectator needs: written as an integer of hundredths, without the
+  // general float formatting.
+  void num(double v) {
+    double r = std::isfinite(v) ? std::round(v * 100) : 0;
+    if (std::abs(r) > 9e15) r = 0;
+    int64_t q = static_cast<int64_t>(r);
+    if (q < 0) {
+      s.push_back('-');
+      q = -q;
+    }
+    num(q / 100);
+    if (int64_t f = q % 100) {
+      s.push_back('.');
+      s.push_back(char('0' + f / 10));
+      if (f % 10) s.push_back(char('0' + f % 10));
+    }
+  }
+  void num(int64_t v) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    s.append(buf, ec == std::errc() ? end : buf);
+  }
+  void boolean(bool v) { s.append(v ? "true" : "false"); }
+  // A JSON string: quotes, backslashes and controls escaped, bytes that are not UTF-8 as U+FFFD.
+  void str(std::string_view t) {
+    s.push_back('"');
+    for (size_t i = 0; i < t.size();) {
+      unsigned char c = static_cast<unsigned char>(t[i]);
+      size_t n = utf8::sequenceLength(t, i);
+      if (n == 0) {
+        s.append("\\ufffd");
+        ++i;
+        continue;
+      }
+      if (c == '"' || c == '\\') {
+        s.push_back('\\');
+        s.push_back(char(c));
+      } else if (c < 0x20 || c == 0x7F) {
+        fmt::format_to(std::back_inserter(s), "\\u{:04x}", unsigned(c));
+      } else {
+        s.append(t.substr(i, n));
+      }
+      i += n;
+    }
+    s.push_back('"');
+  }
+  void key(std::string_view k) {
+    if (!s.empty() && s.back() != '{' && s.back() != '[') s.push_back(',');
+    str(k);
+    s.push_back(':');
+  }
+  void item() {
+    if (!s.empty() && s.back() != '{' && s.back() != '[') s.push_back(',');
+  }
+};
+
 }  // namespace
 
-std::string spectatorJson(const SpectatorState& s) {
-  using nlohmann::ordered_json;
-  ordered_json j;
-  j["time"] = round2(s.time);
-  j["scene"] = s.scene;
-  ordered_json chars = ordered_json::array();
-  for (const SpectatorCharacter& c : s.characters)
-    chars.push_back({{"id", c.id}, {"name", c.name}, {"team", c.team}, {"alive", c.alive}, {"local", c.local},
-                     {"bot", c.bot}, {"hp", c.hp}, {"x", round2(c.x)}, {"z", round2(c.z)}, {"yaw", round2(c.yaw)}});
-  j["characters"] = std::move(chars);
-  auto circle = [](const SpectatorCircle& c) -> ordered_json {
-    if (!c.valid) return nullptr;
-    return {{"x", round2(c.x)}, {"z", round2(c.z)}, {"r", round2(c.radius)}};
+std::string spectatorJson(const SpectatorState& st) {
+  JsonOut j;
+  j.s.reserve(256 + st.characters.size() * 110);
+  j.raw("{");
+  j.key("time");
+  j.num(st.time);
+  j.key("scene");
+  j.str(st.scene);
+  j.key("characters");
+  j.raw("[");
+  for (const SpectatorCharacter& c : st.characters) {
+    j.item();
+    j.raw("{");
+    j.key("id");
+    j.num(int64_t(c.id));
+    j.key("name");
+    j.str(c.name);
+    j.key("team");
+    j.num(int64_t(c.team));
+    j.key("alive");
+    j.boolean(c.alive);
+    j.key("local");
+    j.boolean(c.local);
+    j.key("bot");
+    j.boolean(c.bot);
+    j.key("hp");
+    j.num(int64_t(c.hp));
+    j.key("x");
+    j.num(double(c.x));
+    j.key("z");
+    j.num(double(c.z));
+    j.key("yaw");
+    j.num(double(c.yaw));
+    j.raw("}");
+  }
+  j.raw("]");
+  auto circle = [&](const char* name, const SpectatorCircle& c) {
+    j.key(name);
+    if (!c.valid) return j.raw("null");
+    j.raw("{");
+    j.key("x");
+    j.num(double(c.x));
+    j.key("z");
+    j.num(double(c.z));
+    j.key("r");
+    j.num(double(c.radius));
+    j.raw("}");
   };
-  j["current"] = circle(s.current);
-  j["next"] = circle(s.next);
-  j["phase"] = s.phase;
-  j["phaseSeconds"] = round2(s.phaseSeconds);
-  j["plane"] = s.plane ? ordered_json{{"x", round2(s.planeX)}, {"z", round2(s.planeZ)}, {"yaw", round2(s.planeYaw)}}
-                       : ordered_json(nullptr);
-  j["alive"] = s.alive;
-  ordered_json kills = ordered_json::array();
-  for (const SpectatorKill& k : s.kills) kills.push_back({{"time", round2(k.time)}, {"killer", k.killer}, {"victim", k.victim}});
-  j["kills"] = std::move(kills);
-  ordered_json placings = ordered_json::array();
-  for (const SpectatorPlacing& p : s.placings) placings.push_back({{"rank", p.rank}, {"name", p.name}, {"time", round2(p.time)}});
-  j["placings"] = std::move(placings);
-  j["winner"] = s.battleEnded ? ordered_json(s.winner) : ordered_json(nullptr);
-  auto marks = [](const std::vector<SpectatorState::Mark>& v) {
-    ordered_json a = ordered_json::array();
-    for (auto& m : v) a.push_back({{"x", round2(m.x)}, {"z", round2(m.z)}, {"kind", m.kind}});
-    return a;
-  };
-  j["items"] = marks(s.items);
-  j["shots"] = marks(s.shots);
-  j["explosions"] = marks(s.explosions);
-  j["airDrops"] = marks(s.airDrops);
-  if (s.replay)
-    j["replay"] = {{"frame", s.frame}, {"frames", s.frames}, {"paused", s.paused}, {"speed", s.speed}};
+  circle("current", st.current);
+  circle("next", st.next);
+  j.key("phase");
+  j.num(int64_t(st.phase));
+  j.key("phaseSeconds");
+  j.num(double(st.phaseSeconds));
+  j.key("plane");
+  if (st.plane) {
+    j.raw("{");
+    j.key("x");
+    j.num(double(st.planeX));
+    j.key("z");
+    j.num(double(st.planeZ));
+    j.key("yaw");
+    j.num(double(st.planeYaw));
+    j.raw("}");
+  } else {
+    j.raw("null");
+  }
+  j.key("alive");
+  j.num(int64_t(st.alive));
+  j.key("kills");
+  j.raw("[");
+  for (const SpectatorKill& k : st.kills) {
+    j.item();
+    j.raw("{");
+    j.key("time");
+    j.num(k.time);
+    j.key("killer");
+    j.str(k.killer);
+    j.key("victim");
+    j.str(k.victim);
+    j.raw("}");
+  }
+  j.raw("]");
+  j.key("placings");
+  j.raw("[");
+  for (const SpectatorPlacing& p : st.placings) {
+    j.item();
+    j.raw("{");
+    j.key("rank");
+    j.num(int64_t(p.rank));
+    j.key("name");
+    j.str(p.name);
+    j.key("time");
+    j.num(p.time);
+    j.raw("}");
+  }
+  j.raw("]");
+  j.key("winner");
+  if (st.battleEnded)
+    j.str(st.winner);
   else
-    j["replay"] = nullptr;
-  // Bytes that are not UTF-8 become U+FFFD instead of failing the whole state.
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    j.raw("null");
+  auto marks = [&](const char* name, const std::vector<SpectatorState::Mark>& v) {
+    j.key(name);
+    j.raw("[");
+    for (auto& m : v) {
+      j.item();
+      j.raw("{");
+      j.key("x");
+      j.num(double(m.x));
+      j.key("z");
+      j.num(double(m.z));
+      j.key("kind");
+      j.str(m.kind);
+      j.raw("}");
+    }
+    j.raw("]");
+  };
+  marks("items", st.items);
+  marks("shots", st.shots);
+  marks("explosions", st.explosions);
+  marks("airDrops", st.airDrops);
+  j.key("replay");
+  if (st.replay) {
+    j.raw("{");
+    j.key("frame");
+    j.num(int64_t(st.frame));
+    j.key("frames");
+    j.num(int64_t(st.frames));
+    j.key("paused");
+    j.boolean(st.paused);
+    j.key("speed");
+    j.num(st.speed);
+    j.raw("}");
+  } else {
+    j.raw("null");
+  }
+  j.raw("}");
+  return std::move(j.s);
 }
 
 std::string mapJson(const MapData& map) {

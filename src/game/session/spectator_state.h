@@ -91,6 +91,7 @@ class SpectatorTracker {
 
  private:
   World& world_;
+  mutable std::vector<SceneObject*> tagged_;
   int sub_ = 0;
   std::vector<SpectatorKill> kills_;
   std::vector<SpectatorPlacing> placings_;

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "game/core/timeline.h"
 #include "game/session/recorder.h"
 #include "game/session/replay.h"
 #include "game/session/spectator_state.h"
 #include "net/network_manager.h"
+#include "platform/services.h"
 #include "support/game_fixture.h"
+#include "support/http_server.h"
 #include "support/temp_dir.h"
 
 namespace valkor {
@@ -151,6 +155,52 @@ TEST(Replay, AHostsRecordingPlaysAsAJoinedClientTheSameWayEveryTime) {
   EXPECT_TRUE(std::any_of(lines.lines.begin(), lines.lines.end(),
                           [](const std::string& l) { return l.find("hud CountdownText") != std::string::npos; }));
   EXPECT_EQ(replayLines(rec), lines.lines);
+}
+
+// A download finishes in the replay in the frame it finished while recording, with its answer,
+// and nothing is fetched again.
+TEST(Replay, ADownloadFinishesInItsRecordedFrameWithItsAnswer) {
+  test::LocalHttpServer server;
+  server.serve("/config", "{\"a\": 1}", "application/json");
+  test::TempDir dir;
+  std::string path = (dir / "http.rec").string();
+  Session client(content::minimal(), recordingOptions(9, "client"));
+  Recorder* recorder = Recorder::find(client.world());
+  ASSERT_TRUE(recorder->open(path, RecordingHeader{}));
+  World& w = client.world();
+  const int askAt = 3;
+  std::shared_ptr<HttpTransfer> t;
+  int doneAt = -1;
+  for (int f = 0; f < 2000 && doneAt < 0; ++f) {
+    if (f == askAt) t = httpGet(w, {server.url("/config")});
+    WorldScope s(w);
+    w.step();
+    if (t && t->isDone) doneAt = f;
+    if (f > askAt) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GE(doneAt, 0);
+  ASSERT_TRUE(t->succeeded) << t->error;
+  ASSERT_TRUE(recorder->close());
+  size_t asked = server.requests().size();
+
+  Recording rec;
+  std::string error;
+  ASSERT_TRUE(loadRecording(path, rec, error)) << error;
+  Replay replay(content::minimal(), rec);
+  std::shared_ptr<HttpTransfer> again;
+  int againAt = -1;
+  // The session's own first frame is recorded frame 0: the loop above stepped frames 1, 2, ...
+  for (int f = 0; replay.framesStepped() < rec.frames.size(); ++f) {
+    if (f == askAt) again = httpGet(replay.world(), {server.url("/config")});
+    replay.step();
+    if (again && again->isDone && againAt < 0) againAt = f;
+  }
+  EXPECT_EQ(againAt, doneAt);
+  ASSERT_TRUE(again && again->succeeded);
+  EXPECT_EQ(again->text(), "{\"a\": 1}");
+  EXPECT_EQ(again->contentType, t->contentType);
+  EXPECT_EQ(server.requests().size(), asked);
+  EXPECT_EQ(replay.divergences(), 0u);
 }
 
 TEST(Replay, ContentThatDiffersIsNamedFileByFile) {
