@@ -1,0 +1,28 @@
+#pragma once
+// A window that moves with the pointer while dragged, keeping the point where it was grabbed.
+
+#include "engine/engine.h"
+#include "engine/pointer.h"
+#include "engine/ui_rect.h"
+
+namespace valkor {
+
+class DragRect : public PointerReceiver {
+  VALKOR_COMPONENT(DragRect, PointerReceiver)
+
+ public:
+  Ref<RectTransform> Rect;  // its own rectangle
+  vec2 offset{};
+
+  void onCreate() override {
+    if (!Rect) Rect = getComponent<RectTransform>();
+  }
+  void onBeginDrag(const PointerEventData& e) override {
+    if (Rect) offset = Rect->anchoredPosition - e.position;
+  }
+  void onDrag(const PointerEventData& e) override {
+    if (Rect) Rect->anchoredPosition = e.position + offset;
+  }
+};
+
+}  // namespace valkor
