@@ -26,10 +26,21 @@ void TooltipInstance::HideTooltip() {
   if (object().activeSelf()) object().setActive(false);
 }
 
-void TooltipInstance::StopHover() {
+void TooltipInstance::stopHoverRoutine() {
+  if (Component* owner = hoverOwner_.get(); owner && hoverRoutine_) owner->stopRoutine(hoverRoutine_);
+  hoverOwner_ = nullptr;
+  hoverRoutine_ = {};
+}
+
+void TooltipInstance::resetHover() {
   LastTrigger = nullptr;
   hover = false;
   HideTooltip();
+}
+
+void TooltipInstance::StopHover() {
+  stopHoverRoutine();
+  resetHover();
 }
 
 bool TooltipInstance::triggerGone() const {
@@ -41,11 +52,17 @@ void TooltipInstance::OnHover(const PointerEventData& eventData, TooltipTrigger*
   if (!trigger) return;
   // A hover that still runs ends at its next frame by itself (its trigger is no longer the
   // current one); a new one is started on the new slot.
-  hoverOwner_ = trigger;
-  hoverRoutine_ = trigger->startRoutine(hoverRoutine(this, trigger, eventData.position));
+  uint64_t generation = ++hoverGeneration_;
+  RoutineId id = trigger->startRoutine(hoverRoutine(this, trigger, eventData.position, generation));
+  // A routine that ended before its first wait is gone already.
+  if (hoverGeneration_ == generation && id) {
+    hoverOwner_ = trigger;
+    hoverRoutine_ = id;
+  }
 }
 
-Routine TooltipInstance::hoverRoutine(Ref<TooltipInstance> self, Ref<TooltipTrigger> trigger, vec2 at) {
+Routine TooltipInstance::hoverRoutine(Ref<TooltipInstance> self, Ref<TooltipTrigger> trigger, vec2 at,
+                                      uint64_t generation) {
   if (!self) co_return;
   self->currentTrigger = trigger;
   if (!self->hover) {
@@ -64,7 +81,16 @@ Routine TooltipInstance::hoverRoutine(Ref<TooltipInstance> self, Ref<TooltipTrig
     t->ShowTooltip(t->LastTrigger.get(), {pointer.x, pointer.y - kBelowPointer, 0});
     co_await endOfFrame();
   }
-  if (self) self->StopHover();
+  TooltipInstance* t = self.get();
+  if (!t) co_return;
+  if (t->hoverGeneration_ == generation) {
+    // This routine is ending: it must not stop itself.
+    t->hoverOwner_ = nullptr;
+    t->hoverRoutine_ = {};
+    t->StopHover();
+  } else {
+    t->resetHover();  // a later hover waits out its delay and is left running
+  }
 }
 
 void TooltipInstance::ShowTooltip(TooltipTrigger*, vec3 pos) {
@@ -86,11 +112,8 @@ void TooltipInstance::ShowTooltip(TooltipTrigger* trigger, vec3 pos, const std::
 
 void TooltipInstance::IsOpenChecker() {
   if (!triggerGone() && !locked(world())) return;
-  if (hover)
-    if (Component* owner = hoverOwner_.get()) owner->stopRoutine(hoverRoutine_);
-  hover = false;
-  LastTrigger = nullptr;
-  HideTooltip();
+  if (hover) stopHoverRoutine();
+  resetHover();
 }
 
 TooltipUsing* TooltipUsing::Instance(World& w) { return SingleInstance<TooltipUsing>::of(w); }

@@ -28,6 +28,8 @@ class TooltipInstance : public Component {
   bool hover = false;
   Ref<TooltipTrigger> currentTrigger;
 
+  // Ends the hover: a hover still waiting out its delay is stopped, so a pointer that leaves
+  // within the delay shows nothing.
   virtual void StopHover();
   // Starts the hover routine on `trigger`.
   virtual void OnHover(const PointerEventData& eventData, TooltipTrigger* trigger);
@@ -43,10 +45,13 @@ class TooltipInstance : public Component {
   void onStart() override;
 
  private:
-  static Routine hoverRoutine(Ref<TooltipInstance> self, Ref<TooltipTrigger> trigger, vec2 at);
+  static Routine hoverRoutine(Ref<TooltipInstance> self, Ref<TooltipTrigger> trigger, vec2 at, uint64_t generation);
   bool triggerGone() const;
+  void stopHoverRoutine();
+  void resetHover();
   Ref<Component> hoverOwner_;
   RoutineId hoverRoutine_;
+  uint64_t hoverGeneration_ = 0;  // of the hover routine started last
 };
 
 // The action tooltip of a clicked slot (use, unequip, delete), one sub-panel per list type. The
