@@ -1,5 +1,6 @@
 #pragma once
-// A window that moves with the pointer while dragged, keeping the point where it was grabbed.
+// A window that moves with the pointer while dragged, keeping the point where it was grabbed: the
+// press, not the place the pointer had reached when the move made it a drag.
 
 #include "engine/engine.h"
 #include "engine/pointer.h"
@@ -18,7 +19,7 @@ class DragRect : public PointerReceiver {
     if (!Rect) Rect = getComponent<RectTransform>();
   }
   void onBeginDrag(const PointerEventData& e) override {
-    if (Rect) offset = Rect->anchoredPosition - e.position;
+    if (Rect) offset = Rect->anchoredPosition - e.pressPosition;
   }
   void onDrag(const PointerEventData& e) override {
     if (Rect) Rect->anchoredPosition = e.position + offset;

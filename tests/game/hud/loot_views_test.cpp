@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "game/core/single_instance.h"
 #include "game/core/valkor.h"
 #include "game/hud/drag_icon_handdle.h"
+#include "game/hud/drag_rect.h"
+#include "game/hud/gui_i_stock_item_loader.h"
+#include "game/hud/toggle_equipped.h"
 #include "game/hud/gui_item_collector.h"
 #include "game/hud/gui_item_data_need.h"
 #include "game/hud/gui_item_equipped.h"
@@ -343,6 +347,102 @@ TEST(Tooltips, NearTheRightEdgeTheWindowOpensToTheLeft) {
     EXPECT_EQ(m.tooltip().rect->pivot, c.pivot) << c.x;
     EXPECT_FLOAT_EQ(m.tooltip().rect->anchoredPosition.x, c.x);
   }
+}
+
+
+TEST(ItemSlots, TheTradeListShowsTheStorageInventoryOfItsTypeAndTakesItsDropAreaFromItsObject) {
+  Loot m;
+  WorldScope s(m.world());
+  CharacterInventory* stock = m.addBot({30, 0, 30}, "Stock");
+  stock->AddItemByItemData(m.item("bandage"), 3, -1, -1);
+  stock->AddItemByItemData(m.item("ammo"), 60, -1, -1);
+  m.stepFrames(2);
+  m.hud().OpenSecondInventory(*stock, "Stock");
+  m.stepFrames(2);
+  auto* list = m.world().findObjectOfType<GUIIStockItemLoader>();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->dropArea.get(), list->getComponent<DropStockArea>());
+  EXPECT_EQ(list->Type, "Stock");
+  std::vector<std::string> shown = m.names(list->grid());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "bandage x3"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "ammo x60"), shown.end());
+  EXPECT_EQ(list->grid().slots.front()->Type, "Stock");
+  stock->RemoveItem(m.item("bandage"), 3);
+  m.stepFrames(1);
+  shown = m.names(list->grid());
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), "bandage x3"), shown.end()) << "the list follows its inventory";
+  m.hud().OpenSecondInventory(*stock, "Stock");
+  EXPECT_FALSE(m.hud().IsPanelOpened("InventoryTrade"));
+}
+
+TEST(EquippedSlots, TheKeyAndTheButtonTakeTheSlotsItemIntoTheHandsAndTheInventoryPanelStaysAsItWas) {
+  Loot m;
+  WorldScope s(m.world());
+  m.give("ak");
+  m.give("pistol");  // in the hands now
+  m.stepFrames(2);
+  auto heldKey = [&] {
+    FPSItemEquipment* h = m.inventory()->FPSEquipment.get();
+    return h ? h->ItemID : std::string();
+  };
+  ASSERT_EQ(heldKey(), m.item("pistol")->ItemID);
+  GUIItemEquipped* ak = m.equippedWith("ak");
+  ASSERT_NE(ak, nullptr);
+  auto* toggle = ak->getComponent<ToggleEquipped>();
+  toggle->EquippedWeaponBtn();
+  EXPECT_EQ(heldKey(), m.item("ak")->ItemID);
+  EXPECT_FALSE(m.hud().IsPanelOpened("Inventory")) << "toggled twice: still closed";
+  m.openInventory();
+  m.equippedWith("pistol")->getComponent<ToggleEquipped>()->EquippedWeaponBtn();
+  EXPECT_EQ(heldKey(), m.item("pistol")->ItemID);
+  EXPECT_TRUE(m.hud().IsPanelOpened("Inventory")) << "toggled twice: still open";
+  toggle->Key = Key::LeftShift;
+  m.in().setKey(Key::LeftShift, true);
+  m.stepFrames(1);
+  m.in().setKey(Key::LeftShift, false);
+  EXPECT_EQ(heldKey(), m.item("ak")->ItemID);
+  toggle->EquippedWeapon(7);
+  EXPECT_EQ(heldKey(), m.item("ak")->ItemID) << "taking into the hands again never puts away";
+}
+
+TEST(Tooltips, AClickOpensTheActionTooltipOnTheSlotsListAndEndsTheHover) {
+  Loot m;
+  WorldScope s(m.world());
+  m.give("ak");
+  m.openInventory();
+  GUIItemEquipped* ak = m.equippedWith("ak");
+  ASSERT_NE(ak, nullptr);
+  vec2 at = centreOf(*ak);
+  m.hover(at);
+  m.stepFrames(15);
+  ASSERT_EQ(m.tooltipHeader(), "ak");
+  m.in().touchBegin(kPointer, at);
+  m.in().touchEnd(kPointer);
+  m.stepFrames(1);
+  TooltipUsing* action = TooltipUsing::Instance(m.world());
+  ASSERT_NE(action, nullptr);
+  EXPECT_TRUE(action->showing());
+  auto* trigger = ak->getComponent<TooltipTrigger>();
+  EXPECT_EQ(action->LastTrigger.get(), trigger);
+  EXPECT_EQ(trigger->pointerPosition, (vec3{at.x, at.y - 18, 0}));
+  EXPECT_FLOAT_EQ(action->rect->anchoredPosition.y, at.y - 18);
+  EXPECT_EQ(m.tooltipHeader(), "(hidden)");
+  // Its slot goes away: the manager hides it.
+  m.hud().ClosePanelByName("Inventory");
+  m.stepFrames(2);
+  EXPECT_FALSE(action->showing());
+}
+
+TEST(InventoryWindow, TheTitleDragsTheWindowKeepingTheGrabPoint) {
+  Loot m;
+  WorldScope s(m.world());
+  m.openInventory();
+  auto* drag = m.world().findObjectOfType<DragRect>();
+  ASSERT_NE(drag, nullptr);
+  vec2 start = drag->Rect->anchoredPosition;
+  vec2 grab = centreOf(*drag);
+  dragPointer(m.world(), grab, grab + vec2{-40, -25}, [&] { m.stepFrames(1); });
+  EXPECT_EQ(drag->Rect->anchoredPosition, (start + vec2{-40, -25}));
 }
 
 // A joined client's own player, as in the item tests of the network.
