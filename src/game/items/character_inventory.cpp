@@ -573,9 +573,11 @@ void CharacterInventory::GetAllItemAround(float radius, std::vector<ItemData*>& 
   WorldItemIndex::of(world()).forNear(here, radius, [&](ItemData* d, vec3 at) {
     if (!d->taken() && (at - here).sqrMagnitude() <= limit) out.push_back(d);
   });
-  std::stable_sort(out.begin(), out.end(), [&](const ItemData* a, const ItemData* b) {
-    return (a->transform().position() - here).sqrMagnitude() < (b->transform().position() - here).sqrMagnitude();
-  });
+  // An insertion sort: stable, and unlike std::stable_sort it needs no buffer (this runs every
+  // frame for the loot marker, over a handful of items).
+  auto dist = [&](const ItemData* d) { return (d->transform().position() - here).sqrMagnitude(); };
+  for (size_t i = 1; i < out.size(); ++i)
+    for (size_t j = i; j > 0 && dist(out[j]) < dist(out[j - 1]); --j) std::swap(out[j], out[j - 1]);
 }
 
 bool CharacterInventory::pickupNearest(float reach) {
