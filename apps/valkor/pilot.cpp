@@ -79,8 +79,55 @@ void PilotInput::key(Key k) {
   keysUp_.push_back(k);
 }
 
+void PilotInput::pointerMove(vec2 at) {
+  Input& in = Input::of(world_);
+  in.setPointerPosition(at);
+  in.touchMove(kPointerFinger, at);
+}
+
+void PilotInput::pointerDown(vec2 at) {
+  Input& in = Input::of(world_);
+  in.setPointerPosition(at);
+  in.touchBegin(kPointerFinger, at);
+}
+
+void PilotInput::pointerUp(vec2 at) {
+  // The move lands in this frame and the release in the next, so that the move is seen first.
+  pointerMove(at);
+  pointerUpNext_ = true;
+}
+
+void PilotInput::pointerDrag(vec2 from, vec2 to, double seconds) {
+  if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+  pointerDrag_ = PointerDrag{from, to, seconds, -1};
+}
+
+void PilotInput::pointerDragStep() {
+  if (!pointerDrag_) return;
+  PointerDrag& d = *pointerDrag_;
+  double now = world_.time().timeSinceLevelLoad;
+  if (d.start < 0) {
+    pointerDown(d.from);
+    d.start = now;
+    return;
+  }
+  double f = d.seconds > 0 ? std::min(1.0, (now - d.start) / d.seconds) : 1.0;
+  vec2 at = d.from + (d.to - d.from) * static_cast<float>(f);
+  if (f < 1) {
+    pointerMove(at);
+    return;
+  }
+  pointerUp(d.to);
+  pointerDrag_.reset();
+}
+
 void PilotInput::beforeFrame() {
   Input& in = Input::of(world_);
+  if (pointerUpNext_) {
+    in.touchEnd(kPointerFinger);
+    pointerUpNext_ = false;
+  }
+  pointerDragStep();
   for (Key k : keysUp_) in.setKey(k, false);
   keysUp_.clear();
   for (int n : releaseNext_) release(n);
@@ -245,6 +292,13 @@ bool parseInputScript(const std::string& text, std::vector<InputLine>& out, std:
       std::optional<int> b = w.size() == 3 ? buttonFrom(w[2]) : std::nullopt;
       if (!b) return fail(l.action + " wants a button: jump, fire, zoom, interact, view, sit, reload, inventory or 1-8");
       l.button = *b;
+    } else if (l.action == "pointer-move" || l.action == "pointer-down" || l.action == "pointer-up") {
+      if (w.size() != 4 || !number(w[2], l.x) || !number(w[3], l.y))
+        return fail(l.action + " wants two numbers, the pointer's place in screen pixels");
+    } else if (l.action == "pointer-drag") {
+      if (w.size() != 7 || !number(w[2], l.x) || !number(w[3], l.y) || !number(w[4], l.x2) || !number(w[5], l.y2) ||
+          !number(w[6], l.seconds) || l.seconds < 0)
+        return fail("pointer-drag wants X1 Y1 X2 Y2 and the seconds it takes (0 or more)");
     } else if (l.action == "key") {
       std::optional<Key> k = w.size() == 3 ? keyFromName(w[2]) : std::nullopt;
       if (!k) return fail("key wants Escape, N, Return or LeftShift");
@@ -284,6 +338,10 @@ void InputScript::beforeFrame() {
     else if (l.action == "release") hands_.release(l.button);
     else if (l.action == "drag") hands_.drag({l.x, l.y});
     else if (l.action == "key") hands_.key(l.key);
+    else if (l.action == "pointer-move") hands_.pointerMove({l.x, l.y});
+    else if (l.action == "pointer-down") hands_.pointerDown({l.x, l.y});
+    else if (l.action == "pointer-up") hands_.pointerUp({l.x, l.y});
+    else if (l.action == "pointer-drag") hands_.pointerDrag({l.x, l.y}, {l.x2, l.y2}, l.seconds);
   }
 }
 
@@ -317,7 +375,8 @@ void PilotOptions::add(CLI::App& cmd, bool withPilot) {
         ->capture_default_str();
   cmd.add_option("--input", input,
                  "scripted input instead of the pilot, one a line: \"<seconds> stick X Y\", \"press|release <button>\", "
-                 "\"drag DX DY\", \"key Escape|N|Return|LeftShift\"")
+                 "\"drag DX DY\", \"key Escape|N|Return|LeftShift\", \"pointer-move|pointer-down|pointer-up X Y\", "
+                 "\"pointer-drag X1 Y1 X2 Y2 SECONDS\"")
       ->check(CLI::ExistingFile);
   cmd.add_option("--trace", trace, "extra timeline lines: positions (the player's position once per game second)")
       ->check(CLI::IsMember({"positions"}));

@@ -13,6 +13,12 @@
 //     13.0 release fire      #   view 5, sit 6, reload 7, inventory 8
 //     13.2 drag 40 0         # a drag of (40, 0) screen pixels in the aiming area
 //     14.0 key Escape        # a tap of Escape, N, Return or LeftShift
+//     15.0 pointer-move 640 360            # the pointer (a mouse) hovers at (640, 360)
+//     15.5 pointer-down 640 360            # it presses there ...
+//     15.6 pointer-up 700 360              # ... and lets go here
+//     16.0 pointer-drag 900 660 970 660 0.5  # down, a straight move over 0.5 s, up
+//
+// Pointer positions are screen pixels from the bottom left, like the interface's rectangles.
 //
 // Times are game seconds of the match scene, like the timeline's stamps. The pilot draws from its
 // own generator, so the game's own draws do not depend on whether or how it plays.
@@ -44,6 +50,12 @@ class PilotInput {
   // A drag of `delta` screen pixels in the aiming area, over the next frames.
   void drag(vec2 delta);
   void key(Key k);
+  // The pointer hovers at `at`; with its button down, it drags there.
+  void pointerMove(vec2 at);
+  void pointerDown(vec2 at);
+  void pointerUp(vec2 at);
+  // Down at `from`, a straight move to `to` over `seconds` of game time (at least one frame), up.
+  void pointerDrag(vec2 from, vec2 to, double seconds);
   // Feeds what is due before the next frame.
   void beforeFrame();
 
@@ -58,7 +70,14 @@ class PilotInput {
   std::vector<vec2> drags_;
   int dragStage_ = 0;  // 0 idle, 1 down, 2 moved
   vec2 dragDelta_{};
-  static constexpr int kStickFinger = 1, kDragFinger = 2, kButtonFinger = 10;
+  struct PointerDrag {
+    vec2 from{}, to{};
+    double seconds = 0, start = -1;  // start: game time of the down, -1 before it
+  };
+  std::optional<PointerDrag> pointerDrag_;
+  bool pointerUpNext_ = false;
+  void pointerDragStep();
+  static constexpr int kStickFinger = 1, kDragFinger = 2, kButtonFinger = 10, kPointerFinger = 30;
 };
 
 // Finds the items a player could walk to and pick up, nearest first into `out`. The items domain
@@ -87,8 +106,9 @@ class Pilot {
 
 struct InputLine {
   double time = 0;
-  std::string action;  // stick, press, release, drag, key
+  std::string action;  // stick, press, release, drag, key, pointer-move, -down, -up, -drag
   float x = 0, y = 0;
+  float x2 = 0, y2 = 0, seconds = 0;  // pointer-drag: where it ends and how long it takes
   int button = 0;
   Key key = Key::Escape;
   int line = 0;

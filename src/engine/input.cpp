@@ -98,6 +98,10 @@ void Input::touchEnd(int fingerId) {
     if (t.fingerId == fingerId) t.phase = TouchPhase::Ended;
 }
 
+void Input::setPointerPosition(vec2 position) {
+  if (finite(position)) pointer_ = position;
+}
+
 void Input::age() {
   for (auto& k : keys_) k.down = k.up = false;
   for (auto& n : named_) n.down = false;

@@ -48,6 +48,10 @@ class Input {
   void touchBegin(int fingerId, vec2 position);
   void touchMove(int fingerId, vec2 position);
   void touchEnd(int fingerId);
+  // The pointer over the screen (a mouse), which hovers over the interface whether or not a touch
+  // is down. There is none until a position is given; non-finite positions are ignored.
+  void setPointerPosition(vec2 position);
+  void clearPointer() { pointer_.reset(); }
 
   // ---- reading (during the frame) ----
   bool getKey(Key k) const { return keys_[static_cast<int>(k)].held; }
@@ -58,6 +62,7 @@ class Input {
   bool getButtonDown(std::string_view name) const;
   const std::vector<Touch>& touches() const { return touches_; }
   const Touch* touch(int fingerId) const;
+  const std::optional<vec2>& pointerPosition() const { return pointer_; }
 
   // End of frame: pressed/released marks clear, moved touches become stationary, ended touches go.
   void age();
@@ -77,6 +82,7 @@ class Input {
   KeyState keys_[static_cast<int>(Key::Count)];
   std::vector<Named> named_;
   std::vector<Touch> touches_;
+  std::optional<vec2> pointer_;
 };
 
 }  // namespace valkor

@@ -18,6 +18,7 @@ class InputSystem final : public WorldSystem {
 
   void onPointerEvents() override {
     Input& in = Input::of(world_);
+    hoverStep(in);
     if (in.touches().empty() && pressed_.empty()) return;
     for (const Touch& t : in.touches()) {
       PointerEventData e{t.fingerId, t.position, t.deltaPosition, t.position};
@@ -25,7 +26,7 @@ class InputSystem final : public WorldSystem {
         forget(t.fingerId);
         if (PointerReceiver* r = hit(t.position)) {
           pressed_.push_back({t.fingerId, r, t.position});
-          r->onPointerDown(e);
+          each(r, [&](PointerReceiver& x) { x.onPointerDown(e); });
         }
       }
       Press* p = find(t.fingerId);
@@ -36,13 +37,23 @@ class InputSystem final : public WorldSystem {
         forget(t.fingerId);
         continue;
       }
-      if (t.phase == TouchPhase::Moved) r->onDrag(e);
+      if (t.phase == TouchPhase::Moved) {
+        if (!p->dragging) {
+          p->dragging = true;
+          each(r, [&](PointerReceiver& x) { x.onBeginDrag(e); });
+        }
+        each(r, [&](PointerReceiver& x) { x.onDrag(e); });
+      }
       if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
+        bool dragged = p->dragging;
         forget(t.fingerId);
-        r->onPointerUp(e);
+        if (dragged && t.phase == TouchPhase::Ended)
+          if (PointerReceiver* target = hit(t.position)) each(target, [&](PointerReceiver& x) { x.onDrop(e); });
+        each(r, [&](PointerReceiver& x) { x.onPointerUp(e); });
+        if (dragged) each(r, [&](PointerReceiver& x) { x.onEndDrag(e); });
         RectTransform* rect = r->getComponent<RectTransform>();
         if (t.phase == TouchPhase::Ended && r->isActiveAndEnabled() && rect && rect->containsScreenPoint(t.position))
-          r->onPointerClick(e);
+          each(r, [&](PointerReceiver& x) { x.onPointerClick(e); });
       }
     }
     // Presses whose touch is gone without an end (the input was reset) are dropped.
@@ -56,7 +67,30 @@ class InputSystem final : public WorldSystem {
     int fingerId;
     Ref<PointerReceiver> receiver;
     vec2 at;
+    bool dragging = false;
   };
+
+  // Enter and exit for the receiver under the pointer; nothing at all while there is no pointer.
+  void hoverStep(Input& in) {
+    const std::optional<vec2>& at = in.pointerPosition();
+    if (!at && !hovered_) return;
+    PointerReceiver* now = at ? hit(*at) : nullptr;
+    PointerReceiver* before = hovered_.get();
+    if (now == before) return;
+    PointerEventData e{-1, at ? *at : vec2{}, {}, at ? *at : vec2{}};
+    hovered_ = now;
+    if (before) each(before, [&](PointerReceiver& x) { x.onPointerExit(e); });
+    if (now && hovered_.get() == now) each(now, [&](PointerReceiver& x) { x.onPointerEnter(e); });
+  }
+
+  // An event goes to every enabled receiver on the object of the one that was hit, in component
+  // order (a slot is a drop target, a drag source and a tooltip trigger at once).
+  template <class Fn>
+  static void each(PointerReceiver* hitOne, Fn&& fn) {
+    SceneObject& o = hitOne->object();
+    for (size_t i = 0; i < o.components().size(); ++i)  // by index: a handler may add a component
+      if (auto* x = o.components()[i]->as<PointerReceiver>(); x && x->enabled() && !x->destroying()) fn(*x);
+  }
 
   Press* find(int finger) {
     for (auto& p : pressed_)
@@ -68,7 +102,8 @@ class InputSystem final : public WorldSystem {
   }
   PointerReceiver* hit(vec2 at) {
     PointerReceiver* top = nullptr;
-    for (PointerReceiver* r : world_.findObjectsOfType<PointerReceiver>()) {
+    world_.findObjectsOfType(receivers_);
+    for (PointerReceiver* r : receivers_) {
       if (!r->enabled()) continue;
       RectTransform* rect = r->getComponent<RectTransform>();
       if (rect && rect->containsScreenPoint(at)) top = r;
@@ -78,6 +113,8 @@ class InputSystem final : public WorldSystem {
 
   World& world_;
   std::vector<Press> pressed_;
+  std::vector<PointerReceiver*> receivers_;
+  Ref<PointerReceiver> hovered_;
 };
 
 }  // namespace

@@ -29,6 +29,11 @@ class PointerReceiver : public Component {
   virtual void onPointerUp(const PointerEventData&) {}
   virtual void onPointerClick(const PointerEventData&) {}
   virtual void onDrag(const PointerEventData&) {}
+  virtual void onBeginDrag(const PointerEventData&) {}
+  virtual void onEndDrag(const PointerEventData&) {}
+  virtual void onDrop(const PointerEventData&) {}
+  virtual void onPointerEnter(const PointerEventData&) {}
+  virtual void onPointerExit(const PointerEventData&) {}
 
  protected:
   PointerReceiver() = default;
@@ -41,6 +46,7 @@ class EventTrigger : public PointerReceiver {
 
  public:
   std::function<void(const PointerEventData&)> pointerDown, pointerUp, pointerClick, drag;
+  std::function<void(const PointerEventData&)> beginDrag, endDrag, drop, pointerEnter, pointerExit;
 
   void onPointerDown(const PointerEventData& e) override {
     if (pointerDown) pointerDown(e);
@@ -53,6 +59,21 @@ class EventTrigger : public PointerReceiver {
   }
   void onDrag(const PointerEventData& e) override {
     if (drag) drag(e);
+  }
+  void onBeginDrag(const PointerEventData& e) override {
+    if (beginDrag) beginDrag(e);
+  }
+  void onEndDrag(const PointerEventData& e) override {
+    if (endDrag) endDrag(e);
+  }
+  void onDrop(const PointerEventData& e) override {
+    if (drop) drop(e);
+  }
+  void onPointerEnter(const PointerEventData& e) override {
+    if (pointerEnter) pointerEnter(e);
+  }
+  void onPointerExit(const PointerEventData& e) override {
+    if (pointerExit) pointerExit(e);
   }
 };
 

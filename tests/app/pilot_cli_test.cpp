@@ -99,5 +99,41 @@ TEST(PilotCli, ScriptedInputDrivesThePlayerAndAMalformedScriptIsRefusedWithCodeT
   }
 }
 
+
+TEST(PilotCli, PointerLinesHoverTheInventorysSlotsIntoTheHudDumpAndBadOnesAreRefused) {
+  test::TempDir dir;
+  {
+    // The fists hang on the melee point, the fourth equipped slot (970..1034 x 526..590).
+    std::ofstream f(dir / "hover.txt");
+    f << "50 press inventory\n50.1 release inventory\n"
+         "51 pointer-move 1000 560\n"
+         "52 pointer-move 5 5\n"
+         "53 pointer-drag 1000 560 300 300 0.5\n";
+  }
+  test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "54", "--hud-every", "0.5",
+                        "--input", (dir / "hover.txt").string()});
+  ASSERT_EQ(p.wait(60), 0) << p.output();
+  const std::string& out = p.output();
+  EXPECT_NE(out.find("panel Inventory open"), std::string::npos);
+  std::regex shown(R"(\[\s*51\.50\] hud-state .*"tooltip":\{"content":"[^"]*","header":"Fists","pivot":\[1\.0,1\.0\],"x":1000\.0,"y":542\.0\})");
+  EXPECT_TRUE(std::regex_search(out, shown)) << "0.2 s after the hover, beside the pointer, open to the left";
+  EXPECT_TRUE(std::regex_search(out, std::regex(R"(\[\s*52\.50\] hud-state .*"tooltip":null)"))) << "gone once the pointer left";
+  EXPECT_TRUE(std::regex_search(out, std::regex(R"("point":"MeleeWeapon","slot":\{"ammo":"[^"]*","name":"Fists","num":"1"\})")));
+  EXPECT_TRUE(std::regex_search(out, std::regex(R"(\[\s*53\.50\] hud-state .*"drag":\{"x")"))) << "the icon follows the drag";
+  EXPECT_TRUE(std::regex_search(out, std::regex(R"(\[\s*54\.00\] hud-state .*"drag":null.*"name":"Fists")")))
+      << "dropped on nothing: the icon goes, the fists stay";
+
+  const char* bad[] = {"1 pointer-move 5\n", "1 pointer-down 1 nan\n", "1 pointer-drag 1 2 3 4\n", "1 pointer-drag 1 2 3 4 -1\n"};
+  for (const char* b : bad) {
+    {
+      std::ofstream f(dir / "bad.txt");
+      f << b;
+    }
+    test::ChildProcess q({kBin, "match", "--no-profile", "--input", (dir / "bad.txt").string()});
+    EXPECT_EQ(q.wait(30), 2) << b;
+    EXPECT_NE(q.output().find("line 1"), std::string::npos) << q.output();
+  }
+}
+
 }  // namespace
 }  // namespace valkor

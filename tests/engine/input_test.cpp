@@ -119,5 +119,85 @@ TEST_F(PointerEvents, AButtonClicksOnlyWhileInteractableAndAnInactiveOneIsNotHit
   EXPECT_EQ(clicks, 1);
 }
 
+
+// A receiver that records drags, drops and hovers, by name.
+struct DragRecorder : PointerReceiver {
+  VALKOR_COMPONENT(DragRecorder, PointerReceiver)
+ public:
+  std::vector<std::string>* log = nullptr;
+  std::string name;
+  void onBeginDrag(const PointerEventData&) override { log->push_back(name + " begin"); }
+  void onDrag(const PointerEventData& e) override { log->push_back(name + " drag " + std::to_string(int(e.position.x))); }
+  void onEndDrag(const PointerEventData&) override { log->push_back(name + " end"); }
+  void onDrop(const PointerEventData&) override { log->push_back(name + " drop"); }
+  void onPointerEnter(const PointerEventData&) override { log->push_back(name + " enter"); }
+  void onPointerExit(const PointerEventData&) override { log->push_back(name + " exit"); }
+};
+
+struct DragEvents : ::testing::Test {
+  test::TestWorld w;
+  std::vector<std::string> log;
+  SceneObject* add(const char* name, vec2 at, vec2 size) {
+    SceneObject* o = w->createObject(name);
+    auto* r = o->addComponent<RectTransform>();
+    r->anchorMin = r->anchorMax = {0, 0};
+    r->anchoredPosition = at;
+    r->sizeDelta = size;
+    auto* rec = o->addComponent<DragRecorder>();
+    rec->log = &log;
+    rec->name = name;
+    return o;
+  }
+  Input& in() { return Input::of(w.world()); }
+};
+
+TEST_F(DragEvents, ADragBeginsAtTheFirstMoveAndTheReleaseDropsOnWhatLiesBelowBeforeItEnds) {
+  add("source", {100, 100}, {50, 50});
+  add("target", {300, 100}, {50, 50});
+  in().touchBegin(1, {100, 100});
+  w.stepFrames(1);
+  EXPECT_TRUE(log.empty()) << "a press alone is no drag";
+  in().touchMove(1, {200, 100});
+  w.stepFrames(1);
+  in().touchMove(1, {300, 100});
+  w.stepFrames(1);
+  in().touchEnd(1);
+  w.stepFrames(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"source begin", "source drag 200", "source drag 300", "target drop", "source end"}));
+  log.clear();
+  in().touchBegin(2, {100, 100});
+  in().touchEnd(2);
+  w.stepFrames(1);
+  EXPECT_TRUE(log.empty()) << "a tap neither drags nor drops";
+  in().touchBegin(3, {100, 100});
+  w.stepFrames(1);
+  in().touchMove(3, {900, 900});
+  w.stepFrames(1);
+  in().touchEnd(3);
+  w.stepFrames(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"source begin", "source drag 900", "source end"})) << "released over nothing";
+}
+
+TEST_F(DragEvents, ThePointerEntersAndLeavesTheTopmostRectangleAndEveryReceiverOnItHearsIt) {
+  SceneObject* under = add("under", {100, 100}, {200, 200});
+  SceneObject* over = add("over", {150, 150}, {50, 50});
+  auto* second = over->addComponent<DragRecorder>();
+  second->log = &log;
+  second->name = "over2";
+  w.stepFrames(2);
+  EXPECT_TRUE(log.empty()) << "no pointer, no hover";
+  in().setPointerPosition({400, 400});  // over neither
+  w.stepFrames(1);
+  in().setPointerPosition({155, 155});
+  w.stepFrames(2);
+  in().setPointerPosition({120, 120});
+  w.stepFrames(1);
+  under->setActive(false);
+  w.stepFrames(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"over enter", "over2 enter", "over exit", "over2 exit", "under enter", "under exit"}));
+  in().setPointerPosition({std::nanf(""), 0});
+  EXPECT_EQ(in().pointerPosition()->x, 120) << "a place that is not a number is ignored";
+}
+
 }  // namespace
 }  // namespace valkor

@@ -92,6 +92,19 @@ void addHud(World& w, const Built& built);
 constexpr vec2 kPadButtonAt(int n) { return {1200.f, 80.f + 75.f * static_cast<float>(n - 1)}; }
 inline constexpr vec2 kJoystickAt{200, 200};
 inline constexpr float kJoystickSize = 240;
+// hud_loot_builder.cpp
+// The loot and inventory views: the ground marker and grid, the inventory and trade lists, the
+// equipped column with its drags, the drag icon and the tooltips.
+void addLootViews(World& w, const Built& built);
+// Where they sit, in screen pixels of the default canvas (origin bottom left): a slot's size, the
+// top left corners of the ground grid and of the inventory list, the top left corner of equipped
+// slot n (1 to kEquippedSlots, the character's points in order without the hands and the
+// first-person point).
+inline constexpr float kItemSlotSize = 64;
+inline constexpr vec2 kGroundGridAt{20, 660};
+inline constexpr vec2 kInventoryGridAt{420, 660};
+inline constexpr int kEquippedSlots = 8;
+constexpr vec2 kEquippedSlotAt(int n) { return {900.f + 70.f * static_cast<float>((n - 1) % 2), 660.f - 70.f * static_cast<float>((n - 1) / 2)}; }
 
 inline constexpr TemplateStep kTemplateSteps[] = {
     {"items", buildItemTemplates},
@@ -108,6 +121,7 @@ inline constexpr SceneStep kBattleSteps[] = {
     {"registry", addValkorManager},         {"item manager", addItemManager},
     {"player manager", addPlayerManager},
     {"bot manager", addAIManager},          {"hud", addHud},
+    {"loot views", addLootViews},
     {"ground and obstacles", addGroundAndObstacles}, {"plane spawner", addAirplaneSpawner},
     {"bot spawner", addEnemySpawner},       {"centre of battle", addCentreOfBattle},
     {"player spawners", addPlayerSpawners}, {"world loot", addWorldLoot},

@@ -31,6 +31,7 @@ void addWorldItemParts(World&, SceneObject* t) {
 void fill(ItemData* d, const ItemDef& def) {
   d->key = def.key;
   d->ItemName = def.name;
+  d->ImageSprite = "icon." + def.key;  // the item's icon, named after its key
   d->Description = def.description;
   d->Price = def.price;
   d->Stack = def.stack;

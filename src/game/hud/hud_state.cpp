@@ -8,6 +8,7 @@
 #include "game/character/human_character.h"
 #include "game/character/mouse_lock.h"
 #include "game/core/valkor.h"
+#include "game/hud/loot_views_state.h"
 #include "game/hud/minimap.h"
 #include "game/netgame/player_manager.h"
 #include "game/ui/player_hud_canvas.h"
@@ -67,6 +68,7 @@ std::string hudStateJson(World& w) {
   j["controls"] = live && !hud->interruptingPanelOpen();
   j["minimap_on"] = hud->MiniMap && hud->MiniMap->activeSelf();
   j["pointer_lock"] = w.state<MouseLock>().MouseLocked;
+  j["loot"] = lootViewsJson(w);
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

@@ -222,6 +222,8 @@ int CharacterInventory::GetItemNum(const ItemData* item) const {
   return s ? s->Num : 0;
 }
 
+bool CharacterInventory::CheckItem(const ItemData* item, int need) const { return GetItemNum(item) >= need; }
+
 int CharacterInventory::takeFromStack(const ItemStack& stack, int num) {
   if (!stack || num < 1) return 0;
   if (stack->Num < 1) {
@@ -416,6 +418,28 @@ void CharacterInventory::EquipItemToStickerByCollector(const ItemStack& stack, I
   point->itemCollector = stack;
 }
 
+bool CharacterInventory::swapStickers(ItemSticker* from, ItemSticker* to) {
+  auto indexOf = [this](const ItemSticker* point) {
+    for (size_t i = 0; i < itemStickers.size(); ++i)
+      if (point && itemStickers[i].get() == point) return static_cast<int>(i);
+    return -1;
+  };
+  if (!from || !to || from == to || indexOf(from) < 0 || indexOf(to) < 0) return false;
+  ItemStack moving = from->itemCollector;
+  ItemEquipment* eq = moving && moving->Item ? moving->Item->ItemEquip.get() : nullptr;
+  if (!eq || eq->itemType != to->equipType || from->equipType != to->equipType) return false;
+  ItemStack other = to->itemCollector;
+  if (other && other->Item && other->Item->ItemEquip)
+    EquipItemToStickerByCollector(other, from);
+  else
+    clearPoint(from);
+  EquipItemToStickerByCollector(moving, to);
+  for (ItemSticker* point : {from, to})
+    if (point->itemCollector && point->itemCollector->InUse) point->Visible(false);
+  UpdateInventoryToAll();
+  return true;
+}
+
 void CharacterInventory::AttachSticker(ItemSticker* point, ItemEquipment* model) {
   if (!point || !model) return;
   clearPoint(point);
@@ -539,6 +563,21 @@ ItemData* CharacterInventory::nearestWorldItem(float reach) const {
     }
   });
   return best;
+}
+
+void CharacterInventory::GetAllItemAround(float radius, std::vector<ItemData*>& out) const {
+  out.clear();
+  if (!(radius > 0)) return;
+  vec3 here = transform().position();
+  float limit = radius * radius;
+  WorldItemIndex::of(world()).forNear(here, radius, [&](ItemData* d, vec3 at) {
+    if (!d->taken() && (at - here).sqrMagnitude() <= limit) out.push_back(d);
+  });
+  // An insertion sort: stable, and unlike std::stable_sort it needs no buffer (this runs every
+  // frame for the loot marker, over a handful of items).
+  auto dist = [&](const ItemData* d) { return (d->transform().position() - here).sqrMagnitude(); };
+  for (size_t i = 1; i < out.size(); ++i)
+    for (size_t j = i; j > 0 && dist(out[j]) < dist(out[j - 1]); --j) std::swap(out[j], out[j - 1]);
 }
 
 bool CharacterInventory::pickupNearest(float reach) {

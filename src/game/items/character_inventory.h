@@ -71,6 +71,8 @@ class CharacterInventory : public NetComponent {
   bool AddItemTest(ItemData* item, int num) const;
   ItemStack AddItemByItemData(ItemData* item, int num, int numtag, int shortcut);
   int GetItemNum(const ItemData* item) const;
+  // The inventory holds at least `need` of the item's kind (a need of 0 or less always holds).
+  bool CheckItem(const ItemData* item, int need) const;
   bool RemoveItem(const ItemData* item, int num);
   bool RemoveItemByCollector(const ItemStack& stack, int num);
   bool DropItemByCollector(const ItemStack& stack, int num);
@@ -87,6 +89,12 @@ class CharacterInventory : public NetComponent {
   void EquipItemByCollector(const ItemStack& stack);
   void EquipItem(const ItemStack& stack);
   void EquipItemToStickerByCollector(const ItemStack& stack, ItemSticker* point);
+  // The inventory view's drop of one equipped point's stack onto another point: when `to` is of
+  // the stack's equipment type the two points trade their stacks (an empty `to` takes the stack
+  // and `from` is left empty) and the new equipment text goes to the server. False, and nothing
+  // changes, when `from` shows no stack, the types do not match or a point is not this
+  // inventory's. A stack in the hands stays in the hands and hidden on its new point.
+  bool swapStickers(ItemSticker* from, ItemSticker* to);
   void AttachSticker(ItemSticker* point, ItemEquipment* model);
   void ToggleUseEquipped(const ItemStack& stack);
   void EquipPrimaryItem(const ItemStack& stack);
@@ -100,6 +108,9 @@ class CharacterInventory : public NetComponent {
   // The nearest world item within `reach` of the character, or none (a grid query, not a walk;
   // ties go to the item that registered first in its cell).
   ItemData* nearestWorldItem(float reach) const;
+  // Every world item within `radius` of the character, nearest first (ties in the order they
+  // registered), into `out` (cleared first; its capacity is kept).
+  void GetAllItemAround(float radius, std::vector<ItemData*>& out) const;
   // The interaction with the nearest world item within reach: false when there is none. Runs on
   // the server (the host's own player, a bot, or a client's CmdPickupNearest).
   bool pickupNearest(float reach = kPickupReach);

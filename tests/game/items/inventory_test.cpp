@@ -233,6 +233,49 @@ TEST(Equipping, AnAutoToggledRifleGoesIntoTheHandsWithItsMagazine) {
   EXPECT_TRUE(m.point("SecondaryGun")->IsEmpty());
 }
 
+TEST(Equipping, SwappingPointsTradesStacksOfOneTypeKeepsTheHeldOneHiddenAndRefusesAnyOther) {
+  Inv m;
+  ItemStack rifle = m.add("ak", 1, 30);  // on PrimaryGun0 and in the hands
+  ItemSticker* first = m.point("PrimaryGun0");
+  ItemSticker* second = m.point("PrimaryGun1");
+  ASSERT_EQ(first->itemCollector, rifle);
+  ASSERT_FALSE(first->IsVisible);
+  // Onto the empty point: it moves, the first is left empty, the rifle stays in the hands, hidden.
+  EXPECT_TRUE(m.inv->swapStickers(first, second));
+  EXPECT_TRUE(first->IsEmpty());
+  EXPECT_EQ(first->itemCollector, nullptr);
+  EXPECT_EQ(second->itemCollector, rifle);
+  EXPECT_EQ(rifle->EquipIndex, 2);
+  EXPECT_FALSE(second->IsVisible);
+  EXPECT_EQ(m.inv->collectorAttachedTemp, rifle);
+  EXPECT_EQ(m.inv->GenStickerTextData().substr(0, 7), std::to_string(rifle->ItemIndex) + ",-1,-1")
+      << "the hands; the first point empty; the second hides the rifle in the hands";
+  EXPECT_EQ(m.inv->StickerTextData.get(), m.inv->GenStickerTextData()) << "sent on at once";
+
+  ItemStack m4 = m.inv->AddItemByItemDataNoLimit(m.item("m4"), 1, 30, -1);
+  m.inv->EquipItemToStickerByCollector(m4, first);
+  EXPECT_TRUE(m.inv->swapStickers(second, first));
+  EXPECT_EQ(first->itemCollector, rifle);
+  EXPECT_EQ(second->itemCollector, m4);
+  EXPECT_EQ(m4->EquipIndex, 2);
+  EXPECT_TRUE(second->IsVisible);
+  EXPECT_FALSE(first->IsVisible);
+
+  m.add("helmet", 1, -1);
+  std::string before = m.inv->GenStickerTextData();
+  size_t stacks = m.inv->Items.size();
+  struct Case {
+    const char* from;
+    const char* to;
+  } refused[] = {{"PrimaryGun0", "Head"}, {"Head", "PrimaryGun0"}, {"Grenade", "PrimaryGun1"}, {"PrimaryGun0", "PrimaryGun0"}};
+  for (const Case& c : refused) {
+    EXPECT_FALSE(m.inv->swapStickers(m.point(c.from), m.point(c.to))) << c.from << " -> " << c.to;
+    EXPECT_EQ(m.inv->GenStickerTextData(), before);
+  }
+  EXPECT_FALSE(m.inv->swapStickers(nullptr, first));
+  EXPECT_EQ(m.inv->Items.size(), stacks) << "nothing dropped or copied";
+}
+
 TEST(Pickup, AWorldItemIsTakenOnceAndARefusedOneGoesBackIntoTheWorld) {
   Inv m;
   HumanCharacter* p = m.player();

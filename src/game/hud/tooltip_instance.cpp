@@ -1,0 +1,126 @@
+#include "game/hud/tooltip_instance.h"
+
+#include "engine/input.h"
+#include "game/character/mouse_lock.h"
+#include "game/core/single_instance.h"
+#include "game/hud/tooltip_trigger.h"
+#include "game/ui/panels_manager.h"
+
+namespace valkor {
+
+namespace {
+bool locked(World& w) { return MouseLock::of(w).MouseLocked; }
+}  // namespace
+
+void TooltipInstance::onCreate() {
+  rect = getComponent<RectTransform>();
+  panelsManager = getComponent<PanelsManager>();
+}
+
+void TooltipInstance::onStart() {
+  panelsManager = getComponent<PanelsManager>();
+  HideTooltip();
+}
+
+void TooltipInstance::HideTooltip() {
+  if (object().activeSelf()) object().setActive(false);
+}
+
+void TooltipInstance::stopHoverRoutine() {
+  if (Component* owner = hoverOwner_.get(); owner && hoverRoutine_) owner->stopRoutine(hoverRoutine_);
+  hoverOwner_ = nullptr;
+  hoverRoutine_ = {};
+}
+
+void TooltipInstance::resetHover() {
+  LastTrigger = nullptr;
+  hover = false;
+  HideTooltip();
+}
+
+void TooltipInstance::StopHover() {
+  stopHoverRoutine();
+  resetHover();
+}
+
+bool TooltipInstance::triggerGone() const {
+  const TooltipTrigger* t = LastTrigger.get();
+  return !t || !t->object().activeInHierarchy();
+}
+
+void TooltipInstance::OnHover(const PointerEventData& eventData, TooltipTrigger* trigger) {
+  if (!trigger) return;
+  // A hover that still runs ends at its next frame by itself (its trigger is no longer the
+  // current one); a new one is started on the new slot.
+  uint64_t generation = ++hoverGeneration_;
+  RoutineId id = trigger->startRoutine(hoverRoutine(this, trigger, eventData.position, generation));
+  // A routine that ended before its first wait is gone already.
+  if (hoverGeneration_ == generation && id) {
+    hoverOwner_ = trigger;
+    hoverRoutine_ = id;
+  }
+}
+
+Routine TooltipInstance::hoverRoutine(Ref<TooltipInstance> self, Ref<TooltipTrigger> trigger, vec2 at,
+                                      uint64_t generation) {
+  if (!self) co_return;
+  self->currentTrigger = trigger;
+  if (!self->hover) {
+    co_await seconds(kHoverDelay);
+    if (!self) co_return;
+    self->LastTrigger = trigger;
+    self->hover = true;
+  }
+  while (true) {
+    TooltipInstance* t = self.get();
+    if (!t || !t->hover || locked(t->world()) || !t->LastTrigger || t->LastTrigger != t->currentTrigger) break;
+    World& w = t->world();
+    vec2 pointer = Input::of(w).pointerPosition().value_or(at);
+    if (RectTransform* r = t->rect.get())
+      r->pivot = pointer.x > canvasScreen(w).width - r->size().x ? vec2{1, 1} : vec2{0, 1};
+    t->ShowTooltip(t->LastTrigger.get(), {pointer.x, pointer.y - kBelowPointer, 0});
+    co_await endOfFrame();
+  }
+  TooltipInstance* t = self.get();
+  if (!t) co_return;
+  if (t->hoverGeneration_ == generation) {
+    // This routine is ending: it must not stop itself.
+    t->hoverOwner_ = nullptr;
+    t->hoverRoutine_ = {};
+    t->StopHover();
+  } else {
+    t->resetHover();  // a later hover waits out its delay and is left running
+  }
+}
+
+void TooltipInstance::ShowTooltip(TooltipTrigger*, vec3 pos) {
+  if (!LastTrigger || locked(world())) return;
+  if (rect) rect->anchoredPosition = {pos.x, pos.y};
+  object().setActive(true);
+}
+
+void TooltipInstance::ShowTooltip(TooltipTrigger* trigger, vec3 pos, const std::string& type) {
+  if (!trigger) return;
+  if (PanelsManager* pm = panelsManager.get()) {
+    pm->DisableAllPanels();
+    pm->OpenPanelByName(type);
+  }
+  LastTrigger = trigger;
+  if (rect) rect->anchoredPosition = {pos.x, pos.y};
+  object().setActive(true);
+}
+
+void TooltipInstance::IsOpenChecker() {
+  if (!triggerGone() && !locked(world())) return;
+  if (hover) stopHoverRoutine();
+  resetHover();
+}
+
+TooltipUsing* TooltipUsing::Instance(World& w) { return SingleInstance<TooltipUsing>::of(w); }
+
+void TooltipUsing::onCreate() {
+  TooltipInstance::onCreate();
+  SingleInstance<TooltipUsing>::claim(*this);
+}
+
+}  // namespace valkor
