@@ -27,6 +27,10 @@ void CharacterSystem::describeNet(NetOps<CharacterSystem>& n) {
   n.command(VALKOR_CALL(CharacterSystem, CmdOutVehicle), CallPolicy::Rare());
   n.command(VALKOR_CALL(CharacterSystem, CmdOnSpawned), CallPolicy::ServerOnly());
   n.clientRpc(VALKOR_CALL(CharacterSystem, RpcOnSpawned));
+  // Shots travel per connection: the server sends each only where it is relevant.
+  n.command(VALKOR_CALL(CharacterSystem, CmddoDamagebyItemIndex));
+  n.targetRpc(VALKOR_CALL(CharacterSystem, RpcdoDamagebyItemIndex));
+  n.command(VALKOR_CALL(CharacterSystem, CmdThrowByItemIndex));
 }
 
 void CharacterSystem::onCreate() {

@@ -50,6 +50,12 @@ std::string DamageManager::killerName(int id) const {
   return std::to_string(id);
 }
 
+std::string DamageRecord::printed() const {
+  if (cause == DamageCause::Zone) return "zone";
+  if (cause == DamageCause::None || name.empty()) return {};
+  return quote(name);
+}
+
 namespace {
 void reportHit(const DamageManager& d, int lost, int hp) {
   HitLines& lines = hitLines(d.world());
@@ -59,7 +65,7 @@ void reportHit(const DamageManager& d, int lost, int hp) {
     return;
   }
   if (lines.quiet) ++lines.hits;
-  timeline(d.world(), events::Hit{name, lost, hp});
+  timeline(d.world(), events::Hit{name, lost, hp, d.lastDamage.printed()});
 }
 }  // namespace
 
@@ -123,6 +129,15 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
   if (team != 0 && team == Team) return;
   if (HP == 0) return;
   DamageExchanges::of(world()).note(attackerID, object(), world().time().time);
+  if (const DamageSource& source = DamageSource::of(world()); source.cause != DamageCause::None) {
+    lastDamage.cause = source.cause;
+    lastDamage.by = source.by;
+    lastDamage.name.clear();
+    if (source.by)
+      if (auto* attacker = source.by->getComponent<DamageManager>()) lastDamage.name = attacker->timelineName();
+  } else {
+    lastDamage = {};
+  }
   if (damage < HP) {
     HP = static_cast<uint8_t>(HP - damage);
     reportHit(*this, damage, HP);
@@ -173,7 +188,8 @@ void DamageManager::CmdOnDead(int killer, int me, std::string killtype) {
 }
 
 void DamageManager::RpcODead(int killer, int me, std::string killtype) {
-  timeline(world(), events::Kill{killer, killer == -1 ? std::string() : killerName(killer), timelineName()});
+  std::string by = isServer() && killer == -1 ? lastDamage.printed() : std::string();
+  timeline(world(), events::Kill{killer, killer == -1 ? std::string() : killerName(killer), timelineName(), by});
   if (me == -1) {
     OnThisThingDead();
     OnKilled(killer, -1, killtype);
