@@ -137,6 +137,7 @@ void CharacterSystem::CmdThrowByItemIndex(vec3 origin, vec3 direction, int itemi
     p->OwnerID = NetID.get();
     p->OwnerTeam = Team.get();
     p->ownerObject = &object();
+    p->launchVelocity = d * thrower->ThrowForce;
   }
   if (n && n->isServer()) n->spawn(o);
 }

@@ -1,6 +1,15 @@
 #include "game/weapons/projectile.h"
 
+#include "engine/physics.h"
+
 namespace valkor {
+
+void Projectile::describeNet(NetOps<Projectile>& n) { n.sync(VALKOR_SYNCED(Projectile, launchVelocity), 2); }
+
+void Projectile::onStartClient() {
+  if (isServer()) return;
+  if (auto* body = getComponent<Rigidbody>()) body->velocity = launchVelocity.get();
+}
 
 void Projectile::onStart() {
   timeTemp = world().time().time;

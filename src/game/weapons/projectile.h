@@ -19,6 +19,10 @@ class Projectile : public DamageBase {
   Ref<SceneObject> Spawn;  // template left behind; may be empty
   double timeTemp = 0;
   bool isQuitting = false;
+  // The velocity it was launched with, so that every copy flies the same path.
+  Synced<vec3> launchVelocity{this, vec3::zero()};
+
+  static void describeNet(NetOps<Projectile>& n);
 
   // Asks the server to remove the object everywhere (the server's own call).
   void OnDead();
@@ -26,6 +30,7 @@ class Projectile : public DamageBase {
   void PositionUpdate(vec3 position, quat rotation, int id);
 
   void onStart() override;
+  void onStartClient() override;
   void onFrame() override;
   void onDestroy() override;
   void onApplicationQuit() override { isQuitting = true; }
