@@ -18,6 +18,7 @@ class HeadlessPlayer : public Component {
 
  private:
   double offerSeen_ = -1;
+  double ammoOfferSeen_ = -1;  // the ammunition offer (bulletPanel)
 };
 
 }  // namespace valkor

@@ -36,6 +36,8 @@ class FPSRayActive : public Component {
   SceneObject* lastHitRoot() const { return lastHitRoot_.get(); }
   // Every ray's end of the last ShootRay: the last hit that stopped it, or its full length.
   const std::vector<vec3>& lastRayEnds() const { return ends_; }
+  // The directions the last ShootRay cast.
+  const std::vector<vec3>& lastRayDirections() const { return dirs_; }
 
  private:
   bool ignored(const RaycastHit& h) const;

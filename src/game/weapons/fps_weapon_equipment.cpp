@@ -82,7 +82,8 @@ void FPSWeaponEquipment::onFrame() {
     if (have != AmmoHave) world().log().info("ItemUsed<<<<<<<<<<<<<<<<<<<<<<<<<" + ItemUsed->ItemName);
     AmmoHave = have;
   }
-  if (CollectorSlot) CollectorSlot->NumTag = Ammo;
+  // A weapon without ammunition (fists, a bot's weapon) has no magazine count for its stack to carry.
+  if (CollectorSlot && !InfinityAmmo) CollectorSlot->NumTag = Ammo;
   refreshInfo();
 }
 
