@@ -26,15 +26,21 @@ void FPSItemThrow::Trigger() {
 bool FPSItemThrow::Throw(CharacterSystem& thrower) {
   double now = world().time().time;
   if (!(now - timeTemp > FireRate)) return false;
-  ItemManager* m = Valkor::of(world()).itemManager.get();
-  ItemData* def = m ? m->GetItem(ItemIndex) : nullptr;
+  if (!throwItem(thrower, ItemIndex)) return false;
+  timeTemp = now;
+  return true;
+}
+
+bool FPSItemThrow::throwItem(CharacterSystem& thrower, int itemIndex) {
+  World& w = thrower.world();
+  ItemManager* m = Valkor::of(w).itemManager.get();
+  ItemData* def = m ? m->GetItem(itemIndex) : nullptr;
   auto* inv = thrower.getComponent<CharacterInventory>();
   if (!def || !inv || !inv->RemoveItem(def, 1)) return false;
-  timeTemp = now;
   SceneObject* ray = thrower.RayPointer.get();
   const Transform& from = ray ? ray->transform : thrower.transform();
-  thrower.command(&CharacterSystem::CmdThrowByItemIndex, from.position(), from.forward(), ItemIndex);
-  timeline(world(), "throw", fmt::format("{} {}", quote(thrower.timelineName()), def->key));
+  thrower.command(&CharacterSystem::CmdThrowByItemIndex, from.position(), from.forward(), itemIndex);
+  timeline(w, "throw", fmt::format("{} {}", quote(thrower.timelineName()), def->key));
   return true;
 }
 

@@ -24,6 +24,9 @@ class FPSItemThrow : public FPSItemEquipment {
   // One throw by `thrower` of the item this model belongs to, along its ray pointer (its own
   // forward when it has none). False when nothing was thrown: none held, or too soon.
   bool Throw(CharacterSystem& thrower);
+  // A throw of first-person item number `itemIndex` by `thrower`, without this model's fire-rate
+  // wait (the server's check still applies): false when it holds none of the item.
+  static bool throwItem(CharacterSystem& thrower, int itemIndex);
 
  private:
   CharacterSystem* holder() const;
