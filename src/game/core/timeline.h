@@ -107,6 +107,8 @@ class Timeline {
   // A reader of the text alone (kind word and text, as printed).
   int subscribe(TextSubscriber s);
   void unsubscribe(int id) { subs_.remove(id); }
+  // Someone reads the timeline: a line that is costly to format is worth formatting.
+  bool listened() const { return !subs_.empty(); }
 
  private:
   Subscribers<const TimelineEntry&> subs_;

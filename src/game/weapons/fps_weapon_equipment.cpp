@@ -193,8 +193,10 @@ void FPSWeaponEquipment::OnAction() {
   }
   if (c && pointer) {
     c->DoDamageByItemIndex(pointer->transform.position(), pointer->transform.forward(), ItemIndex, seed);
-    std::string key = CollectorSlot && CollectorSlot->Item ? CollectorSlot->Item->key : ItemID;
-    timeline(world(), "shot", fmt::format("{} {} ammo {}/{}", quote(c->timelineName()), key, Ammo, AmmoHave));
+    if (Timeline::of(world()).listened()) {
+      const std::string& key = CollectorSlot && CollectorSlot->Item ? CollectorSlot->Item->key : ItemID;
+      timeline(world(), "shot", fmt::format("{} {} ammo {}/{}", quote(c->timelineName()), key, Ammo, AmmoHave));
+    }
   }
   panicfire += 5;
 }
