@@ -14,6 +14,10 @@
 #include "game/match/network_gameplay_manager.h"
 #include "game/character/presentation.h"
 #include "game/sdk/unity_call_sdk.h"
+#include "game/character/character_system.h"
+#include "game/items/character_inventory.h"
+#include "game/netgame/player_manager.h"
+#include "game/weapons/fps_item_equipment.h"
 
 namespace valkor {
 
@@ -115,8 +119,14 @@ int damageCap(ModelState m) {
   return 256;
 }
 
-// The name of the local playing character's held equipment; empty when there is none.
-std::string heldEquipmentName() { return {}; }
+// The object name of the local playing character's first-person equipment; empty when there is none.
+std::string heldEquipmentName(World& w) {
+  PlayerManager* pm = Valkor::of(w).playerManager.get();
+  CharacterSystem* c = pm ? pm->PlayingCharacter.get() : nullptr;
+  auto* inv = c ? c->getComponent<CharacterInventory>() : nullptr;
+  FPSItemEquipment* held = inv ? inv->FPSEquipment.get() : nullptr;
+  return held ? held->object().name : std::string();
+}
 }  // namespace
 
 void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID, uint8_t team) {
@@ -148,12 +158,12 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
     HP = 0;
     LastHitByID = attackerID;
     reportHit(*this, before, 0);
-    if (attackerID != -1) UnityCallSDK::U3dCallFireBase("kill_weapon", heldEquipmentName());
+    if (attackerID != -1) UnityCallSDK::U3dCallFireBase("kill_weapon", heldEquipmentName(world()));
     command(&DamageManager::CmdOnDead, LastHitByID.get(), NetID.get(), std::string("Kill"));
     return;
   }
   if (attackerID != -1) return;  // a hit from a player id never kills a human player
-  world().log().info("武器名称" + heldEquipmentName());
+  world().log().info("武器名称" + heldEquipmentName(world()));
   PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
   // The revive pause belongs to the device whose player died: any other human dies at once, and
   // its own device makes the revive offer.

@@ -136,7 +136,8 @@ void PlayerInputController::OutPlane() {
   Prefs& prefs = *platform(world()).prefs;
   if (prefs.getInt("FirstPlane") == 0) {
     if (hud && hud->moveTip) hud->moveTip->setActive(true);
-    prefs.setInt("FirstPlane", 1);
+    // A write that fails shows the tip once more next time, nothing worse.
+    (void)prefs.setInt("FirstPlane", 1);
     UnityCallSDK::U3dCallFireBase("tutorial_complete", "");
   }
   if (UnityCallSDK::isReady(UnityCallSDK::U3dCallSDKReturnString("122"))) UnityCallSDK::U3dCallSDK("122");
