@@ -55,7 +55,7 @@ struct Hit {
   std::string victim;
   int lost = 0;
   int hp = 0;
-  std::string by;
+  std::string by{};
 };
 // "kill "<killer>" "<victim>"": a death as a copy learns of it; killerId -1 (no killer) prints as -1
 // unless `by` (the server's damage record, formatted as for Hit) names the attacker.
@@ -63,7 +63,7 @@ struct Kill {
   int killerId = -1;
   std::string killer;
   std::string victim;
-  std::string by;
+  std::string by{};
 };
 // "bot "<name>" spawned"
 struct BotSpawned {

@@ -389,7 +389,9 @@ TEST(CharacterFootStep, OneStepPerDelayWalkedAndNoneStandingStill) {
       tw.stepFrames(1);
       if (audio->callLog().size() > before) {
         double now = tw->time().time;
-        if (last >= 0) EXPECT_NEAR(now - last, 2.0, 0.05);
+        if (last >= 0) {
+          EXPECT_NEAR(now - last, 2.0, 0.05);
+        }
         last = now;
         ++played;
       }
