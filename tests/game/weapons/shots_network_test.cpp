@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include "game/character/human_character.h"
 #include "game/core/timeline.h"
@@ -13,6 +15,9 @@
 #include "game/items/item_data.h"
 #include "game/items/item_manager.h"
 #include "game/netgame/player_connector.h"
+#include "game/netgame/player_manager.h"
+#include "game/session/session.h"
+#include "net/enet_transport.h"
 #include "game/weapons/fps_ray_active.h"
 #include "game/weapons/fps_weapon_equipment.h"
 #include "support/item_fixture.h"
@@ -154,6 +159,56 @@ TEST(Shots, AShotReachesOnlyTheClientsToWhichItMatters) {
   far->CmddoDamagebyItemIndex(nearby->transform().position() + vec3{-3, 1.2f, 0}, {1, 0, 0}, ak, 0);
   ASSERT_EQ(far->hitScan->lastHitRoot(), &nearby->object());
   EXPECT_EQ(calls(), before + 1) << "a shot that hits near the client reaches it";
+}
+
+TEST(Shots, AShotArrivesOverEnetOnLoopback) {
+  std::string error;
+  auto listener = enetListen({"127.0.0.1", 0}, 4, error);
+  ASSERT_NE(listener, nullptr) << error;
+  Address at = listener->localAddress();
+  ContentData content = test::itemContent();
+  SessionOptions ho;
+  Session host(content, ho);
+  SessionOptions co;
+  co.name = "client";
+  co.seed = 9;
+  Session client(content, co);
+  World& hw = host.world();
+  World& cw = client.world();
+  ASSERT_TRUE(host.host(std::move(listener)));
+  ASSERT_TRUE(client.join(enetConnect(at, error))) << error;
+  auto stepBoth = [&] {
+    {
+      WorldScope s(hw);
+      hw.step();
+    }
+    WorldScope s(cw);
+    cw.step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  CharacterSystem* shooter = nullptr;
+  CharacterSystem* copy = nullptr;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int f = 0; f < 5000 && !copy && std::chrono::steady_clock::now() < deadline; ++f) {
+    stepBoth();
+    PlayerManager* pm = Valkor::of(hw).playerManager.get();
+    shooter = pm ? pm->PlayingCharacter.get() : nullptr;
+    if (!shooter || !shooter->identity() || shooter->identity()->netId == 0) continue;
+    for (CharacterSystem* c : cw.findObjectsOfType<CharacterSystem>())
+      if (c->identity() && c->identity()->netId == shooter->identity()->netId) copy = c;
+  }
+  ASSERT_NE(copy, nullptr) << "the host's character reached the client";
+  int ak = Valkor::of(hw).itemManager->itemByKey("ak")->ItemIndex;
+  {
+    WorldScope s(hw);
+    shooter->DoDamageByItemIndex(shooter->transform().position() + vec3{0, 1.6f, 0}, {0, 0.2f, 1}, ak, 42);
+  }
+  for (int f = 0; f < 3000 && std::chrono::steady_clock::now() < deadline; ++f) {
+    stepBoth();
+    if (copy->hitScan && !copy->hitScan->lastRayDirections().empty()) break;
+  }
+  ASSERT_TRUE(copy->hitScan && !copy->hitScan->lastRayDirections().empty()) << "the shot arrived";
+  EXPECT_EQ(copy->hitScan->lastRayDirections(), shooter->hitScan->lastRayDirections());
 }
 
 }  // namespace
