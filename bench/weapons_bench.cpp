@@ -135,7 +135,7 @@ BENCHMARK(BM_HostFrame60ArmedCharacters)->Arg(0)->Arg(1);
 
 // Bytes to one joined client per second of game time while the 60 fight: every character fires a
 // rifle shot every 0.3 s at its neighbour (the host's own player too); the client's own character
-// stands among them.
+// stands among them. Arg 0 is the same match without shots, for comparison.
 void BM_BandwidthFighting60CharactersOneClient(benchmark::State& state) {
   ContentData data;
   if (!loadData(data, state)) return;
@@ -199,7 +199,7 @@ void BM_BandwidthFighting60CharactersOneClient(benchmark::State& state) {
     uint64_t callsBefore = net.stats().callsSent;
     const int seconds = 30;
     for (int f = 0; f < 60 * seconds; ++f) {
-      if (f % 18 == 0) {
+      if (state.range(0) != 0 && f % 18 == 0) {
         WorldScope s(hw);
         fireAll(shooters);
       }
@@ -210,10 +210,10 @@ void BM_BandwidthFighting60CharactersOneClient(benchmark::State& state) {
     state.counters["down_bytes_s"] = down / seconds;
     state.counters["down_kbit_s"] = down * 8 / 1000.0 / seconds;
     state.counters["shot_calls_s"] = double(net.stats().callsSent - callsBefore) / seconds;
-    state.counters["shots_s"] = double(shooters.size()) * 60.0 / 18.0;
+    state.counters["shots_s"] = state.range(0) != 0 ? double(shooters.size()) * 60.0 / 18.0 : 0;
   }
 }
-BENCHMARK(BM_BandwidthFighting60CharactersOneClient)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BandwidthFighting60CharactersOneClient)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace valkor
