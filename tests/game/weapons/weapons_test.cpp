@@ -17,6 +17,7 @@
 #include "game/items/character_inventory.h"
 #include "game/items/item_data.h"
 #include "game/ui/player_hud_canvas.h"
+#include "game/weapons/bullet.h"
 #include "game/weapons/character_foot_step.h"
 #include "game/weapons/effect_pool.h"
 #include "game/weapons/explosion.h"
@@ -398,6 +399,27 @@ TEST(CharacterFootStep, OneStepPerDelayWalkedAndNoneStandingStill) {
     }
     EXPECT_EQ(played, c.steps) << c.velocity.x << "," << c.velocity.y;
   }
+}
+
+TEST(Bullet, BulletAndHeadRunOnRealTimeAlsoWhilePaused) {
+  test::TestWorld tw;
+  tw->time().timeScale = 0;
+  SceneObject* b = tw->createObject("Bullet");
+  b->addComponent<Bullet>();
+  SceneObject* h = tw->createObject("Head");
+  h->addComponent<Head>();
+  Ref<SceneObject> bullet = b;
+  tw.stepSeconds(1.4);
+  EXPECT_TRUE(bullet);
+  EXPECT_TRUE(h->activeSelf());
+  tw.stepSeconds(0.2);
+  EXPECT_FALSE(h->activeSelf()) << "1.5 s after it was switched on";
+  EXPECT_TRUE(bullet);
+  tw.stepSeconds(0.5);
+  EXPECT_FALSE(bullet) << "2 s after it started";
+  h->setActive(true);
+  tw.stepSeconds(1);
+  EXPECT_TRUE(h->activeSelf()) << "the wait starts again when it is switched on";
 }
 
 }  // namespace
