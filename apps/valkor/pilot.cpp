@@ -14,6 +14,8 @@
 #include "game/match/battle_royale_game_play.h"
 #include "game/netgame/player_connector.h"
 #include "game/netgame/player_manager.h"
+#include "game/items/character_inventory.h"
+#include "game/weapons/fps_weapon_equipment.h"
 #include "game/world/character_driver.h"
 #include "game/world/character_sky_driving.h"
 #include "game/world/vehicle.h"
@@ -199,6 +201,7 @@ void Pilot::beforeFrame() {
     return;
   }
   double now = world_.time().timeSinceLevelLoad;
+  if (fight(*c, now)) return;
   vec3 here = c->transform().position();
   if (now >= nextDecision_) {
     nextDecision_ = now + 0.5;
@@ -239,6 +242,76 @@ void Pilot::beforeFrame() {
     return;
   }
   steer(*c, *target_);
+}
+
+CharacterSystem* Pilot::visibleEnemy(CharacterSystem& c, vec3 eye, float range) {
+  CharacterSystem* best = nullptr;
+  float bestDistance = range;
+  SceneObject* self = c.object().root();
+  PhysicsSystem& physics = valkor::physics(world_);
+  for (CharacterSystem* other : world_.findObjectsOfType<CharacterSystem>()) {
+    if (other == &c || !other->IsAlive || other->HP == 0) continue;
+    vec3 chest = other->transform().position() + vec3{0, 1.2f, 0};
+    vec3 to = chest - eye;
+    float d = to.magnitude();
+    if (!(d < bestDistance) || d < 0.5f) continue;
+    physics.raycastAll(eye, to, d + 0.5f, kAllLayers, hits_);
+    SceneObject* first = nullptr;
+    for (const RaycastHit& h : hits_)
+      if (h.object && h.object->root() != self) {
+        first = h.object->root();
+        break;
+      }
+    if (first != other->object().root()) continue;  // behind cover
+    best = other;
+    bestDistance = d;
+  }
+  return best;
+}
+
+bool Pilot::fight(CharacterSystem& c, double now) {
+  auto* inv = c.getComponent<CharacterInventory>();
+  FPSItemEquipment* held = inv ? inv->FPSEquipment.get() : nullptr;
+  auto* weapon = held ? held->as<FPSWeaponEquipment>() : nullptr;
+  SceneObject* pointer = c.RayPointer.get();
+  auto stop = [&] {
+    if (firing_) hands_.release(2);
+    firing_ = false;
+    enemy_ = nullptr;
+    return false;
+  };
+  // Bare hands are no weapon to pick a fight with: the pilot goes on with its walk.
+  if (!weapon || !pointer || weapon->InfinityAmmo) return stop();
+  vec3 eye = pointer->transform.position();
+  if (now >= nextLook_) {
+    nextLook_ = now + 0.25;
+    enemy_ = visibleEnemy(c, eye, std::max(weapon->Distance, 3.f));
+  }
+  CharacterSystem* e = enemy_.get();
+  if (!e || !e->IsAlive) return stop();
+  hands_.stick({});
+  if (!weapon->InfinityAmmo && weapon->Ammo < 1) {
+    if (firing_) hands_.release(2);
+    firing_ = false;
+    if (weapon->AmmoHave > 0 && !weapon->reloading) hands_.tap(7);
+    return true;
+  }
+  vec3 to = e->transform().position() + vec3{0, 1.2f, 0} - eye;
+  float want = std::atan2(to.x, to.z) * kRad2Deg;
+  float error = deltaAngle(pointer->transform.eulerAngles().y, want);
+  if (std::abs(error) > 1 && !hands_.dragging()) hands_.drag({std::clamp(error / kDegreesPerPixel, -200.f, 200.f), 0});
+  // Bursts: the trigger held for a short while, then let go, while the aim is on the enemy.
+  bool onTarget = std::abs(error) < 4;
+  if (firing_ && (now >= burstUntil_ || !onTarget)) {
+    hands_.release(2);
+    firing_ = false;
+    burstPause_ = now + 0.3 + random_.value() * 0.3;
+  } else if (!firing_ && onTarget && now >= burstPause_) {
+    hands_.press(2);
+    firing_ = true;
+    burstUntil_ = now + (weapon->HoldFire ? 0.4 + random_.value() * 0.4 : 0.05);
+  }
+  return true;
 }
 
 // ---- InputScript ----

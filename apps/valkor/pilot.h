@@ -5,7 +5,9 @@
 //
 //   PilotInput  the fingers: holds the stick, drags, taps pad buttons and keys, frame by frame
 //   Pilot       a player: after landing walks to the nearest item and presses interact, and stays
-//               inside the safe zone (toward the next circle's centre when outside it)
+//               inside the safe zone (toward the next circle's centre when outside it); with a
+//               weapon in its hands it turns toward the nearest enemy it can see within the
+//               weapon's range, fires in bursts and reloads
 //   InputScript replays scripted input from a file instead:
 //
 //     12.0 stick 0.5 1.0     # hold the stick at (0.5, 1.0); "stick 0 0" lets it go
@@ -32,10 +34,12 @@
 
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/physics.h"
 
 namespace valkor {
 
 class CharacterSystem;
+class FPSWeaponEquipment;
 
 class PilotInput {
  public:
@@ -49,6 +53,8 @@ class PilotInput {
   void tap(int n);
   // A drag of `delta` screen pixels in the aiming area, over the next frames.
   void drag(vec2 delta);
+  // A drag is under way or waiting.
+  bool dragging() const { return dragStage_ != 0 || !drags_.empty(); }
   void key(Key k);
   // The pointer hovers at `at`; with its button down, it drags there.
   void pointerMove(vec2 at);
@@ -93,6 +99,14 @@ class Pilot {
  private:
   CharacterSystem* player() const;
   void steer(CharacterSystem& c, vec3 target);
+  // True while it fights (the stick is then left alone).
+  bool fight(CharacterSystem& c, double now);
+  CharacterSystem* visibleEnemy(CharacterSystem& c, vec3 eye, float range);
+  Ref<CharacterSystem> enemy_;
+  double nextLook_ = 0;
+  double burstUntil_ = -1, burstPause_ = -1;
+  bool firing_ = false;
+  std::vector<RaycastHit> hits_;
   World& world_;
   PilotInput hands_;
   Random random_;

@@ -1,6 +1,7 @@
 #include "scenario.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -16,7 +17,10 @@
 #include "game/items/character_inventory.h"
 #include "game/items/item_data.h"
 #include "game/items/item_manager.h"
+#include "game/character/fps_controller.h"
 #include "game/netgame/player_manager.h"
+#include "game/weapons/fps_item_throw.h"
+#include "game/weapons/fps_weapon_equipment.h"
 
 namespace valkor {
 
@@ -62,6 +66,22 @@ const std::map<std::string, Action>& actions() {
        {2, "chat <character> \"<text>\"", [](const std::vector<std::string>& a) {
           return !a[0].empty() && a[1].size() <= 4 * CharacterSystem::kChatLength;
         }}},
+      {"fire",
+       {2, "fire <character> <seconds 0-600>", [](const std::vector<std::string>& a) {
+          char* end = nullptr;
+          double v = std::strtod(a[1].c_str(), &end);
+          return end == a[1].c_str() + a[1].size() && v >= 0 && v <= 600;
+        }}},
+      {"aim",
+       {4, "aim <character> <x> <y> <z>", [](const std::vector<std::string>& a) {
+          for (size_t i = 1; i < 4; ++i) {
+            char* end = nullptr;
+            double v = std::strtod(a[i].c_str(), &end);
+            if (end != a[i].c_str() + a[i].size() || !std::isfinite(v) || std::abs(v) > 1e6) return false;
+          }
+          return true;
+        }}},
+      {"throw", {1, "throw <character>", [](const std::vector<std::string>&) { return true; }}},
   };
   return table;
 }
@@ -185,6 +205,60 @@ void ScenarioPlayer::onFrame() {
   if (world().activeScene() != scene) return;
   double now = world().time().timeSinceLevelLoad;
   while (next_ < events.size() && events[next_].time <= now) run(events[next_++]);
+  // Held triggers: pressed every frame until their time is up, then let go.
+  for (Firing& f : firing_) {
+    CharacterSystem* c = f.character.get();
+    auto* inv = c ? c->getComponent<CharacterInventory>() : nullptr;
+    FPSItemEquipment* held = inv ? inv->FPSEquipment.get() : nullptr;
+    if (!held) continue;
+    if (now < f.until)
+      held->Trigger();
+    else
+      held->OnTriggerRelease();
+  }
+  std::erase_if(firing_, [&](const Firing& f) { return !f.character || now >= f.until; });
+}
+
+// The combat actions act on the copy that controls the character (the host's own player, a bot).
+void ScenarioPlayer::runCombatAction(const ScenarioEvent& e) {
+  auto say = [&](const std::string& what) { timeline(world(), "scenario", fmt::format("line {}: {}", e.line, what)); };
+  CharacterSystem* c = characterNamed(world(), e.args[0]);
+  auto* inv = c ? c->getComponent<CharacterInventory>() : nullptr;
+  if (!inv) {
+    say("no character with an inventory named " + quote(e.args[0]));
+    return;
+  }
+  if (e.action == "fire") {
+    if (!inv->FPSEquipment) {
+      say(quote(e.args[0]) + " holds nothing in its hands");
+      return;
+    }
+    firing_.push_back({c, world().time().timeSinceLevelLoad + std::strtod(e.args[1].c_str(), nullptr)});
+  } else if (e.action == "aim") {
+    vec3 at{std::strtof(e.args[1].c_str(), nullptr), std::strtof(e.args[2].c_str(), nullptr),
+            std::strtof(e.args[3].c_str(), nullptr)};
+    SceneObject* pointer = c->RayPointer.get();
+    vec3 from = pointer ? pointer->transform.position() : c->transform().position();
+    vec3 d = at - from;
+    if (d.sqrMagnitude() < 1e-6f) return;
+    float yaw = std::atan2(d.x, d.z) * kRad2Deg;
+    float pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kRad2Deg;
+    if (auto* fps = c->getComponent<FPSController>()) {
+      // The player's view turns the way the look input turns it.
+      fps->rotationX = fps->currentRotationX = yaw;
+      fps->rotationY = fps->currentRotationY = pitch;
+      c->transform().setRotation(quat::euler(0, yaw, 0));
+    } else if (pointer) {
+      pointer->transform.setRotation(quat::lookRotation(d));
+    }
+  } else if (e.action == "throw") {
+    for (const ItemStack& s : inv->Items)
+      if (s && s->Item && s->Item->ItemFPS && s->Item->ItemFPS->as<FPSItemThrow>()) {
+        if (!FPSItemThrow::throwItem(*c, s->Item->ItemIndex)) say(quote(e.args[0]) + " could not throw");
+        return;
+      }
+    say(quote(e.args[0]) + " holds nothing to throw");
+  }
 }
 
 // The item actions act on the copy that holds the character's stacks: the host's own player and
@@ -246,6 +320,8 @@ void ScenarioPlayer::run(const ScenarioEvent& e) {
       return;
     }
     c->command(&CharacterSystem::CmdSendMessage, e.args[1]);
+  } else if (e.action == "fire" || e.action == "aim" || e.action == "throw") {
+    runCombatAction(e);
   } else if (e.action == "spawn") {
     // A character without a player id, standing at a spawn point: something to fight or to be
     // hurt beside.

@@ -9,6 +9,9 @@
 //   16 drop player ak 1                         # back into the world
 //   17 equip player helmet                      # onto a point of its type
 //   18 inventory player                         # the item-list text as the owning copy holds it
+//   19 aim player 10 1.5 40                     # turn the view (a bot: its pointer) toward a point
+//   20 fire player 2.5                          # hold the trigger of the held item for 2.5 s
+//   21 throw player                             # throw one grenade (or other thrown item) held
 //
 // Times are game seconds of the match scene, like the timeline's stamps. Characters are named as
 // the timeline names them: "player" for the local player's, others by their names.
@@ -19,6 +22,8 @@
 #include "engine/engine.h"
 
 namespace valkor {
+
+class CharacterSystem;
 
 struct ScenarioEvent {
   double time = 0;
@@ -44,8 +49,14 @@ class ScenarioPlayer : public Component {
 
  private:
   size_t next_ = 0;
+  struct Firing {
+    Ref<CharacterSystem> character;
+    double until;  // scene time
+  };
+  std::vector<Firing> firing_;
   void run(const ScenarioEvent& e);
   void runItemAction(const ScenarioEvent& e);
+  void runCombatAction(const ScenarioEvent& e);
 };
 
 }  // namespace valkor

@@ -122,6 +122,22 @@ void Rigidbody::addForce(vec3 force, ForceMode mode) {
   }
 }
 
+void Rigidbody::addExplosionForce(float force, vec3 position, float radius, float upwardsModifier, ForceMode mode) {
+  if (!std::isfinite(force) || !geom::finite(position) || !std::isfinite(upwardsModifier)) return;
+  vec3 at = transform().position();
+  float d = (at - position).magnitude();
+  float falloff = 1;
+  if (std::isfinite(radius) && radius > 0) {
+    if (d > radius) return;
+    falloff = 1 - d / radius;
+  }
+  vec3 from = position - vec3{0, upwardsModifier, 0};
+  vec3 dir = at - from;
+  float len = dir.magnitude();
+  dir = len > 1e-6f ? dir / len : vec3{0, 1, 0};
+  addForce(dir * (force * falloff), mode);
+}
+
 void Rigidbody::onEnable() { physics(world()).addMover(this, nullptr); }
 
 void Rigidbody::onDisable() {

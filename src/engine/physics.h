@@ -199,6 +199,11 @@ class Rigidbody : public Component {
 
   // Non-finite input is ignored.
   void addForce(vec3 force, ForceMode mode = ForceMode::Force);
+  // A push away from `position`: `force` at the centre falling off linearly to nothing at `radius`
+  // (no fall-off when the radius is 0 or less), its direction taken from a point `upwardsModifier`
+  // below the centre, so that the push also lifts. A body beyond the radius is not pushed.
+  void addExplosionForce(float force, vec3 position, float radius, float upwardsModifier = 0,
+                         ForceMode mode = ForceMode::Force);
   // Touching some static collider after the last fixed step.
   bool isTouching() const { return touching_; }
 

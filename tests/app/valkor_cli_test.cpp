@@ -198,6 +198,31 @@ TEST(ValkorCli, TheHudIsPrintedEverySoOftenAndAScenarioChats) {
   EXPECT_EQ(r.wait(20), 2);
 }
 
+TEST(ValkorCli, ScenarioCombatLinesAimFireAndThrow) {
+  test::TempDir dir;
+  std::string file = (dir.path() / "fight.txt").string();
+  std::ofstream(file) << "1 give player ak 1\n"
+                         "1 give player ammo-762 60\n"
+                         "1 give player grenade 1\n"
+                         "2 aim player 0 1.5 0\n"
+                         "2.5 fire player 0.5\n"
+                         "4 throw player\n"
+                         "5 throw player\n";
+  test::ChildProcess p({kBin, "match", "--no-profile", "--scenario", file, "--max-seconds", "9"});
+  ASSERT_EQ(p.wait(60), 0) << p.output();
+  const std::string& out = p.output();
+  for (const char* line : {"shot \"player\" ak ammo 29/60", "shot \"player\" ak ammo 26/60", "throw \"player\" grenade",
+                           "explode grenade at (", "line 7: \"player\" holds nothing to throw"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  EXPECT_EQ(out.find("shot \"player\" ak ammo 24/60"), std::string::npos) << "half a second at 0.1 s a shot";
+  for (const char* bad : {"1 fire player forever\n", "1 aim player 1 2\n", "1 aim player 1 nan 3\n", "1 throw\n"}) {
+    std::string path = (dir.path() / "bad.txt").string();
+    std::ofstream(path, std::ios::trunc) << bad;
+    test::ChildProcess q({kBin, "match", "--no-profile", "--scenario", path});
+    EXPECT_EQ(q.wait(20), 2) << bad;
+  }
+}
+
 TEST(ValkorCli, TheProfileToolReadsWhatAMatchWrote) {
   test::TempDir dir;
   std::string profile = dir.path().string();

@@ -15,6 +15,8 @@ class AICharacterShooterNav : public Component {
   std::string Name;
   bool Fighting = false;  // while true, the bot looks for a target at each decision step
   Ref<SceneObject> Objective;  // where the spawner sent it, when it has objectives
+  // The origin and aim of the bot's shots (the inventory's ray pointer): the controller turns it.
+  Ref<SceneObject> Pointer;
 };
 
 }  // namespace valkor

@@ -35,6 +35,10 @@ void CharacterSystem::describeNet(NetOps<CharacterSystem>& n) {
   chat.stringCap = 4 * kChatLength + 64;  // markup to take out still fits; the server cuts the rest
   n.command(VALKOR_CALL(CharacterSystem, CmdSendMessage), chat);
   n.clientRpc(VALKOR_CALL(CharacterSystem, RpcGotMessage));
+  // Shots travel per connection: the server sends each only where it is relevant.
+  n.command(VALKOR_CALL(CharacterSystem, CmddoDamagebyItemIndex));
+  n.targetRpc(VALKOR_CALL(CharacterSystem, RpcdoDamagebyItemIndex));
+  n.command(VALKOR_CALL(CharacterSystem, CmdThrowByItemIndex));
 }
 
 std::string CharacterSystem::chatLine(std::string_view name, std::string_view body) {

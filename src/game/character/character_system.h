@@ -13,6 +13,7 @@
 namespace valkor {
 
 class Animator;
+class FPSRayActive;
 
 class CharacterSystem : public DamageManager {
   VALKOR_NET_COMPONENT(CharacterSystem, DamageManager)
@@ -107,6 +108,26 @@ class CharacterSystem : public DamageManager {
   void RpcGotMessage(std::string text);
   // The line the server builds; empty when nothing is left of the body.
   static std::string chatLine(std::string_view name, std::string_view body);
+  // Shots. The controlling copy asks for a shot of first-person item number `itemid`; the server
+  // checks a client's request (a dead shooter, an item that is no weapon or a value that is not
+  // finite are refused and counted against the sender; an origin too far from the last position
+  // update or a shot beyond the shooter's allowance is dropped), casts it on its own copy and
+  // replays it on the copies to which the shooter or what it hit is relevant. Every copy casts
+  // the same rays from the same seed; only the server's hits do damage.
+  void DoDamageByItemIndex(vec3 origin, vec3 direction, int itemid, uint8_t seed);
+  void CmddoDamagebyItemIndex(vec3 origin, vec3 direction, int itemid, uint8_t seed);
+  void RpcdoDamagebyItemIndex(vec3 origin, vec3 direction, int itemid, uint8_t seed);
+  void doDamage(vec3 origin, vec3 direction, int num, int spread, uint8_t seed, uint8_t damage, float distance,
+                int penetrate, int id, uint8_t team);
+  // A throw of first-person item number `itemid` (a grenade): the server spawns the item's
+  // projectile at `origin` flying along `direction`, checked like a shot.
+  void CmdThrowByItemIndex(vec3 origin, vec3 direction, int itemid);
+  std::vector<std::string> DamageSound;  // hit sounds, given by the held weapon
+  Ref<FPSRayActive> hitScan;             // found on the object when not set
+  // Server: game time at which the controlling copy's last position update arrived.
+  double positionSyncTime = 0;
+  // Shots a client may still fire at once, refilled at one per fire-rate interval (at most 3).
+  static constexpr double kShotAllowance = 3;
 
   virtual void PlayMoveAnimation(float magnitude, float side);
   virtual void PlayAttackAnimation(bool attacking, int attacktype);
@@ -134,6 +155,12 @@ class CharacterSystem : public DamageManager {
 
  private:
   std::vector<RaycastHit> rayHits_;
+  enum class ShotCheck { Ok, Refuse, Drop };
+  // The server's check of a remote sender's shot or throw; `why` names a refusal.
+  ShotCheck checkShot(vec3 origin, vec3 direction, bool isWeapon, float fireRate, double& tokens, double& tokensTime,
+                      const char*& why);
+  double shotTokens_ = kShotAllowance, shotTokensTime_ = -1;
+  double throwTokens_ = kShotAllowance, throwTokensTime_ = -1;
 };
 
 }  // namespace valkor

@@ -18,6 +18,10 @@
 #include "game/match/network_gameplay_manager.h"
 #include "game/character/presentation.h"
 #include "game/sdk/unity_call_sdk.h"
+#include "game/character/character_system.h"
+#include "game/items/character_inventory.h"
+#include "game/netgame/player_manager.h"
+#include "game/weapons/fps_item_equipment.h"
 
 namespace valkor {
 
@@ -54,6 +58,12 @@ std::string DamageManager::killerName(int id) const {
   return std::to_string(id);
 }
 
+std::string DamageRecord::printed() const {
+  if (cause == DamageCause::Zone) return "zone";
+  if (cause == DamageCause::None || name.empty()) return {};
+  return quote(name);
+}
+
 namespace {
 void reportHit(const DamageManager& d, int lost, int hp) {
   HitLines& lines = hitLines(d.world());
@@ -63,7 +73,7 @@ void reportHit(const DamageManager& d, int lost, int hp) {
     return;
   }
   if (lines.quiet) ++lines.hits;
-  timeline(d.world(), events::Hit{name, lost, hp});
+  timeline(d.world(), events::Hit{name, lost, hp, d.lastDamage.printed()});
 }
 }  // namespace
 
@@ -117,8 +127,14 @@ int damageCap(ModelState m) {
   return 256;
 }
 
-// The name of the local playing character's held equipment; empty when there is none.
-std::string heldEquipmentName() { return {}; }
+// The object name of the local playing character's first-person equipment; empty when there is none.
+std::string heldEquipmentName(World& w) {
+  PlayerManager* pm = Valkor::of(w).playerManager.get();
+  CharacterSystem* c = pm ? pm->PlayingCharacter.get() : nullptr;
+  auto* inv = c ? c->getComponent<CharacterInventory>() : nullptr;
+  FPSItemEquipment* held = inv ? inv->FPSEquipment.get() : nullptr;
+  return held ? held->object().name : std::string();
+}
 }  // namespace
 
 void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID, uint8_t team) {
@@ -131,6 +147,15 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
   if (team != 0 && team == Team) return;
   if (HP == 0) return;
   DamageExchanges::of(world()).note(attackerID, object(), world().time().time);
+  if (const DamageSource& source = DamageSource::of(world()); source.cause != DamageCause::None) {
+    lastDamage.cause = source.cause;
+    lastDamage.by = source.by;
+    lastDamage.name.clear();
+    if (source.by)
+      if (auto* attacker = source.by->getComponent<DamageManager>()) lastDamage.name = attacker->timelineName();
+  } else {
+    lastDamage = {};
+  }
   if (damage < HP) {
     HP = static_cast<uint8_t>(HP - damage);
     reportHit(*this, damage, HP);
@@ -141,12 +166,12 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
     HP = 0;
     LastHitByID = attackerID;
     reportHit(*this, before, 0);
-    if (attackerID != -1) UnityCallSDK::U3dCallFireBase("kill_weapon", heldEquipmentName());
+    if (attackerID != -1) UnityCallSDK::U3dCallFireBase("kill_weapon", heldEquipmentName(world()));
     command(&DamageManager::CmdOnDead, LastHitByID.get(), NetID.get(), std::string("Kill"));
     return;
   }
   if (attackerID != -1) return;  // a hit from a player id never kills a human player
-  world().log().info("武器名称" + heldEquipmentName());
+  world().log().info("武器名称" + heldEquipmentName(world()));
   PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
   // The revive pause belongs to the device whose player died: any other human dies at once, and
   // its own device makes the revive offer. Only battle royale offers a revive: in the other modes
@@ -183,7 +208,8 @@ void DamageManager::CmdOnDead(int killer, int me, std::string killtype) {
 }
 
 void DamageManager::RpcODead(int killer, int me, std::string killtype) {
-  timeline(world(), events::Kill{killer, killer == -1 ? std::string() : killerName(killer), timelineName()});
+  std::string by = isServer() && killer == -1 ? lastDamage.printed() : std::string();
+  timeline(world(), events::Kill{killer, killer == -1 ? std::string() : killerName(killer), timelineName(), by});
   if (me == -1) {
     OnThisThingDead();
     OnKilled(killer, -1, killtype);

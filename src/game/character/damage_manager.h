@@ -18,6 +18,43 @@ struct HitLines {
 };
 HitLines& hitLines(World& w);
 
+// What hurt a holder, as the server records it beside LastHitByID. Never on the wire: bots and the
+// zone attack with id -1, and this is how the server still names them.
+enum class DamageCause : uint8_t { None, Shot, Explosion, Zone };
+
+// The damage being handed out now (a shot's rays, an explosion, the zone's tick), set on the server
+// around the calls that deliver it, so that a holder hit inside learns its attacker.
+struct DamageSource {
+  SceneObject* by = nullptr;  // the attacking character (a shooter, a grenade's thrower), or null
+  DamageCause cause = DamageCause::None;
+  static DamageSource& of(World& w) { return w.state<DamageSource>(); }
+};
+
+// Sets the world's damage source for its lifetime and restores the previous one.
+class DamageSourceScope {
+ public:
+  DamageSourceScope(World& w, SceneObject* by, DamageCause cause) : source_(DamageSource::of(w)), saved_(source_) {
+    source_ = DamageSource{by, cause};
+  }
+  ~DamageSourceScope() { source_ = saved_; }
+  DamageSourceScope(const DamageSourceScope&) = delete;
+  DamageSourceScope& operator=(const DamageSourceScope&) = delete;
+
+ private:
+  DamageSource& source_;
+  DamageSource saved_;
+};
+
+// The server's record of a holder's last damage: the attacking object, its name when it was taken
+// and the cause.
+struct DamageRecord {
+  Ref<SceneObject> by;
+  std::string name;
+  DamageCause cause = DamageCause::None;
+  // The attacker as timeline lines print it: a quoted name, zone, or empty when nothing is known.
+  std::string printed() const;
+};
+
 class DamageManager : public NetComponent {
   VALKOR_NET_COMPONENT(DamageManager, NetComponent)
 
@@ -43,6 +80,7 @@ class DamageManager : public NetComponent {
   uint8_t lastHP = 0;
   bool alreadyDead = false;
   bool isQuitting = false;
+  DamageRecord lastDamage;  // server only
 
   static void describeNet(NetOps<DamageManager>& n);
   static void describe(Ops<DamageManager>& ops);

@@ -36,6 +36,8 @@ HeldItem* FPSController::currentItem() {
   PlayerView* v = view.get();
   SceneObject* items = v && v->FPSCamera ? v->FPSCamera->FPSItemView.get() : nullptr;
   HeldItem* h = items ? items->getComponentInChildren<HeldItem>() : nullptr;
+  // The inventory attaches the held model to its own first-person point on the character.
+  if (!h) h = object().getComponentInChildren<HeldItem>();
   heldItem = h;
   return h;
 }

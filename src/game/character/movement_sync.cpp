@@ -50,6 +50,7 @@ void CharacterSystem::CmdUpdateTransform(vec3 position, float rotationY) {
   if (std::abs(position.x) > limit || std::abs(position.z) > limit) return;
   positionSync = position;
   rotationYSync = rotationY;
+  positionSyncTime = world().time().time;
 }
 
 void CharacterSystem::movementFrame() {

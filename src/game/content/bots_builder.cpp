@@ -19,8 +19,14 @@ void buildBotTemplates(World& w, Built& built) {
     bot->HP = static_cast<uint8_t>(b.hpMax);
     bot->DeadReplacement = built.deadBody;
     bot->mapHalfSize = built.data.map.halfSize;
+    addHitZones(w, t, wd);
     addSkyDriving(w, t, wd);
     auto* nav = t->addComponent<AICharacterShooterNav>();
+    // A bot has no view: its shots leave from the pointer its controller turns.
+    SceneObject* pointer = w.createObject("Pointer", t);
+    pointer->transform.localPosition = {0, wd.characterHeight * 0.85f, 0};
+    nav->Pointer = pointer;
+    bot->RayPointer = pointer;
     nav->Name = b.name;
     nav->Fighting = b.fighting;
     const BotItemsData* items = built.data.items.botItems(b.templateName);

@@ -54,6 +54,8 @@ void buildCharacterTemplates(World& w, Built& built);
 // Parts every character template carries besides its character class (body, motor, parachute).
 void addCharacterParts(World& w, SceneObject* c, const WorldData& wd);
 void addSkyDriving(World& w, SceneObject* c, const WorldData& wd);
+// Head, body and legs zones fed into the character's damage (after the character class is added).
+void addHitZones(World& w, SceneObject* c, const WorldData& wd);
 // The player's view: the camera rig (camera, item view, ray pointer), the view and the controller.
 void addViewParts(World& w, SceneObject* c, Built& built);
 void addSpectatorCamera(World& w, const Built& built);

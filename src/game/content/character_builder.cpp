@@ -9,9 +9,12 @@
 #include "game/character/orbit_camera.h"
 #include "game/character/player_view.h"
 #include "game/character/spectre_camera.h"
+#include "game/character/hit_mark.h"
 #include "game/character/human_character.h"
 #include "game/content/builders.h"
 #include "game/items/character_item_droper.h"
+#include "game/weapons/character_foot_step.h"
+#include "game/weapons/fps_ray_active.h"
 #include "game/world/character_driver.h"
 #include "game/world/character_sky_driving.h"
 
@@ -29,6 +32,36 @@ void addCharacterParts(World&, SceneObject* c, const WorldData& wd) {
   auto* motor = c->addComponent<CharacterMotor>();
   motor->TerminalFallSpeed = wd.terminalFallSpeed;
   c->addComponent<CharacterDriver>();
+  c->addComponent<FPSRayActive>();
+  auto* steps = c->addComponent<CharacterFootStep>();
+  steps->FoodSteps = {"footstep.0", "footstep.1", "footstep.2"};
+}
+
+// The hit zones of a character: body parts with a collider and a HitMark that feed the character's
+// damage, untagged, so that shots skip the root's "Player" capsule and find them. Called once the
+// character class is on the object.
+void addHitZones(World& w, SceneObject* c, const WorldData& wd) {
+  auto* damage = c->getComponent<DamageManager>();
+  float h = wd.characterHeight;
+  float r = wd.characterRadius;
+  struct Zone {
+    const char* name;
+    float mult;
+    float centre;  // of the height
+    float height;  // of the height
+    float radius;  // of the radius
+  };
+  const Zone zones[] = {{"HitHead", 1.6f, 0.88f, 0.16f, 0.5f}, {"HitBody", 1.f, 0.6f, 0.4f, 0.9f}, {"HitLegs", 0.75f, 0.22f, 0.44f, 0.7f}};
+  for (const Zone& z : zones) {
+    SceneObject* o = w.createObject(z.name, c);
+    auto* shape = o->addComponent<CapsuleCollider>();
+    shape->center = {0, h * z.centre, 0};
+    shape->height = h * z.height;
+    shape->radius = r * z.radius;
+    auto* mark = o->addComponent<HitMark>();
+    mark->DamageManage = damage;
+    mark->DamageMult = z.mult;
+  }
 }
 
 void addSkyDriving(World& w, SceneObject* c, const WorldData& wd) {
@@ -52,6 +85,7 @@ void buildCharacterTemplates(World& w, Built& built) {
   auto* human = player->addComponent<HumanCharacter>();
   human->DeadReplacement = body;
   human->mapHalfSize = built.data.map.halfSize;
+  addHitZones(w, player, wd);
   addSkyDriving(w, player, wd);
   addInventory(w, player, built, built.data.items.playerStarterItems);
   player->addComponent<CharacterItemDroper>()->Backpack = built.backpack;

@@ -215,10 +215,35 @@ struct WeaponRecord {
   bool InfinityAmmo = false;
   int Ammo = 30, AmmoMax = 30, ClipSize = 30;
   std::string ItemUsed;  // key of the ammunition it uses
+  int BulletNum = 1, Spread = 20, Damage = 10, MaxPenetrate = 1;
+  bool HoldFire = true, HideWhenZoom = false;
+  float FireRate = 0.09f, FOVZoom = 65, SpreadZoomMult = 1, ReloadTime = 1.5f;
+  vec2 KickPower{};
   VALKOR_CONTENT_RECORD(VALKOR_OPTIONAL(UsingType), VALKOR_OPTIONAL(Distance, record::above(0)),
                         VALKOR_OPTIONAL(InfinityAmmo), VALKOR_OPTIONAL(Ammo, record::atLeast(0)),
-                        VALKOR_OPTIONAL(AmmoMax, record::atLeast(0)), VALKOR_OPTIONAL(ClipSize, record::atLeast(0)),
-                        VALKOR_OPTIONAL(ItemUsed))
+                        VALKOR_OPTIONAL(AmmoMax, record::atLeast(0)), VALKOR_OPTIONAL(ClipSize),
+                        VALKOR_OPTIONAL(ItemUsed), VALKOR_OPTIONAL(BulletNum, record::between(1, 32)),
+                        VALKOR_OPTIONAL(Spread, record::between(0, 255)), VALKOR_OPTIONAL(Damage, record::between(0, 255)),
+                        VALKOR_OPTIONAL(MaxPenetrate, record::between(1, 255)), VALKOR_OPTIONAL(HoldFire),
+                        VALKOR_OPTIONAL(HideWhenZoom), VALKOR_OPTIONAL(FireRate, record::above(0)),
+                        VALKOR_OPTIONAL(FOVZoom, record::between(1, 179)), VALKOR_OPTIONAL(SpreadZoomMult, record::between(0, 10)),
+                        VALKOR_OPTIONAL(ReloadTime, record::between(0, 60)), VALKOR_OPTIONAL(KickPower))
+  // A weapon that uses ammunition loads at least one round per reload step.
+  std::string recordCheck() const {
+    return !InfinityAmmo && ClipSize < 1 ? "ClipSize must be at least 1 for a weapon that uses ammunition" : "";
+  }
+};
+
+// A thrown item: its throw and the explosion its projectile leaves.
+struct ThrowRecord {
+  float FireRate = 1, ThrowForce = 15, Duration = 3;
+  float Radius = 8, Force = 30;
+  int Damage = 70;
+  bool IgnoreTeam = false;
+  VALKOR_CONTENT_RECORD(VALKOR_OPTIONAL(FireRate, record::above(0)), VALKOR_OPTIONAL(ThrowForce, record::between(0, 1000)),
+                        VALKOR_OPTIONAL(Duration, record::between(0, 60)), VALKOR_OPTIONAL(Radius, record::between(0, 200)),
+                        VALKOR_OPTIONAL(Force, record::between(0, 100000)), VALKOR_OPTIONAL(Damage, record::between(0, 255)),
+                        VALKOR_OPTIONAL(IgnoreTeam))
 };
 
 struct ItemRecord {
@@ -227,11 +252,13 @@ struct ItemRecord {
   bool Stack = false, UniqueItem = false, SavePreviousUse = false;
   std::optional<EquipRecord> equip;
   std::optional<WeaponRecord> weapon;
+  std::optional<ThrowRecord> throwing;
   VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(key, record::nonEmpty()), VALKOR_REQUIRED(ItemName),
                         VALKOR_OPTIONAL(Description), VALKOR_OPTIONAL(Price), VALKOR_OPTIONAL(Stack),
                         VALKOR_OPTIONAL(UniqueItem), VALKOR_OPTIONAL(SavePreviousUse),
                         VALKOR_REQUIRED(Quantity, record::atLeast(1)), VALKOR_OPTIONAL(NumTag),
-                        VALKOR_OPTIONAL(SoundPickup), VALKOR_OPTIONAL(equip), VALKOR_OPTIONAL(weapon))
+                        VALKOR_OPTIONAL(SoundPickup), VALKOR_OPTIONAL(equip), VALKOR_OPTIONAL(weapon),
+                        VALKOR_OPTIONAL_AS("throw", throwing))
 };
 
 struct WorldItemRecord {
@@ -485,6 +512,27 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
       def.ammoMax = w->AmmoMax;
       def.clipSize = w->ClipSize;
       def.ammoItem = w->ItemUsed;
+      def.bulletNum = w->BulletNum;
+      def.spread = w->Spread;
+      def.damage = w->Damage;
+      def.maxPenetrate = w->MaxPenetrate;
+      def.holdFire = w->HoldFire;
+      def.hideWhenZoom = w->HideWhenZoom;
+      def.fireRate = w->FireRate;
+      def.fovZoom = w->FOVZoom;
+      def.spreadZoomMult = w->SpreadZoomMult;
+      def.reloadTime = w->ReloadTime;
+      def.kickPower = w->KickPower;
+    }
+    if (const auto& t = r.throwing) {
+      def.hasThrow = true;
+      def.throwFireRate = t->FireRate;
+      def.throwForce = t->ThrowForce;
+      def.fuse = t->Duration;
+      def.blastRadius = t->Radius;
+      def.blastForce = t->Force;
+      def.blastDamage = t->Damage;
+      def.blastIgnoreTeam = t->IgnoreTeam;
     }
     it.items.push_back(std::move(def));
   }

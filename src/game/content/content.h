@@ -98,6 +98,16 @@ struct ItemDef {
   bool infinityAmmo = false;
   int ammo = 30, ammoMax = 30, clipSize = 30;
   std::string ammoItem;  // key of the ammunition it uses
+  int bulletNum = 1, spread = 20, damage = 10, maxPenetrate = 1;
+  bool holdFire = true, hideWhenZoom = false;
+  float fireRate = 0.09f, fovZoom = 65, spreadZoomMult = 1, reloadTime = 1.5f;
+  vec2 kickPower{};
+  // A thrown item (a grenade): its throw, and the explosion its projectile leaves after `fuse`.
+  bool hasThrow = false;
+  float throwFireRate = 1, throwForce = 15, fuse = 3;
+  float blastRadius = 8, blastForce = 30;
+  int blastDamage = 70;
+  bool blastIgnoreTeam = false;
 };
 
 struct WorldItemData {

@@ -11,8 +11,16 @@
 #include "game/items/item_equipment.h"
 #include "game/items/item_manager.h"
 #include "game/items/item_sticker.h"
+#include "engine/animator.h"
+#include "engine/audio_source.h"
+#include "game/effects/weapon_effect.h"
 #include "game/weapons/ai_weapon.h"
+#include "game/weapons/explosion.h"
+#include "game/weapons/fps_item_throw.h"
 #include "game/weapons/fps_weapon_equipment.h"
+#include "game/weapons/item_weapon_equipment.h"
+#include "game/weapons/projectile.h"
+#include "game/weapons/projectile_move.h"
 #include "game/world/item_backpack.h"
 #include "game/world/treasure_box.h"
 #include "game/world/world_loot.h"
@@ -56,9 +64,69 @@ constexpr PointDef kPoints[] = {
     {"BackPack", EquipType::BackPack, {0, 1.3f, -0.3f}},          {"FPSItemView", EquipType::FPSItemView, {0.2f, 1.6f, 0.3f}},
 };
 
+// The effects every weapon shares: a muzzle flash and a tracer.
+struct WeaponEffects {
+  Ref<SceneObject> muzzle, tracer;
+};
+WeaponEffects weaponEffects(World& w) {
+  SceneObject* muzzle = w.createTemplate("MuzzleFlash");
+  muzzle->addComponent<Renderer>();
+  muzzle->addComponent<WeaponEffect>();
+  SceneObject* tracer = w.createTemplate("Tracer");
+  tracer->addComponent<Renderer>();
+  tracer->addComponent<WeaponEffect>();
+  auto* move = tracer->addComponent<ProjectileMove>();
+  move->Speed = 300;
+  move->lifeTime = 0.3f;
+  return {muzzle, tracer};
+}
+
+void fillWeapon(FPSWeaponEquipment* weapon, const ItemDef& def) {
+  weapon->UsingType = def.usingType;
+  weapon->Distance = def.distance;
+  weapon->InfinityAmmo = def.infinityAmmo;
+  weapon->Ammo = def.ammo;
+  weapon->AmmoMax = def.ammoMax;
+  weapon->ClipSize = def.clipSize;
+  weapon->BulletNum = static_cast<uint8_t>(def.bulletNum);
+  weapon->Spread = static_cast<uint8_t>(def.spread);
+  weapon->Damage = static_cast<uint8_t>(def.damage);
+  weapon->MaxPenetrate = static_cast<uint8_t>(def.maxPenetrate);
+  weapon->HoldFire = def.holdFire;
+  weapon->HideWhenZoom = def.hideWhenZoom;
+  weapon->FireRate = def.fireRate;
+  weapon->FOVZoom = def.fovZoom;
+  weapon->SpreadZoomMult = def.spreadZoomMult;
+  weapon->ReloadTime = def.reloadTime;
+  weapon->KickPower = def.kickPower;
+  weapon->SoundFire = "fire." + def.key;
+  weapon->SoundReload = "reload." + def.key;
+  weapon->SoundReloadComplete = "reload-complete." + def.key;
+}
+
+// A thrown item's networked projectile and the explosion it leaves.
+Ref<SceneObject> throwTemplates(World& w, const ItemDef& def) {
+  SceneObject* blast = w.createTemplate("Item." + def.key + ".Explosion");
+  auto* e = blast->addComponent<Explosion>();
+  e->Radius = def.blastRadius;
+  e->Force = def.blastForce;
+  e->Damage = static_cast<uint8_t>(def.blastDamage);
+  e->IgnoreTeam = def.blastIgnoreTeam;
+  e->itemKey = def.key;
+  SceneObject* p = w.createTemplate("Item." + def.key + ".Projectile");
+  p->addComponent<NetIdentity>();
+  p->addComponent<Renderer>();
+  p->addComponent<Rigidbody>()->drag = 0.5f;
+  auto* projectile = p->addComponent<Projectile>();
+  projectile->Duration = def.fuse;
+  projectile->Spawn = blast;
+  return p;
+}
+
 }  // namespace
 
 void buildItemTemplates(World& w, Built& built) {
+  WeaponEffects effects = weaponEffects(w);
   const ItemsData& items = built.data.items;
   for (const ItemDef& def : items.items) {
     SceneObject* t = w.createTemplate("Item." + def.key);
@@ -74,7 +142,17 @@ void buildItemTemplates(World& w, Built& built) {
     if (def.hasEquip) {
       SceneObject* m = w.createTemplate("Item." + def.key + ".Equip");
       m->addComponent<Renderer>();
-      auto* eq = m->addComponent<ItemEquipment>();
+      ItemEquipment* eq = nullptr;
+      if (def.hasWeapon) {
+        auto* model = m->addComponent<ItemWeaponEquipment>();
+        m->addComponent<AudioSource>();
+        model->SoundFire = "fire." + def.key;
+        model->MuzzleFX = effects.muzzle;
+        model->ProjectileFX = effects.tracer;
+        eq = model;
+      } else {
+        eq = m->addComponent<ItemEquipment>();
+      }
       eq->itemType = static_cast<EquipType>(def.equipType);
       eq->AutoEquip = def.autoEquip;
       eq->AutoToggle = def.autoToggle;
@@ -84,15 +162,22 @@ void buildItemTemplates(World& w, Built& built) {
     if (def.hasWeapon) {
       SceneObject* m = w.createTemplate("Item." + def.key + ".FPS");
       m->addComponent<Renderer>();
+      m->addComponent<Animator>()->controller = "weapon." + def.key;
+      m->addComponent<AudioSource>();
       auto* weapon = m->addComponent<FPSWeaponEquipment>();
-      weapon->UsingType = def.usingType;
-      weapon->Distance = def.distance;
-      weapon->InfinityAmmo = def.infinityAmmo;
-      weapon->Ammo = def.ammo;
-      weapon->AmmoMax = def.ammoMax;
-      weapon->ClipSize = def.clipSize;
+      fillWeapon(weapon, def);
+      weapon->MuzzleFX = effects.muzzle;
+      weapon->ProjectileFX = effects.tracer;
       if (!def.ammoItem.empty()) weapon->ItemUsed = built.item(def.ammoItem);
       d->ItemFPS = weapon;
+    } else if (def.hasThrow) {
+      SceneObject* m = w.createTemplate("Item." + def.key + ".FPS");
+      m->addComponent<Renderer>();
+      auto* thrower = m->addComponent<FPSItemThrow>();
+      thrower->FireRate = def.throwFireRate;
+      thrower->ThrowForce = def.throwForce;
+      thrower->Projectile = throwTemplates(w, def);
+      d->ItemFPS = thrower;
     }
   }
   SceneObject* bag = w.createTemplate("ItemBackpack");

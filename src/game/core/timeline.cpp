@@ -45,8 +45,13 @@ std::string textOf(const TimelineEvent& e) {
           [](const events::Killed& k) { return fmt::format("killed rank {}", k.rank); },
           [](const events::Won&) { return std::string("won rank 1"); },
           [](const events::Land& l) { return quote(l.name); },
-          [](const events::Hit& h) { return fmt::format("{} -{} hp {}", quote(h.victim), h.lost, h.hp); },
+          [](const events::Hit& h) {
+            std::string t = fmt::format("{} -{} hp {}", quote(h.victim), h.lost, h.hp);
+            if (!h.by.empty()) t += " by " + h.by;
+            return t;
+          },
           [](const events::Kill& k) {
+            if (!k.by.empty()) return fmt::format("{} {}", k.by, quote(k.victim));
             return fmt::format("{} {}", k.killerId == -1 ? std::string("-1") : quote(k.killer), quote(k.victim));
           },
           [](const events::BotSpawned& b) { return quote(b.name) + " spawned"; },

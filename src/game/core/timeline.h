@@ -48,17 +48,22 @@ struct Won {};
 struct Land {
   std::string name;
 };
-// "hit "<victim>" -<lost> hp <hp>": damage the server applied.
+// "hit "<victim>" -<lost> hp <hp> by <by>": damage the server applied; `by` is the attacker as
+// the server's damage record names it (a quoted name, or zone), and the suffix is left out when
+// nothing is recorded.
 struct Hit {
   std::string victim;
   int lost = 0;
   int hp = 0;
+  std::string by{};
 };
-// "kill "<killer>" "<victim>"": a death as a copy learns of it; killerId -1 (no killer) prints as -1.
+// "kill "<killer>" "<victim>"": a death as a copy learns of it; killerId -1 (no killer) prints as -1
+// unless `by` (the server's damage record, formatted as for Hit) names the attacker.
 struct Kill {
   int killerId = -1;
   std::string killer;
   std::string victim;
+  std::string by{};
 };
 // "bot "<name>" spawned"
 struct BotSpawned {
@@ -102,6 +107,8 @@ class Timeline {
   // A reader of the text alone (kind word and text, as printed).
   int subscribe(TextSubscriber s);
   void unsubscribe(int id) { subs_.remove(id); }
+  // Someone reads the timeline: a line that is costly to format is worth formatting.
+  bool listened() const { return !subs_.empty(); }
 
  private:
   Subscribers<const TimelineEntry&> subs_;

@@ -215,7 +215,10 @@ void BattleRoyaleGamePlay::damageUpdate() {
     for (SceneObject* o : allPlayer) {
       auto* c = o ? o->getComponent<CharacterSystem>() : nullptr;
       if (!c || !c->IsAlive) continue;
-      if (distance(o->transform.position(), centre) > half) c->ApplyDamage(currentAreaDamage, vec3::up(), -1, 0);
+      if (distance(o->transform.position(), centre) > half) {
+        DamageSourceScope source(world(), nullptr, DamageCause::Zone);
+        c->ApplyDamage(currentAreaDamage, vec3::up(), -1, 0);
+      }
     }
     lines.quiet = false;
     if (lines.hits > 0) timeline(world(), "zone", fmt::format("damage {} outside -{}", lines.hits, int(currentAreaDamage)));

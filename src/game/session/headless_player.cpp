@@ -41,6 +41,16 @@ void HeadlessPlayer::onFrame() {
   PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
   double now = world().time().realtimeSinceStartup;
   answerTeamMenu(now);
+  SceneObject* ammo = hud ? hud->bulletPanel.get() : nullptr;
+  if (!ammo || !ammo->activeSelf()) {
+    ammoOfferSeen_ = -1;
+  } else {
+    if (ammoOfferSeen_ < 0) ammoOfferSeen_ = now;
+    if (now - ammoOfferSeen_ >= reactionSeconds) {
+      hud->ClosedBulletPanel();
+      ammoOfferSeen_ = -1;
+    }
+  }
   if (!hud || !hud->showgift) {
     offerSeen_ = -1;
     return;

@@ -22,6 +22,7 @@ class HeadlessPlayer : public Component {
   double offerSeen_ = -1;
   double menuSeen_ = -1;
   void answerTeamMenu(double now);
+  double ammoOfferSeen_ = -1;  // the ammunition offer (bulletPanel)
 };
 
 }  // namespace valkor

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "game/character/held_item.h"
 #include "game/items/item_collector.h"
 
 namespace valkor {
 
-class FPSItemEquipment : public Component {
-  VALKOR_COMPONENT(FPSItemEquipment, Component)
+class FPSItemEquipment : public HeldItem {
+  VALKOR_COMPONENT(FPSItemEquipment, HeldItem)
 
  public:
   std::string ItemID;
@@ -21,11 +22,11 @@ class FPSItemEquipment : public Component {
   bool OnFire2 = false;
   bool IsVisible = true;  // the first-person model is shown
 
-  virtual void Trigger() { OnFire1 = true; }
-  virtual void Trigger2() { OnFire2 = true; }
-  virtual void OnTriggerRelease() { OnFire1 = false; }
-  virtual void OnTrigger2Release() { OnFire2 = false; }
-  virtual bool Reload() { return false; }
+  void Trigger() override { OnFire1 = true; }
+  void Trigger2() override { OnFire2 = true; }
+  void OnTriggerRelease() override { OnFire1 = false; }
+  void OnTrigger2Release() override { OnFire2 = false; }
+  bool Reload() override { return false; }
   virtual void ReloadComplete() {}
   virtual void OnAction() {}
 };

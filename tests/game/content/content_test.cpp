@@ -81,8 +81,16 @@ TEST(Content, ShippedFilesLoadAndKeepTheirInvariants) {
       if (!def.ammoItem.empty()) {
         EXPECT_NE(it.find(def.ammoItem), nullptr) << def.key;
       }
+      if (!def.infinityAmmo) {
+        EXPECT_GE(def.clipSize, 1) << def.key << ": a reload loads something";
+      }
     }
   }
+  const ItemDef* shotgun = it.find("shotgun");
+  ASSERT_NE(shotgun, nullptr);
+  EXPECT_EQ(shotgun->bulletNum, 8);
+  EXPECT_EQ(shotgun->clipSize, 1) << "loaded shell by shell";
+  EXPECT_TRUE(it.find("grenade")->hasThrow);
   EXPECT_GE(it.worldItems.size(), 60u);
   for (auto& w : it.worldItems) EXPECT_NE(it.find(w.item), nullptr) << w.item;
   EXPECT_GE(it.boxes.size(), 8u);
@@ -229,6 +237,11 @@ TEST(Content, AMalformedFileIsAClearErrorAndNothingIsLoaded) {
        R"({"items": [{"key": "fists", "ItemName": "A", "Quantity": 1}], "lootTables": {"t": {"Item": ["fists"], "DropNum": [1]}}})",
        "at least 6 entries"},
       {"bots.json", R"({"bots": [{"template": "B", "HPmax": 120, "ItemSets": [{"Items": []}]}]})", "has none"},
+      {"items.json",
+       R"({"items": [{"key": "gun", "ItemName": "G", "Quantity": 1, "weapon": {"ClipSize": 0, "ItemUsed": "gun"}}]})",
+       "ClipSize must be at least 1"},
+      {"items.json", R"({"items": [{"key": "gun", "ItemName": "G", "Quantity": 1, "weapon": {"BulletNum": 0}}]})",
+       "BulletNum"},
       {"startup.json", R"({"compliance": {"withoutPublication": ["a"], "withPublication": ["a", "b", "c"]}, "publishers": [], "legalBaseUrl": ""})", "withoutPublication"},
       {"startup.json", R"({"compliance": {"withoutPublication": ["a", "b"], "withPublication": ["a", "b", "c"]}, "publishers": [], "legalBaseUrl": "file:///tmp/"})", "legalBaseUrl"},
       {"startup.json", R"({"compliance": {"withoutPublication": ["a", "b"], "withPublication": ["a", "b", "c"]}, "publishers": [{"fragment": "", "code": "x"}], "legalBaseUrl": ""})", "fragment"},

@@ -27,6 +27,10 @@ TEST(Timeline, TypedEventsPrintTheirLines) {
       {events::Hit{"player", 3, 97}, "hit \"player\" -3 hp 97"},
       {events::Kill{-1, "", "饶千"}, "kill -1 \"饶千\""},
       {events::Kill{7, "player", "饶千"}, "kill \"player\" \"饶千\""},
+      {events::Hit{"饶千", 17, 83, "\"player\""}, "hit \"饶千\" -17 hp 83 by \"player\""},
+      {events::Hit{"player", 5, 0, "zone"}, "hit \"player\" -5 hp 0 by zone"},
+      {events::Kill{-1, "", "饶千", "\"戚谷\""}, "kill \"戚谷\" \"饶千\""},
+      {events::Kill{-1, "", "player", "zone"}, "kill zone \"player\""},
       {events::BotSpawned{"饶千"}, "bot \"饶千\" spawned"},
   };
   for (const Case& c : cases) {
