@@ -9,6 +9,7 @@
 #include "engine/audio_source.h"
 #include "engine/ui_text.h"
 #include "game/match/players_manager.h"
+#include "game/ui/pause_holds.h"
 #include "game/ui/player_hud_canvas.h"
 #include "game/core/game_manager.h"
 #include "game/match/network_gameplay_manager.h"
@@ -155,10 +156,10 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
   LastHitByID = -1;
   reportHit(*this, 0, HP);
   command(&DamageManager::CmdOnDead, -1, NetID.get(), std::string("Kill"));
+  PauseHolds::of(world()).hold(world(), "lose");
   if (hud) {
     hud->OpenPanelByName("Lose");
   }
-  world().time().timeScale = 0;
 }
 
 bool DamageManager::localPlayersOwn() const {

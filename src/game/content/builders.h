@@ -14,6 +14,7 @@
 
 namespace valkor {
 class ItemData;
+struct LevelPreset;
 }
 
 namespace valkor::content {
@@ -49,6 +50,11 @@ struct SceneStep {
   void (*build)(World& w, const Built& built);
 };
 
+// What install() built for the world, for the run-long services; null before an install.
+std::shared_ptr<const Built>& installed(World& w);
+// A level of the data as the level manager holds it.
+LevelPreset levelPreset(World& w, const LevelData& l);
+
 // character_builder.cpp
 void buildCharacterTemplates(World& w, Built& built);
 // Parts every character template carries besides its character class (body, motor, parachute).
@@ -69,6 +75,8 @@ void addAirplaneSpawner(World& w, const Built& built);
 void buildConnectorTemplate(World& w, Built& built);
 void addPlayerManager(World& w, const Built& built);
 void addPlayerSpawners(World& w, const Built& built);
+// The menu scene's manager, its panels, the level list, the loading screen and the cover.
+void addMainMenu(World& w, const Built& built);
 // match_builder.cpp
 void buildControllerTemplates(World& w, Built& built);
 void addValkorManager(World& w, const Built& built);
@@ -83,6 +91,8 @@ void addItemManager(World& w, const Built& built);
 void addWorldLoot(World& w, const Built& built);
 // ui_builder.cpp
 void addHud(World& w, const Built& built);
+// The result screens on the panels "Win" and "Lose", the in-game menu's buttons on "InGameMenu".
+void addEndScreens(World& w, SceneObject* hudRoot);
 // Where the on-screen controls sit, in screen pixels of the default canvas (origin bottom left):
 // pad button n's centre, the stick's centre and size.
 constexpr vec2 kPadButtonAt(int n) { return {1200.f, 80.f + 75.f * static_cast<float>(n - 1)}; }
@@ -98,6 +108,10 @@ inline constexpr TemplateStep kTemplateSteps[] = {
 
 inline constexpr SceneStep kLobbySteps[] = {
     {"registry", addValkorManager},
+};
+
+inline constexpr SceneStep kMenuSteps[] = {
+    {"registry", addValkorManager}, {"hud", addHud}, {"main menu", addMainMenu},
 };
 
 inline constexpr SceneStep kBattleSteps[] = {

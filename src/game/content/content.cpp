@@ -10,6 +10,7 @@
 #include "game/frontend/character_manager.h"
 #include "game/frontend/player_save.h"
 #include "game/netgame/game_network.h"
+#include "game/netgame/level_manager.h"
 #include "platform/http.h"
 #include "game/sdk/call_ads_mgr.h"
 #include "game/sdk/unity_call_sdk.h"
@@ -144,6 +145,29 @@ struct HudFile {
   std::vector<std::string> texts;
   std::vector<HudObjectRecord> objects;
   VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(panels), VALKOR_REQUIRED(texts), VALKOR_REQUIRED(objects))
+};
+
+// levels.json
+struct LevelsFile {
+  std::vector<LevelData> levels;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(levels, record::nonEmpty()))
+  // Every level hosts one of the match controllers the install builds.
+  std::string recordCheck() const {
+    for (size_t i = 0; i < levels.size(); ++i) {
+      bool known = false;
+      for (int m = 0; m < 6; ++m) known = known || levels[i].GamePlayObject == controllerTemplate(static_cast<ModelState>(m));
+      if (!known) return fmt::format("levels[{}]: unknown match controller \"{}\"", i, levels[i].GamePlayObject);
+      if (levels[i].SceneName != kBattleScene && levels[i].SceneName != kLobbyScene)
+        return fmt::format("levels[{}]: unknown scene \"{}\"", i, levels[i].SceneName);
+    }
+    return {};
+  }
+};
+
+// menu.json
+struct MenuFile {
+  std::vector<PanelData> panels;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(panels))
 };
 
 // items.json
@@ -338,6 +362,10 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
   if (!items) return false;
   auto startup = recordFromFile<StartupFile>(dataDir + "/startup.json", &error);
   if (!startup) return false;
+  auto levels = recordFromFile<LevelsFile>(dataDir + "/levels.json", &error);
+  if (!levels) return false;
+  auto menu = recordFromFile<MenuFile>(dataDir + "/menu.json", &error);
+  if (!menu) return false;
 
   ContentData d;
   d.map.name = map->name;
@@ -378,6 +406,8 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
     d.zones.push_back(std::move(phases));
   }
 
+  d.levels = levels->levels;
+  d.menuPanels = menu->panels;
   d.hud.panels = hud->panels;
   d.hud.texts = hud->texts;
   for (const HudObjectRecord& o : hud->objects) d.hud.objects.emplace_back(o.name, o.active);
@@ -462,6 +492,14 @@ ContentData minimal() {
   for (const char* p : {"InGameMenu", "Map", "Inventory", "InventoryTrade", "Scoreboard", "Win", "Lose"})
     d.hud.panels.push_back({p, false});
   d.hud.texts = {"AliveText", "CountdownText", "BroadcastText", "infoText", "AmmoText", "textFPS"};
+  for (int m = 0; m < 6; ++m) {
+    LevelData l;
+    l.LevelName = presetKey(static_cast<ModelState>(m));
+    l.SceneName = kBattleScene;
+    l.GamePlayObject = controllerTemplate(static_cast<ModelState>(m));
+    d.levels.push_back(l);
+  }
+  for (const char* p : {"Home", "LevelList", "FindGame"}) d.menuPanels.push_back({p, false});
   for (const char* o : {"Canvas", "MiniMap", "packageBtn", "MoveBtn", "allButtons", "fireBtn", "outPlanebtn",
                         "allButtonsTip", "luckgift", "weaponAD", "gifttip", "bulletPanel"})
     d.hud.objects.emplace_back(o, true);
@@ -480,7 +518,13 @@ void install(World& w, const ContentData& data) {
   w.registerScene(kBattleScene, [built](World& world) {
     for (const SceneStep& step : kBattleSteps) step.build(world, *built);
   });
+  w.registerScene(kMenuScene, [built](World& world) {
+    for (const SceneStep& step : kMenuSteps) step.build(world, *built);
+  });
+  installed(w) = built;
 }
+
+std::shared_ptr<const Built>& installed(World& w) { return w.state<std::shared_ptr<const Built>>(); }
 
 void createServices(World& w) {
   WorldScope scope(w);
@@ -498,6 +542,22 @@ void createServices(World& w) {
   service("PlayerSave")->addComponent<PlayerSave>();
   service("UnityCallSDK")->addComponent<UnityCallSDK>();
   service("CallAdsMgr")->addComponent<CallAdsMgr>();
+  auto* levels = service("LevelManager")->addComponent<LevelManager>();
+  if (const auto& built = installed(w))
+    for (const LevelData& l : built->data.levels) levels->LevelPresets.push_back(levelPreset(w, l));
+}
+
+LevelPreset levelPreset(World& w, const LevelData& l) {
+  LevelPreset p;
+  p.LevelName = l.LevelName;
+  p.Detail = l.Detail;
+  p.SceneName = l.SceneName;
+  p.Icon = l.Icon;
+  p.GamePlayObject = w.findTemplate(l.GamePlayObject);
+  p.Minimap = l.Minimap;
+  p.MinimapSize = l.MinimapSize;
+  p.Type = l.Type == "Sandbox" ? LevelType::Sandbox : l.Type == "Custom" ? LevelType::Custom : LevelType::BattleRoyale;
+  return p;
 }
 
 }  // namespace valkor::content

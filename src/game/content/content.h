@@ -158,6 +158,27 @@ struct PanelData {
   VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(name), VALKOR_REQUIRED_AS("LockMouse", lockMouse))
 };
 
+// One playable level: what the menu's list shows and what hosting it loads.
+struct LevelData {
+  std::string LevelName;
+  std::string Detail;
+  std::string SceneName;
+  std::string Icon;
+  std::string GamePlayObject;  // a match controller template
+  std::string Minimap;
+  float MinimapSize = 1000;
+  std::string Type = "BattleRoyale";  // BattleRoyale, Sandbox or Custom
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(LevelName, record::nonEmpty()), VALKOR_OPTIONAL(Detail),
+                        VALKOR_REQUIRED(SceneName, record::nonEmpty()), VALKOR_OPTIONAL(Icon),
+                        VALKOR_REQUIRED(GamePlayObject, record::nonEmpty()), VALKOR_OPTIONAL(Minimap),
+                        VALKOR_OPTIONAL(MinimapSize, record::above(0)), VALKOR_OPTIONAL(Type))
+  std::string recordCheck() const {
+    return Type == "BattleRoyale" || Type == "Sandbox" || Type == "Custom"
+               ? ""
+               : "Type must be BattleRoyale, Sandbox or Custom, not \"" + Type + "\"";
+  }
+};
+
 struct HudData {
   std::vector<PanelData> panels;
   std::vector<std::string> texts;
@@ -172,12 +193,15 @@ struct ContentData {
   HudData hud;
   ItemsData items;  // empty when the install has no items
   StartupSettings startup;  // compliance text, publishers, legal-text address, packaged pictures
+  std::vector<LevelData> levels;   // the menu's levels, by index (the stored "StartScene")
+  std::vector<PanelData> menuPanels;  // the named panels of the menu scene
 };
 
 namespace content {
 
 constexpr const char* kLobbyScene = "lobby";
 constexpr const char* kBattleScene = "battle";
+constexpr const char* kMenuScene = "mainmenu";
 constexpr const char* kPlayerTemplate = "PlayerCharacter";
 constexpr const char* kConnectorTemplate = "PlayerConnector";
 constexpr const char* kPlaneTemplate = "Airplane";

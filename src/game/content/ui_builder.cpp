@@ -6,6 +6,8 @@
 #include "game/character/mobile_controller.h"
 #include "game/character/player_input_controller.h"
 #include "game/hud/button_pad.h"
+#include "game/hud/end_match_hud.h"
+#include "game/hud/game_menu_canvas.h"
 #include "game/hud/my_joystick.h"
 #include "game/content/builders.h"
 #include "game/ui/player_hud_canvas.h"
@@ -93,6 +95,82 @@ void addHud(World& w, const Built& built) {
         hud->*member = o;
       }
   addControls(w, hud, root);
+  addEndScreens(w, root);
+}
+
+namespace {
+
+SceneObject* child(World& w, SceneObject* parent, const char* name, bool active) {
+  SceneObject* o = w.createObject(name, parent);
+  o->setActive(active);
+  return o;
+}
+
+Text* text(World& w, SceneObject* parent, const char* name) { return w.createObject(name, parent)->addComponent<Text>(); }
+
+Image* image(World& w, SceneObject* parent, const char* name, vec2 at, vec2 size) {
+  SceneObject* o = w.createObject(name, parent);
+  placeRect(o, at, size);
+  return o->addComponent<Image>();
+}
+
+// One result screen on its panel: the revive offer, the way on, the settlement panels of both
+// modes. The controls sit in screen pixels of the default canvas.
+void addEndScreen(World& w, SceneObject* panel, bool win) {
+  auto* s = panel->addComponent<EndMatchHUD>();
+  s->win = win;
+  s->PlayerName = text(w, panel, "PlayerName");
+  s->KillCount = text(w, panel, "KillCount");
+  s->Rank = text(w, panel, "Rank");
+  s->Rank2 = text(w, panel, "Rank2");
+  s->quitBtn = child(w, panel, "quitBtn", true);
+  SceneObject* controls = child(w, panel, "ResultControls", true);
+  s->gameObjects = {controls};
+  s->icon = image(w, panel, "icon", {640, 200}, {600, 120});
+  s->btn = image(w, panel, "btn", {640, 120}, {200, 60});
+  s->hide = child(w, panel, "hide", false);
+  s->adtip = child(w, panel, "adtip", false);
+  s->unlock = child(w, panel, "unlock", false);
+  s->loadADTip = child(w, panel, "loadADTip", false);
+  if (!win) {
+    SceneObject* offer = child(w, panel, "relivePanel", false);
+    s->relivePanel = offer;
+    s->time = text(w, offer, "time");
+    s->reliveBtn = child(w, offer, "reliveBtn", false);
+    s->quitReliveBtn = child(w, offer, "quitReliveBtn", false);
+    s->reliveIcon = image(w, offer, "reliveIcon", {640, 200}, {600, 120});
+    s->reliveBtnIcon = image(w, offer, "reliveBtnIcon", {640, 120}, {200, 60});
+    for (int id = 1; id <= 3; ++id) {
+      SceneObject* bag = child(w, offer, "ReliveBag", false);
+      auto* b = bag->addComponent<GetADWeaponRelive>();
+      b->id = id;
+      s->relives.push_back(b);
+    }
+  }
+  SceneObject* classic = child(w, panel, "settlePannel", false);
+  s->settlePannel = classic;
+  s->settleName = text(w, classic, "settleName");
+  s->settleRank = text(w, classic, "settleRank");
+  s->settleKill = text(w, classic, "settleKill");
+  s->settleCoin = text(w, classic, "settleCoin");
+  s->settleTime = text(w, classic, "settleTime");
+  SceneObject* alone = child(w, panel, "settlePannelalone", false);
+  s->settlePannelalone = alone;
+  s->settleNamealone = text(w, alone, "settleNamealone");
+  s->settleRankalone = text(w, alone, "settleRankalone");
+  s->settleKillalone = text(w, alone, "settleKillalone");
+  s->settleCoinalone = text(w, alone, "settleCoinalone");
+  s->settleTimealone = text(w, alone, "settleTimealone");
+}
+
+}  // namespace
+
+void addEndScreens(World& w, SceneObject* hudRoot) {
+  auto* hud = hudRoot->getComponent<PlayerHUDCanvas>();
+  if (!hud) return;
+  if (PanelInstance* p = hud->find("Win")) addEndScreen(w, &p->object(), true);
+  if (PanelInstance* p = hud->find("Lose")) addEndScreen(w, &p->object(), false);
+  if (PanelInstance* p = hud->find("InGameMenu")) p->object().addComponent<GameMenuCanvas>();
 }
 
 }  // namespace valkor::content

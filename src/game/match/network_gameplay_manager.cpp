@@ -5,6 +5,7 @@
 #include "game/character/character_system.h"
 #include "game/match/players_manager.h"
 #include "game/match/score_manager.h"
+#include "game/ui/pause_holds.h"
 #include "game/ui/player_hud_canvas.h"
 #include "game/core/game_manager.h"
 #include "game/netgame/player_manager.h"
@@ -98,7 +99,10 @@ void NetworkGameplayManager::GameOver(bool isWin) {
   world().log().info("游戏结束");
   PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
   if (isWin) {
-    world().time().timeScale = 0;
+    // A win that comes while the revive offer is up replaces it.
+    PauseHolds& holds = PauseHolds::of(world());
+    holds.hold(world(), "win");
+    holds.release(world(), "lose");
     if (hud) hud->OpenPanelByName("Win");
   } else if (PlayerManager* pm = Valkor::of(world()).playerManager.get(); pm && pm->ShowDeadUI) {
     world().log().info("lose333");

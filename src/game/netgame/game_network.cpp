@@ -9,6 +9,9 @@
 #include "game/core/game_manager.h"
 #include "game/items/item_data.h"
 #include "game/match/network_gameplay_manager.h"
+#include "game/netgame/level_manager.h"
+#include "game/netgame/main_menu_manager.h"
+#include "game/netgame/match_maker.h"
 #include "game/netgame/player_connector.h"
 #include "game/netgame/player_manager.h"
 
@@ -61,7 +64,48 @@ bool GameNetwork::JoinGame(std::unique_ptr<Transport> toServer) {
   return net().startClient(std::move(toServer), gm ? gm->UserID : "", gm ? gm->UserName : "");
 }
 
-void GameNetwork::Disconnect() { net().stop(); }
+bool GameNetwork::HostGame(int levelindex, bool online) {
+  Valkor& v = Valkor::of(world());
+  LevelManager* levels = v.levelManager.get();
+  const LevelPreset* level = levels ? levels->GetLevel(levelindex) : nullptr;
+  if (!level) {
+    world().log().warning(fmt::format("no level {} to host", levelindex));
+    return false;
+  }
+  world().log().info("Host Map :: " + level->LevelName);
+  NetworkGamePlay = level->GamePlayObject;
+  if (GameManager* gm = v.gameManager.get())
+    if (const SceneObject* t = level->GamePlayObject.get())
+      if (auto* c = t->getComponent<NetworkGameplayManager>()) gm->IsAutoSpawn = c->AutoSpawn;
+  MainMenuManager* menu = MainMenuManager::menu(world());
+  ValkorGameType type = menu ? menu->StartType : ValkorGameType::Single;
+  if (online) {
+    MatchMaker& mm = MatchMaker::of(world());
+    mm.StartMatchMaker();
+    if (!mm.CreateMatch(world(), level->LevelName, kMaxConnections)) return false;
+  }
+  std::unique_ptr<Transport> listener = MakeListener ? MakeListener(type) : nullptr;
+  if (!listener) {
+    world().log().warning("no network to host on");
+    return false;
+  }
+  world().log().info(fmt::format("Host game Max {}", kMaxConnections));
+  return HostGame(level->SceneName, std::move(listener));
+}
+
+bool GameNetwork::JoinGame() {
+  std::unique_ptr<Transport> toServer = MakeConnection ? MakeConnection() : nullptr;
+  if (!toServer) {
+    world().log().warning("no network to join over");
+    return false;
+  }
+  return JoinGame(std::move(toServer));
+}
+
+void GameNetwork::Disconnect() {
+  net().stop();
+  if (!IsDedicatedServer && world().hasScene(OfflineScene)) world().loadScene(OfflineScene);
+}
 
 void GameNetwork::AssignPlayersToSpawn(const std::vector<PlayerLobby>& players) {
   playerWaitingSpawn.clear();

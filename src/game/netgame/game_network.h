@@ -3,12 +3,14 @@
 // objects on request, the set-up of a level when its scene has loaded on the host, and the
 // spawning and authorisation of the players' characters.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "net/network_manager.h"
+#include "game/core/enums.h"
 #include "game/netgame/player_spawn_info.h"
 
 namespace valkor {
@@ -26,7 +28,15 @@ class GameNetwork : public Component {
   // A character's moves reach a client while it is this near the client's character, or while the
   // two damaged each other lately.
   float RelevantDistance = 150;
+  static constexpr int kMaxConnections = 32;  // a hosted game's connections at most
   std::string LobbyScene = "lobby";
+  // The menu's scene: leaving a network game returns there (when the world has it).
+  std::string OfflineScene = "mainmenu";
+  // How games started from the menu reach the network, given by the program (tests give in-memory
+  // ones): the listener of a host (a single-player host opens no socket, a LAN host listens) and
+  // the connection of a join. Unset, or answering null, that way of starting does nothing.
+  std::function<std::unique_ptr<Transport>(ValkorGameType)> MakeListener;
+  std::function<std::unique_ptr<Transport>()> MakeConnection;
 
   void onCreate() override;
   void onDestroy() override;
@@ -36,6 +46,11 @@ class GameNetwork : public Component {
   // Serves `scene` without a local player.
   bool StartServer(const std::string& scene, std::unique_ptr<Transport> listener);
   bool JoinGame(std::unique_ptr<Transport> toServer);
+  // The menu's forms: hosts level `levelindex` of the level manager (online through the
+  // matchmaking service), or joins through MakeConnection. False when nothing was started.
+  bool HostGame(int levelindex, bool online);
+  bool JoinGame();
+  // Ends hosting or the connection and returns to the menu scene.
   void Disconnect();
 
   void AssignPlayersToSpawn(const std::vector<PlayerLobby>& players);

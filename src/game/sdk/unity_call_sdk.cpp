@@ -65,21 +65,24 @@ void noBridge(std::string_view what) {
     w->log().warning(fmt::format("no UnityCallSDK in the world; {} is dropped", what));
 }
 
-// One call of a plug-in function that returns nothing; failures are logged and swallowed.
-void callPlugin(World* w, std::string_view function, std::vector<std::string> args) {
+// One call of a plug-in function that returns nothing; failures are logged and swallowed. True
+// when the call went through.
+bool callPlugin(World* w, std::string_view function, std::vector<std::string> args) {
   Platform* p = platformOf(w);
-  if (!p) return;
+  if (!p) return false;
   if (!p->plugin) {
     w->log().error(std::string("not find java class") + UnityCallSDK::SDK_JAVA_CLASS);
-    return;
+    return false;
   }
   try {
     p->plugin->callStatic(UnityCallSDK::SDK_JAVA_CLASS, function, args);
+    return true;
   } catch (const std::exception& e) {
     w->log().error(std::string("not find func ") + e.what());
   } catch (...) {
     w->log().error("not find func (unknown error)");
   }
+  return false;
 }
 
 // One call of a plug-in function that returns a string; the empty string when it fails.
@@ -161,11 +164,11 @@ std::string UnityCallSDK::field(std::string_view answer, size_t i) {
 
 // ---- outgoing primitives ----
 
-void UnityCallSDK::U3dCallSDK(std::string_view funcName, const std::vector<std::string>& obj) {
+bool UnityCallSDK::U3dCallSDK(std::string_view funcName, const std::vector<std::string>& obj) {
   World* w = World::currentOrNull();
-  if (!w) return;
+  if (!w) return false;
   w->log().info(joinArgs(funcName, obj));
-  callPlugin(w, "U3dCallIOS", triple(funcName, obj));
+  return callPlugin(w, "U3dCallIOS", triple(funcName, obj));
 }
 
 std::string UnityCallSDK::U3dCallSDKReturnString(std::string_view funcName,
@@ -417,6 +420,9 @@ void UnityCallSDK::SDKCallU3D(const std::string& s) {
     handshake802();
   } else if (s == "107") {
     zhezhao = false;
+    auto ended = std::move(exitAdEnded);
+    exitAdEnded = nullptr;
+    if (ended) ended();
   } else if (s == "102") {
     std::string f = field(U3dCallSDKReturnString("109", {"109"}), 0);
     if (f == "0" || f == "1") U3dCallSDK("109", {"109"});

@@ -16,6 +16,11 @@ void PauseHolds::release(World& w, std::string_view key) {
   if (keys_.empty()) w.time().timeScale = 1;
 }
 
+void PauseHolds::releaseAll(World& w) {
+  keys_.clear();
+  w.time().timeScale = 1;
+}
+
 bool PauseHolds::held(std::string_view key) const {
   return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
 }

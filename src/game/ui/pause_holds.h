@@ -20,6 +20,8 @@ class PauseHolds {
   void hold(World& w, std::string_view key);
   // Drops the hold; with none left the time scale becomes 1. A key not held changes nothing.
   void release(World& w, std::string_view key);
+  // Drops every hold and lets the game run (leaving a match: nothing that paused it stays).
+  void releaseAll(World& w);
   bool held(std::string_view key) const;
   bool paused() const { return !keys_.empty(); }
 
