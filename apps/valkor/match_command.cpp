@@ -170,6 +170,12 @@ int runMatch(const MatchArgs& a) {
   while (!session.matchOver() && w.time().timeSinceLevelLoad < a.maxSeconds &&
          w.time().realtimeSinceStartup < realLimit)
     loop.frame();
+  // The headless player answers the result screen (no revive, a plain settlement) so that its
+  // values are final; it stays on the screen.
+  if (HeadlessPlayer* player = session.headlessPlayer(); player && session.matchOver()) {
+    double settleLimit = w.time().realtimeSinceStartup + 120;
+    while (!player->resultSettled() && w.time().realtimeSinceStartup < settleLimit) loop.frame();
+  }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
   NetworkGameplayManager* c = session.controller();
@@ -179,6 +185,7 @@ int runMatch(const MatchArgs& a) {
     br->countAlive();
   }
   printer.summary(resultLine(session));
+  printer.summary(resultScreenLine(w));
   double simulated = w.time().time - startGame;
   printer.summary(fmt::format("simulated: {:.2f} game seconds, {} frames", simulated, w.time().frameCount - startFrames));
   if (!so.realtime && wall > 0)

@@ -18,11 +18,11 @@
 #include "engine/ui_text.h"
 #include "game/core/enums.h"
 #include "game/hud/get_ad_weapon_relive.h"
+#include "game/match/network_gameplay_manager.h"
 
 namespace valkor {
 
 class ItemData;
-class NetworkGameplayManager;
 
 class EndMatchHUD : public Component {
   VALKOR_COMPONENT(EndMatchHUD, Component)

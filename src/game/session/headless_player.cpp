@@ -1,24 +1,121 @@
 #include "game/session/headless_player.h"
 
 #include "game/core/valkor.h"
+#include "game/hud/end_match_hud.h"
+#include "game/netgame/main_menu_manager.h"
 #include "game/ui/player_hud_canvas.h"
 
 namespace valkor {
 
+namespace {
+// The result screen on show, or null.
+EndMatchHUD* shownResult(World& w) {
+  PlayerHUDCanvas* hud = Valkor::of(w).Hud.get();
+  if (!hud) return nullptr;
+  for (const char* name : {"Win", "Lose"})
+    if (PanelInstance* p = hud->find(name); p && p->isOpen())
+      if (auto* s = p->getComponent<EndMatchHUD>()) return s;
+  return nullptr;
+}
+
+// Steps of a result screen.
+enum Step { kDecide = 0, kSettle, kDouble, kWaitDouble, kLeave, kDone };
+}  // namespace
+
 void HeadlessPlayer::onCreate() { world().dontDestroyOnLoad(&object()); }
 
+bool HeadlessPlayer::reacted(double now) {
+  if (stateSince_ < 0) stateSince_ = now;
+  if (now - stateSince_ < reactionSeconds) return false;
+  stateSince_ = -1;
+  return true;
+}
+
+bool HeadlessPlayer::resultSettled() const { return state_ >= kLeave; }
+
 void HeadlessPlayer::onFrame() {
-  PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
-  double now = world().time().realtimeSinceStartup;
-  if (!hud || !hud->showgift) {
-    offerSeen_ = -1;
+  World& w = world();
+  double now = w.time().realtimeSinceStartup;
+  PlayerHUDCanvas* hud = Valkor::of(w).Hud.get();
+  if (hud && hud->showgift) {
+    if (offerSeen_ < 0) offerSeen_ = now;
+    if (now - offerSeen_ >= reactionSeconds) {
+      hud->HideADWeapon();
+      offerSeen_ = -1;
+    }
     return;
   }
-  if (offerSeen_ < 0) offerSeen_ = now;
-  if (now - offerSeen_ >= reactionSeconds) {
-    hud->HideADWeapon();
-    offerSeen_ = -1;
+  offerSeen_ = -1;
+  if (EndMatchHUD* screen = shownResult(w)) {
+    resultStep(*screen, now);
+    return;
   }
+  if (MainMenuManager::menu(w)) menuStep(now);
+}
+
+void HeadlessPlayer::resultStep(EndMatchHUD& screen, double now) {
+  World& w = world();
+  const void* match = Valkor::of(w).NetworkGameplay.get();
+  if (match != match_) {
+    match_ = match;
+    state_ = kDecide;
+    stateSince_ = -1;
+    reviveAsked_ = doubleAsked_ = false;
+  }
+  switch (state_) {
+    case kDecide:
+      if (!screen.reviveOffered()) {
+        state_ = kSettle;
+        return;
+      }
+      if (!reacted(now)) return;
+      if (policy.revive && !reviveAsked_) {
+        reviveAsked_ = true;
+        screen.GetRelive();
+        stateSince_ = now;
+        return;
+      }
+      // Still on the offer after asking: the advertisement did not pay; the player gives up.
+      if (reviveAsked_ && now - stateSince_ < adPatienceSeconds) return;
+      screen.WaiveRelive();
+      state_ = kSettle;
+      return;
+    case kSettle:
+      if (!reacted(now)) return;
+      screen.ShowSettlement();
+      state_ = policy.doubleCoins ? kDouble : kLeave;
+      return;
+    case kDouble:
+      if (!reacted(now)) return;
+      coinsBeforeDouble_ = screen.allCoin;
+      screen.ADDoubleGoin();
+      stateSince_ = now;
+      state_ = kWaitDouble;
+      return;
+    case kWaitDouble:
+      if (screen.allCoin == coinsBeforeDouble_ && now - stateSince_ < adPatienceSeconds) return;
+      stateSince_ = -1;
+      state_ = kLeave;
+      return;
+    case kLeave:
+      if (policy.matches <= 0 || !reacted(now)) return;
+      state_ = kDone;
+      ++matchesFinished;
+      if (matchesFinished < policy.matches)
+        screen.AgainGmae();
+      else
+        screen.QutGame();
+      return;
+    default:
+      return;
+  }
+}
+
+void HeadlessPlayer::menuStep(double now) {
+  if (!policy.startFromMenu || menuStarted_ || finished()) return;
+  if (!reacted(now)) return;
+  menuStarted_ = true;
+  if (MainMenuManager* menu = MainMenuManager::menu(world())) menu->StartSinglePlayer();
 }
 
 }  // namespace valkor

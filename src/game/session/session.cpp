@@ -28,7 +28,10 @@ Session::Session(const ContentData& content, SessionOptions options) : options_(
   p.plugin->attach(*world_);
   content::install(*world_, content);
   content::createServices(*world_);
-  if (options_.headlessPlayer) world_->createObject("HeadlessPlayer")->addComponent<HeadlessPlayer>();
+  if (options_.headlessPlayer) {
+    player_ = world_->createObject("HeadlessPlayer")->addComponent<HeadlessPlayer>();
+    player_->policy = options_.policy;
+  }
   if (GameManager* gm = world_->findObjectOfType<GameManager>()) {
     gm->modelstate = options_.mode;
     gm->BotMax = options_.players - 1;
@@ -67,6 +70,11 @@ bool Session::host(std::unique_ptr<Transport> listener, bool lobbyFirst) {
 void Session::startBattle() {
   WorldScope scope(*world_);
   NetworkManager::of(*world_).serverChangeScene(content::kBattleScene);
+}
+
+void Session::enterMenu() {
+  WorldScope scope(*world_);
+  world_->loadScene(content::kMenuScene);
 }
 
 bool Session::join(std::unique_ptr<Transport> toServer) {

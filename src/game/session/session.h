@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/content/content.h"
+#include "game/session/headless_player.h"
 #include "engine/engine.h"
 #include "net/transport.h"
 #include "platform/plugin.h"
@@ -24,6 +25,7 @@ struct SessionOptions {
   std::shared_ptr<Prefs> prefs;          // default: in memory
   std::shared_ptr<PluginBridge> plugin;  // default: answers nothing
   bool headlessPlayer = true;            // let HeadlessPlayer answer the screens
+  HeadlessPolicy policy;                 // how it answers the result screens
 };
 
 class Session {
@@ -38,6 +40,10 @@ class Session {
   bool host(std::unique_ptr<Transport> listener, bool lobbyFirst = false);
   void startBattle();
   bool join(std::unique_ptr<Transport> toServer);
+  // Loads the menu scene, from which the menu starts matches (GameNetwork's MakeListener and
+  // MakeConnection say how they reach the network).
+  void enterMenu();
+  HeadlessPlayer* headlessPlayer() { return player_.get(); }
 
   // The match controller of this world, when one exists.
   NetworkGameplayManager* controller();
@@ -48,6 +54,7 @@ class Session {
  private:
   SessionOptions options_;
   std::unique_ptr<World> world_;
+  Ref<HeadlessPlayer> player_;
 };
 
 }  // namespace valkor

@@ -204,10 +204,19 @@ TEST(Content, AMalformedFileIsAClearErrorAndNothingIsLoaded) {
       {"startup.json", R"({"compliance": {"withoutPublication": ["a", "b"], "withPublication": ["a", "b", "c"]}, "publishers": [], "legalBaseUrl": "file:///tmp/"})", "legalBaseUrl"},
       {"startup.json", R"({"compliance": {"withoutPublication": ["a", "b"], "withPublication": ["a", "b", "c"]}, "publishers": [{"fragment": "", "code": "x"}], "legalBaseUrl": ""})", "fragment"},
       {"startup.json", R"({"compliance": {"withoutPublication": ["a", "b"], "withPublication": ["a", "b", "c"]}, "publishers": [{"fragment": "x", "code": "None"}], "legalBaseUrl": ""})", "None"},
+      {"levels.json", R"({"levels": []})", "levels"},
+      {"levels.json", R"({"levels": [{"LevelName": "a", "SceneName": "battle", "GamePlayObject": "Nope"}]})",
+       "unknown match controller"},
+      {"levels.json", R"({"levels": [{"LevelName": "a", "SceneName": "moon", "GamePlayObject": "BattleRoyaleGamePlay.classic.easy"}]})",
+       "unknown scene"},
+      {"levels.json", R"({"levels": [{"LevelName": "a", "SceneName": "battle", "GamePlayObject": "BattleRoyaleGamePlay.classic.easy", "Type": "Arena"}]})",
+       "Type must be"},
+      {"menu.json", R"({"panels": [{"name": "Home"}]})", "LockMouse"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
-    for (const char* f : {"map.json", "zones.json", "bots.json", "world.json", "hud.json", "items.json", "startup.json"})
+    for (const char* f : {"map.json", "zones.json", "bots.json", "world.json", "hud.json", "items.json", "startup.json",
+                          "levels.json", "menu.json"})
       std::filesystem::copy_file(kData + "/" + f, dir.path() / f);
     std::ofstream(dir.path() / c.file, std::ios::trunc) << c.text;
     ContentData d;

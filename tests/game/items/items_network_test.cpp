@@ -25,8 +25,9 @@ struct TwoPeers {
   test::ItemMatch host;
   test::JoinedClient client{host, test::itemContent()};
   std::vector<std::string> clientLines;
+  int linesSub_ = 0;
   TwoPeers() {
-    Timeline::of(client.world()).subscribe([this](std::string_view kind, std::string_view text) {
+    linesSub_ = Timeline::of(client.world()).subscribe([this](std::string_view kind, std::string_view text) {
       clientLines.push_back(std::string(kind) + " " + std::string(text));
     });
     client.stepBoth(20);
@@ -38,6 +39,9 @@ struct TwoPeers {
       }
     client.stepBoth(20);
   }
+  // The client world outlives the lines (members go in reverse order): its teardown must not
+  // write into them.
+  ~TwoPeers() { Timeline::of(client.world()).unsubscribe(linesSub_); }
   int clientCount(const std::string& line) const { return static_cast<int>(std::count(clientLines.begin(), clientLines.end(), line)); }
   // The client's own character: its copy on each side.
   CharacterInventory* remoteOnHost() {
