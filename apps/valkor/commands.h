@@ -11,6 +11,7 @@ namespace valkor {
 void addMatchCommand(CLI::App& app, int& exitCode);
 void addJoinCommand(CLI::App& app, int& exitCode);
 void addProfileCommand(CLI::App& app, int& exitCode);
+void addSessionCommand(CLI::App& app, int& exitCode);
 
 // The data directory: --data, else $VALKOR_DATA, else the one the program was built with.
 std::string defaultDataDir();

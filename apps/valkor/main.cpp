@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   valkor::addMatchCommand(app, exitCode);
   valkor::addJoinCommand(app, exitCode);
+  valkor::addSessionCommand(app, exitCode);
   valkor::addProfileCommand(app, exitCode);
 
   try {

@@ -31,7 +31,9 @@ bool HeadlessPlayer::reacted(double now) {
   return true;
 }
 
-bool HeadlessPlayer::resultSettled() const { return state_ >= kLeave; }
+bool HeadlessPlayer::resultSettled() const {
+  return state_ >= kLeave && match_ == Valkor::of(world()).NetworkGameplay.get();
+}
 
 void HeadlessPlayer::onFrame() {
   World& w = world();
@@ -46,6 +48,13 @@ void HeadlessPlayer::onFrame() {
     return;
   }
   offerSeen_ = -1;
+  // Every match has its own result screen to answer.
+  if (const void* match = Valkor::of(w).NetworkGameplay.get(); match != match_) {
+    match_ = match;
+    state_ = kDecide;
+    stateSince_ = -1;
+    reviveAsked_ = false;
+  }
   if (EndMatchHUD* screen = shownResult(w)) {
     resultStep(*screen, now);
     return;
@@ -54,14 +63,6 @@ void HeadlessPlayer::onFrame() {
 }
 
 void HeadlessPlayer::resultStep(EndMatchHUD& screen, double now) {
-  World& w = world();
-  const void* match = Valkor::of(w).NetworkGameplay.get();
-  if (match != match_) {
-    match_ = match;
-    state_ = kDecide;
-    stateSince_ = -1;
-    reviveAsked_ = doubleAsked_ = false;
-  }
   switch (state_) {
     case kDecide:
       if (!screen.reviveOffered()) {
@@ -78,6 +79,7 @@ void HeadlessPlayer::resultStep(EndMatchHUD& screen, double now) {
       // Still on the offer after asking: the advertisement did not pay; the player gives up.
       if (reviveAsked_ && now - stateSince_ < adPatienceSeconds) return;
       screen.WaiveRelive();
+      stateSince_ = -1;
       state_ = kSettle;
       return;
     case kSettle:

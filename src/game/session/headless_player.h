@@ -48,7 +48,6 @@ class HeadlessPlayer : public Component {
   double stateSince_ = -1;
   int state_ = 0;  // the result screen's step, see resultStep
   bool reviveAsked_ = false;
-  bool doubleAsked_ = false;
   int coinsBeforeDouble_ = 0;
   bool menuStarted_ = false;
   const void* match_ = nullptr;  // the match controller of the screen being answered
