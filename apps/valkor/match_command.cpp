@@ -91,6 +91,7 @@ int runMatch(const MatchArgs& a) {
   so.players = a.players;
   so.seed = a.seed;
   so.realtime = a.realtime || listenAt.has_value();
+  so.policy.answerResults = true;
   std::shared_ptr<DesktopPlugin> plugin;
   if (!a.platform.open(a.dataDir, so.prefs, plugin, error)) {
     std::fprintf(stderr, "valkor %s: %s\n", "match", error.c_str());

@@ -81,6 +81,7 @@ int runSession(const SessionArgs& a) {
   int level = pref::read(*so.prefs, pref::StartScene);
   so.mode = static_cast<ModelState>(level >= 0 && level <= 5 ? level : 0);
   so.players = playersOf(*so.prefs);
+  so.policy.answerResults = true;
   so.policy.revive = a.revive == "yes";
   so.policy.doubleCoins = a.settle == "double";
   so.policy.matches = a.matches;

@@ -55,7 +55,7 @@ void HeadlessPlayer::onFrame() {
     stateSince_ = -1;
     reviveAsked_ = false;
   }
-  if (EndMatchHUD* screen = shownResult(w)) {
+  if (EndMatchHUD* screen = policy.answerResults ? shownResult(w) : nullptr) {
     resultStep(*screen, now);
     return;
   }

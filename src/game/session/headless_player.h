@@ -11,6 +11,7 @@ namespace valkor {
 class EndMatchHUD;
 
 struct HeadlessPolicy {
+  bool answerResults = false;  // answer the result screens at all (else they wait for someone else)
   bool revive = false;       // take the revive offer
   bool doubleCoins = false;  // watch the double-coin advertisement after settling
   // Matches to play from the menu; after each but the last the player presses "again", after the
