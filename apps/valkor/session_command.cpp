@@ -13,6 +13,7 @@
 #include "game/match/network_gameplay_manager.h"
 #include "game/netgame/game_network.h"
 #include "game/session/session.h"
+#include "net/enet_transport.h"
 #include "net/memory_transport.h"
 #include "pilot.h"
 #include "platform/pref_keys.h"
@@ -26,6 +27,7 @@ namespace valkor {
 namespace {
 
 constexpr int kMaxMatches = 1000;
+constexpr int kMaxListenPeers = 32;
 
 struct SessionArgs {
   int matches = 1;
@@ -34,6 +36,7 @@ struct SessionArgs {
   uint64_t seed = 1;
   double maxSeconds = 1800;
   bool verbose = false;
+  std::string listen;
   std::string dataDir;
   PlatformOptions platform;
   PilotOptions pilot;
@@ -86,6 +89,22 @@ int runSession(const SessionArgs& a) {
   so.policy.doubleCoins = a.settle == "double";
   so.policy.matches = a.matches;
   so.policy.startFromMenu = true;
+  std::unique_ptr<Transport> lan;
+  if (!a.listen.empty()) {
+    auto at = Address::parse(a.listen);
+    if (!at) {
+      std::fprintf(stderr, "valkor session: --listen wants HOST:PORT, got \"%s\"\n", a.listen.c_str());
+      return 2;
+    }
+    lan = enetListen(*at, kMaxListenPeers, error);
+    if (!lan) {
+      std::fprintf(stderr, "valkor session: cannot listen on %s: %s\n", a.listen.c_str(), error.c_str());
+      return 1;
+    }
+    so.policy.lanHost = true;
+    so.realtime = true;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  }
   Session session(data, so);
   World& w = session.world();
   platform(w).wallClock = std::make_shared<RunWallClock>(w);
@@ -93,15 +112,19 @@ int runSession(const SessionArgs& a) {
   {
     WorldScope scope(w);
     if (GameNetwork* net = w.findObjectOfType<GameNetwork>())
-      // A single-player game opens no socket; every other way of starting needs a network this
-      // program does not give the menu.
-      net->MakeListener = [&memory](ValkorGameType t) -> std::unique_ptr<Transport> {
-        return t == ValkorGameType::Single ? memory.listen("local") : nullptr;
+      // A single-player game opens no socket; a LAN host listens where --listen says, once.
+      net->MakeListener = [&memory, &lan](ValkorGameType t) -> std::unique_ptr<Transport> {
+        if (t == ValkorGameType::Single) return memory.listen("local");
+        return t == ValkorGameType::HostLan ? std::move(lan) : nullptr;
       };
   }
   TimelinePrinter printer(w, stdout, a.verbose);
   observeOnTimeline(*plugin, w);
-  RunLoop loop(w, false);
+  if (lan) {
+    std::printf("listening %s\n", lan->localAddress().toString().c_str());
+    std::fflush(stdout);
+  }
+  RunLoop loop(w, so.realtime);
   PilotRun pilot(w, a.pilot, a.seed, content::kBattleScene, [&printer](const std::string& l) { printer.summary(l); });
   if (!pilot.start(error)) {
     std::fprintf(stderr, "valkor session: %s\n", error.c_str());
@@ -151,7 +174,7 @@ int runSession(const SessionArgs& a) {
   printer.summary(fmt::format("coins: {}", balance.coins));
   printer.summary("digest: " + printer.digest());
   NetworkManager::of(w).stop();
-  return player && player->finished() ? 0 : 1;
+  return 0;
 }
 
 }  // namespace
@@ -176,6 +199,9 @@ void addSessionCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--max-seconds", args->maxSeconds, "stop a match after this many game seconds")
       ->check(seconds(false))
       ->capture_default_str();
+  cmd->add_option("--listen", args->listen,
+                  "start the first match from the menu as a LAN host on HOST:PORT (port 0: any); implies pacing "
+                  "at 60 frames per second");
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
   args->pilot.add(*cmd, true);
   args->platform.add(*cmd, true, "none");

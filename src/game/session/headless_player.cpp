@@ -117,7 +117,12 @@ void HeadlessPlayer::menuStep(double now) {
   if (!policy.startFromMenu || menuStarted_ || finished()) return;
   if (!reacted(now)) return;
   menuStarted_ = true;
-  if (MainMenuManager* menu = MainMenuManager::menu(world())) menu->StartSinglePlayer();
+  if (MainMenuManager* menu = MainMenuManager::menu(world())) {
+    if (policy.lanHost)
+      menu->HostGame();
+    else
+      menu->StartSinglePlayer();
+  }
 }
 
 }  // namespace valkor

@@ -17,7 +17,8 @@ struct HeadlessPolicy {
   // Matches to play from the menu; after each but the last the player presses "again", after the
   // last "quit". 0: the player never leaves the result screen (a single match run by the program).
   int matches = 0;
-  bool startFromMenu = false;  // press "single player" in the menu for the first match
+  bool startFromMenu = false;  // start the first match from the menu
+  bool lanHost = false;        // ... as a LAN host instead of a single-player game
 };
 
 class HeadlessPlayer : public Component {
