@@ -139,7 +139,8 @@ void PlayerInputController::OutPlane() {
   Prefs& prefs = *platform(world()).prefs;
   if (prefs.getInt("FirstPlane") == 0) {
     if (hud && hud->moveTip) hud->moveTip->setActive(true);
-    prefs.setInt("FirstPlane", 1);
+    if (WriteStatus st = prefs.setInt("FirstPlane", 1); !st)
+      world().log().error("FirstPlane could not be saved: " + st.reason);
     UnityCallSDK::U3dCallFireBase("tutorial_complete", "");
   }
   if (UnityCallSDK::isReady(UnityCallSDK::U3dCallSDKReturnString("122"))) UnityCallSDK::U3dCallSDK("122");

@@ -139,7 +139,7 @@ TEST(InputController, AJumpTakesOffOnlyFromTheGround) {
 TEST(InputController, PauseAsksForTheAdvertisementOnEverySecondPauseAfterAFirstFinish) {
   Controls m;
   WorldScope s(m.world());
-  platform(m.world()).prefs->setInt("firstfinish", 1);
+  ASSERT_TRUE(platform(m.world()).prefs->setInt("firstfinish", 1));
   PlayerInputController* in = m.input();
   m.plugin().ready("105", "1");
   auto asked = [&] {
