@@ -92,7 +92,7 @@ void addWorldLoot(World& w, const Built& built);
 // ui_builder.cpp
 void addHud(World& w, const Built& built);
 // The result screens on the panels "Win" and "Lose", the in-game menu's buttons on "InGameMenu".
-void addEndScreens(World& w, SceneObject* hudRoot);
+void addEndScreens(World& w, SceneObject* hudRoot, const Built& built);
 // Where the on-screen controls sit, in screen pixels of the default canvas (origin bottom left):
 // pad button n's centre, the stick's centre and size.
 constexpr vec2 kPadButtonAt(int n) { return {1200.f, 80.f + 75.f * static_cast<float>(n - 1)}; }

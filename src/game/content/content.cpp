@@ -144,7 +144,9 @@ struct HudFile {
   std::vector<PanelData> panels;
   std::vector<std::string> texts;
   std::vector<HudObjectRecord> objects;
-  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(panels), VALKOR_REQUIRED(texts), VALKOR_REQUIRED(objects))
+  std::string reliveItem;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(panels), VALKOR_REQUIRED(texts), VALKOR_REQUIRED(objects),
+                        VALKOR_OPTIONAL(reliveItem))
 };
 
 // levels.json
@@ -307,6 +309,7 @@ std::string checkItemReferences(const ContentData& d) {
     }
     if (!b.loot.empty() && !it.loot.count(b.loot)) return name + " names unknown loot table " + b.loot;
   }
+  if (!d.hud.reliveItem.empty() && !known(d.hud.reliveItem)) return unknown("hud.json reliveItem", d.hud.reliveItem);
   return {};
 }
 
@@ -411,6 +414,7 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
   d.hud.panels = hud->panels;
   d.hud.texts = hud->texts;
   for (const HudObjectRecord& o : hud->objects) d.hud.objects.emplace_back(o.name, o.active);
+  d.hud.reliveItem = hud->reliveItem;
 
   StartupSettings& st = d.startup;
   st.compliance.withoutPublication = startup->compliance.withoutPublication;

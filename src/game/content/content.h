@@ -183,6 +183,7 @@ struct HudData {
   std::vector<PanelData> panels;
   std::vector<std::string> texts;
   std::vector<std::pair<std::string, bool>> objects;
+  std::string reliveItem;  // the item key a revive gives the player; empty gives none
 };
 
 struct ContentData {

@@ -95,7 +95,7 @@ void addHud(World& w, const Built& built) {
         hud->*member = o;
       }
   addControls(w, hud, root);
-  addEndScreens(w, root);
+  addEndScreens(w, root, built);
 }
 
 namespace {
@@ -116,9 +116,10 @@ Image* image(World& w, SceneObject* parent, const char* name, vec2 at, vec2 size
 
 // One result screen on its panel: the revive offer, the way on, the settlement panels of both
 // modes. The controls sit in screen pixels of the default canvas.
-void addEndScreen(World& w, SceneObject* panel, bool win) {
+void addEndScreen(World& w, SceneObject* panel, bool win, const Built& built) {
   auto* s = panel->addComponent<EndMatchHUD>();
   s->win = win;
+  if (!built.data.hud.reliveItem.empty()) s->item = built.item(built.data.hud.reliveItem);
   s->PlayerName = text(w, panel, "PlayerName");
   s->KillCount = text(w, panel, "KillCount");
   s->Rank = text(w, panel, "Rank");
@@ -165,11 +166,11 @@ void addEndScreen(World& w, SceneObject* panel, bool win) {
 
 }  // namespace
 
-void addEndScreens(World& w, SceneObject* hudRoot) {
+void addEndScreens(World& w, SceneObject* hudRoot, const Built& built) {
   auto* hud = hudRoot->getComponent<PlayerHUDCanvas>();
   if (!hud) return;
-  if (PanelInstance* p = hud->find("Win")) addEndScreen(w, &p->object(), true);
-  if (PanelInstance* p = hud->find("Lose")) addEndScreen(w, &p->object(), false);
+  if (PanelInstance* p = hud->find("Win")) addEndScreen(w, &p->object(), true, built);
+  if (PanelInstance* p = hud->find("Lose")) addEndScreen(w, &p->object(), false, built);
   if (PanelInstance* p = hud->find("InGameMenu")) p->object().addComponent<GameMenuCanvas>();
 }
 

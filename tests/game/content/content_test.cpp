@@ -212,6 +212,7 @@ TEST(Content, AMalformedFileIsAClearErrorAndNothingIsLoaded) {
       {"levels.json", R"({"levels": [{"LevelName": "a", "SceneName": "battle", "GamePlayObject": "BattleRoyaleGamePlay.classic.easy", "Type": "Arena"}]})",
        "Type must be"},
       {"menu.json", R"({"panels": [{"name": "Home"}]})", "LockMouse"},
+      {"hud.json", R"({"panels": [], "texts": [], "objects": [], "reliveItem": "nope"})", "unknown item \"nope\""},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
