@@ -69,15 +69,19 @@ void HeadlessPlayer::resultStep(EndMatchHUD& screen, double now) {
         state_ = kSettle;
         return;
       }
-      if (!reacted(now)) return;
-      if (policy.revive && !reviveAsked_) {
-        reviveAsked_ = true;
-        screen.GetRelive();
-        stateSince_ = now;
-        return;
+      // Asked: the advertisement runs; still on the offer after the player's patience, it did not
+      // pay and the player gives up.
+      if (reviveAsked_) {
+        if (now - askedAt_ < adPatienceSeconds) return;
+      } else {
+        if (!reacted(now)) return;
+        if (policy.revive) {
+          reviveAsked_ = true;
+          askedAt_ = now;
+          screen.GetRelive();
+          return;
+        }
       }
-      // Still on the offer after asking: the advertisement did not pay; the player gives up.
-      if (reviveAsked_ && now - stateSince_ < adPatienceSeconds) return;
       screen.WaiveRelive();
       stateSince_ = -1;
       state_ = kSettle;
@@ -90,13 +94,12 @@ void HeadlessPlayer::resultStep(EndMatchHUD& screen, double now) {
     case kDouble:
       if (!reacted(now)) return;
       coinsBeforeDouble_ = screen.allCoin;
+      askedAt_ = now;
       screen.ADDoubleGoin();
-      stateSince_ = now;
       state_ = kWaitDouble;
       return;
     case kWaitDouble:
-      if (screen.allCoin == coinsBeforeDouble_ && now - stateSince_ < adPatienceSeconds) return;
-      stateSince_ = -1;
+      if (screen.allCoin == coinsBeforeDouble_ && now - askedAt_ < adPatienceSeconds) return;
       state_ = kLeave;
       return;
     case kLeave:

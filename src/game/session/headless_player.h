@@ -50,6 +50,7 @@ class HeadlessPlayer : public Component {
   double stateSince_ = -1;
   int state_ = 0;  // the result screen's step, see resultStep
   bool reviveAsked_ = false;
+  double askedAt_ = 0;  // real time an advertisement was asked for
   int coinsBeforeDouble_ = 0;
   bool menuStarted_ = false;
   const void* match_ = nullptr;  // the match controller of the screen being answered

@@ -50,6 +50,9 @@ TEST(HeadlessPlayer, RevivesWhenItsPolicySaysSoThenSettlesTheLaterDeath) {
   a.m.stepSeconds(0.5);
   EXPECT_TRUE(a.lose().reviveOffered()) << "a player takes a moment";
   a.m.stepSeconds(0.7);
+  // The advertisement takes its time; the player waits for it instead of giving up.
+  a.m.stepSeconds(3);
+  EXPECT_EQ(a.m.count("relive waived"), 0);
   a.m.plugin().sdkCall("55");  // the revive advertisement pays
   a.m.stepFrames(3);
   EXPECT_EQ(a.m.count("relive revived"), 1);
