@@ -35,12 +35,6 @@ const char* gameTypeWord(ValkorGameType t) {
 }
 }  // namespace
 
-bool MatchMaker::CreateMatch(World& w, const std::string& name, int maxPlayers) {
-  w.log().warning(fmt::format("online match \"{}\" for {} players not created: {}", name, maxPlayers, kUnavailable));
-  timeline(w, "menu", std::string("online ") + kUnavailable);
-  return false;
-}
-
 MainMenuManager* MainMenuManager::menu(World& w) { return w.state<MenuSlot>().menu.get(); }
 
 void MainMenuManager::onEnable() {
