@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   valkor::addMatchCommand(app, exitCode);
   valkor::addJoinCommand(app, exitCode);
   valkor::addServerCommand(app, exitCode);
+  valkor::addSessionCommand(app, exitCode);
   valkor::addProfileCommand(app, exitCode);
   valkor::addReplayCommand(app, exitCode);
   valkor::addReportCommand(app, exitCode);

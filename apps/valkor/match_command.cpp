@@ -128,6 +128,7 @@ int runMatch(const MatchArgs& a) {
   so.level = level;
   so.team = a.team == "b" ? 2 : 1;
   so.realtime = a.realtime || listenAt.has_value() || spectator != nullptr;
+  so.policy.answerResults = true;
   std::shared_ptr<DesktopPlugin> plugin;
   if (!a.platform.open(a.dataDir, so.prefs, plugin, error)) {
     std::fprintf(stderr, "valkor %s: %s\n", "match", error.c_str());
@@ -263,6 +264,12 @@ int runMatch(const MatchArgs& a) {
     frame();
     printHud();
   }
+  // The headless player answers the result screen (no revive, a plain settlement) so that its
+  // values are final; it stays on the screen.
+  if (HeadlessPlayer* player = session.headlessPlayer(); player && session.matchOver()) {
+    double settleLimit = w.time().realtimeSinceStartup + 120;
+    while (!player->resultSettled() && w.time().realtimeSinceStartup < settleLimit) loop.frame();
+  }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
   NetworkGameplayManager* c = session.controller();
@@ -272,6 +279,7 @@ int runMatch(const MatchArgs& a) {
     br->countAlive();
   }
   printer.summary(resultLine(session));
+  printer.summary(resultScreenLine(w));
   double simulated = w.time().time - startGame;
   printer.summary(fmt::format("simulated: {:.2f} game seconds, {} frames", simulated, w.time().frameCount - startFrames));
   if (!so.realtime && wall > 0)

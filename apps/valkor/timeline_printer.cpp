@@ -5,7 +5,10 @@
 #include "engine/utf8.h"
 #include "game/session/session.h"
 #include "game/core/timeline.h"
+#include "game/core/valkor.h"
+#include "game/hud/end_match_hud.h"
 #include "game/match/network_gameplay_manager.h"
+#include "game/ui/player_hud_canvas.h"
 
 namespace valkor {
 
@@ -50,6 +53,18 @@ std::string resultLine(Session& session) {
   if (session.won()) return "result: win rank 1";
   NetworkGameplayManager* c = session.controller();
   return fmt::format("result: lose rank {}", c ? c->EndgameRanked : 0);
+}
+
+std::string resultScreenLine(World& world) {
+  PlayerHUDCanvas* hud = Valkor::of(world).Hud.get();
+  for (const char* name : {"Win", "Lose"}) {
+    PanelInstance* p = hud ? hud->find(name) : nullptr;
+    auto* s = p && p->isOpen() ? p->getComponent<EndMatchHUD>() : nullptr;
+    if (!s) continue;
+    return fmt::format("result-screen rank {} kills {} coins {}", s->Rank2 ? s->Rank2->text() : "#0/0",
+                       s->KillCount ? s->KillCount->text() : "0", s->allCoin);
+  }
+  return "result-screen none";
 }
 
 std::string TimelinePrinter::digest() const { return fmt::format("{:016x}", hash_); }

@@ -42,5 +42,8 @@ class Session;
 
 // "result: win rank 1", "result: lose rank N" or "result: none", as the local player's match ended.
 std::string resultLine(Session& session);
+// "result-screen rank #n/N kills k coins c": the values of the result screen on show, or
+// "result-screen none".
+std::string resultScreenLine(World& world);
 
 }  // namespace valkor

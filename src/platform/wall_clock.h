@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace valkor {
 
@@ -21,6 +23,11 @@ class WallClock {
   // "yyyy/M/d H:mm:ss", the platform's default date-time text.
   std::string localNowText() const;
 };
+
+// The seconds from 1970-01-01 0:00:00 of the same calendar to a date-time written as localNowText
+// writes it ("yyyy/M/d H:mm:ss"); none for any other text or a moment no calendar has. Two such
+// values subtract to the seconds between two stamps of one clock.
+std::optional<int64_t> secondsOfDateTimeText(std::string_view text);
 
 class SystemWallClock final : public WallClock {
  public:

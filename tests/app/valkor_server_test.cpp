@@ -51,7 +51,7 @@ void writeSmallData(const std::filesystem::path& dir) {
       {"name": "bulletPanel", "active": false}]})");
   put("plugin_standin.json", "{}");
   // The item list, the start-up texts and the name filter's words as shipped.
-  for (const char* f : {"items.json", "startup.json", "banned_words.json"})
+  for (const char* f : {"items.json", "startup.json", "banned_words.json", "menu.json"})
     std::filesystem::copy_file(std::filesystem::path(VALKOR_DATA_DIR) / f, dir / f);
 }
 

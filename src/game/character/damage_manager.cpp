@@ -190,10 +190,10 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
   LastHitByID = -1;
   reportHit(*this, 0, HP);
   command(&DamageManager::CmdOnDead, -1, NetID.get(), std::string("Kill"));
+  PauseHolds::of(world()).hold(world(), "lose");
   if (hud) {
     hud->OpenPanelByName("Lose");
   }
-  pauseHold(world(), "lose");
 }
 
 bool DamageManager::localPlayersOwn() const {

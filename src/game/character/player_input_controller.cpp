@@ -12,6 +12,7 @@
 #include "game/netgame/player_manager.h"
 #include "game/sdk/unity_call_sdk.h"
 #include "game/ui/joystick_events.h"
+#include "game/ui/pause_holds.h"
 #include "game/ui/player_hud_canvas.h"
 #include "platform/services.h"
 
@@ -120,8 +121,10 @@ void PlayerInputController::Pause() {
       count = 0;
     }
   }
-  world().time().timeScale = 0;
-  if (PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get()) hud->TogglePanelByName("InGameMenu");
+  PauseHolds& holds = PauseHolds::of(world());
+  holds.hold(world(), "menu");
+  if (PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get())
+    if (!hud->TogglePanelByName("InGameMenu")) holds.release(world(), "menu");
 }
 
 void PlayerInputController::OutPlane() {

@@ -14,6 +14,7 @@
 
 namespace valkor {
 class ItemData;
+struct LevelPreset;
 }
 
 namespace valkor::content {
@@ -49,6 +50,10 @@ struct SceneStep {
   void (*build)(World& w, const Built& built);
 };
 
+// What install() built for the world, for the run-long services; null before an install.
+// A level of the data as the level manager holds it.
+LevelPreset levelPreset(World& w, const LevelData& l);
+
 // character_builder.cpp
 void buildCharacterTemplates(World& w, Built& built);
 // Parts every character template carries besides its character class (body, motor, parachute).
@@ -73,6 +78,8 @@ void buildLobbyPlayerTemplate(World& w, Built& built);
 void addPlayerManager(World& w, const Built& built);
 // The level list with the one level of the shipped map, its minimap picture and world size.
 void addPlayerSpawners(World& w, const Built& built);
+// The menu scene's manager, its panels, the level list, the loading screen and the cover.
+void addMainMenu(World& w, const Built& built);
 // match_builder.cpp
 void buildControllerTemplates(World& w, Built& built);
 void addValkorManager(World& w, const Built& built);
@@ -89,6 +96,8 @@ void addTeamChoice(World& w, const Built& built);
 void addSpawnMenu(World& w, const Built& built);
 // ui_builder.cpp
 void addHud(World& w, const Built& built);
+// The result screens on the panels "Win" and "Lose", the in-game menu's buttons on "InGameMenu".
+void addEndScreens(World& w, SceneObject* hudRoot, const Built& built);
 // Where the on-screen controls sit, in screen pixels of the default canvas (origin bottom left):
 // pad button n's centre, the stick's centre and size.
 constexpr vec2 kPadButtonAt(int n) { return {1200.f, 80.f + 75.f * static_cast<float>(n - 1)}; }
@@ -117,6 +126,10 @@ inline constexpr TemplateStep kTemplateSteps[] = {
 
 inline constexpr SceneStep kLobbySteps[] = {
     {"registry", addValkorManager},
+};
+
+inline constexpr SceneStep kMenuSteps[] = {
+    {"registry", addValkorManager}, {"hud", addHud}, {"main menu", addMainMenu},
 };
 
 inline constexpr SceneStep kBattleSteps[] = {

@@ -13,6 +13,7 @@
 #include "game/frontend/character_manager.h"
 #include "game/frontend/player_save.h"
 #include "game/netgame/game_network.h"
+#include "game/netgame/level_manager.h"
 #include "platform/http.h"
 #include "game/netgame/level_manager.h"
 #include "game/sdk/call_ads_mgr.h"
@@ -158,11 +159,11 @@ struct ScreenRecord {
 
 // levels.json (optional: defaultLevels() without it)
 struct LevelRecord {
-  std::string LevelName, Detail, SceneName, GamePlayObject;
+  std::string LevelName, Detail, SceneName, Icon, GamePlayObject;
   int Type = 0;  // LevelType: 0 battle royale, 1 sandbox, 2 custom
   bool TeamChoice = false;
   VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(LevelName), VALKOR_OPTIONAL(Detail), VALKOR_REQUIRED(SceneName, record::nonEmpty()),
-                        VALKOR_REQUIRED(GamePlayObject, record::nonEmpty()), VALKOR_OPTIONAL(Type, record::between(0, 2)),
+                        VALKOR_OPTIONAL(Icon), VALKOR_REQUIRED(GamePlayObject, record::nonEmpty()), VALKOR_OPTIONAL(Type, record::between(0, 2)),
                         VALKOR_OPTIONAL(TeamChoice))
   std::string recordCheck() const {
     return SceneName == kLobbyScene ? LevelName + ": a level needs a scene of its own" : "";
@@ -185,8 +186,15 @@ struct HudFile {
   std::vector<PanelData> panels;
   std::vector<std::string> texts;
   std::vector<HudObjectRecord> objects;
+  std::string reliveItem;  // the item key a revive gives the player; empty gives none
   VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(screen), VALKOR_REQUIRED(panels), VALKOR_REQUIRED(texts),
-                        VALKOR_REQUIRED(objects))
+                        VALKOR_REQUIRED(objects), VALKOR_OPTIONAL(reliveItem))
+};
+
+// menu.json
+struct MenuFile {
+  std::vector<PanelData> panels;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(panels))
 };
 
 // items.json
@@ -353,6 +361,7 @@ std::string checkItemReferences(const ContentData& d) {
     }
     if (!b.loot.empty() && !it.loot.count(b.loot)) return name + " names unknown loot table " + b.loot;
   }
+  if (!d.hud.reliveItem.empty() && !known(d.hud.reliveItem)) return unknown("hud.json reliveItem", d.hud.reliveItem);
   return {};
 }
 
@@ -422,6 +431,8 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
   if (!items) return false;
   auto startup = recordFromFile<StartupFile>(dataDir + "/startup.json", &error);
   if (!startup) return false;
+  auto menu = recordFromFile<MenuFile>(dataDir + "/menu.json", &error);
+  if (!menu) return false;
 
   ContentData d;
   d.map.name = map->name;
@@ -469,9 +480,11 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
   d.hud.screenWidth = hud->screen.width;
   d.hud.screenHeight = hud->screen.height;
   d.hud.bannedWords = banned->words;
+  d.menuPanels = menu->panels;
   d.hud.panels = hud->panels;
   d.hud.texts = hud->texts;
   for (const HudObjectRecord& o : hud->objects) d.hud.objects.emplace_back(o.name, o.active);
+  d.hud.reliveItem = hud->reliveItem;
 
   StartupSettings& st = d.startup;
   st.compliance.withoutPublication = startup->compliance.withoutPublication;
@@ -555,7 +568,7 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
     if (!levels) return false;
     d.levels.clear();
     for (const LevelRecord& l : levels->levels)
-      d.levels.push_back({l.LevelName, l.Detail, l.SceneName, l.GamePlayObject, l.Type, l.TeamChoice});
+      d.levels.push_back({l.LevelName, l.Detail, l.SceneName, l.GamePlayObject, l.Type, l.TeamChoice, l.Icon});
   }
 
   out = std::move(d);
@@ -584,6 +597,7 @@ ContentData minimal() {
     d.hud.panels.push_back({p, false});
   d.hud.texts = {"AliveText", "CountdownText", "BroadcastText", "infoText", "AmmoText", "textFPS"};
   d.map.minimapSize = 200;
+  for (const char* p : {"Home", "LevelList", "FindGame"}) d.menuPanels.push_back({p, false});
   for (const char* o : {"Canvas", "MiniMap", "packageBtn", "MoveBtn", "allButtons", "fireBtn", "outPlanebtn",
                         "allButtonsTip", "luckgift", "weaponAD", "gifttip", "bulletPanel"})
     d.hud.objects.emplace_back(o, true);
@@ -624,6 +638,9 @@ void install(World& w, const ContentData& data) {
       if (teamChoice) addTeamChoice(world, *built);
     });
   }
+  w.registerScene(kMenuScene, [built](World& world) {
+    for (const SceneStep& step : kMenuSteps) step.build(world, *built);
+  });
 }
 
 void createServices(World& w) {
@@ -642,20 +659,23 @@ void createServices(World& w) {
   roster->CharacterPresets.push_back({w.findTemplate(kPlayerTemplate), "", "Player", ""});
   service("PlayerSave")->addComponent<PlayerSave>();
   auto* levels = service("LevelManager")->addComponent<LevelManager>();
-  const InstalledLevels& installed = w.state<InstalledLevels>();
-  for (const LevelData& l : installed.levels) {
-    LevelPreset p;
-    p.Minimap = installed.minimap;
-    p.MinimapSize = installed.minimapSize;
-    p.LevelName = l.name;
-    p.Detail = l.detail;
-    p.SceneName = l.scene;
-    p.GamePlayObject = w.findTemplate(l.controller);
-    p.Type = static_cast<LevelType>(l.type);
-    levels->LevelPresets.push_back(std::move(p));
-  }
+  for (const LevelData& l : w.state<InstalledLevels>().levels) levels->LevelPresets.push_back(levelPreset(w, l));
   service("UnityCallSDK")->addComponent<UnityCallSDK>();
   service("CallAdsMgr")->addComponent<CallAdsMgr>();
+}
+
+LevelPreset levelPreset(World& w, const LevelData& l) {
+  const InstalledLevels& installed = w.state<InstalledLevels>();
+  LevelPreset p;
+  p.LevelName = l.name;
+  p.Detail = l.detail;
+  p.SceneName = l.scene;
+  p.Icon = l.icon;
+  p.GamePlayObject = w.findTemplate(l.controller);
+  p.Minimap = installed.minimap;
+  p.MinimapSize = installed.minimapSize;
+  p.Type = static_cast<LevelType>(l.type);
+  return p;
 }
 
 }  // namespace valkor::content

@@ -170,12 +170,14 @@ struct PanelData {
   VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(name), VALKOR_REQUIRED_AS("LockMouse", lockMouse))
 };
 
+
 struct HudData {
   float screenWidth = 1280, screenHeight = 720;  // the reference screen the layout is made for
   std::string bannedWords;                       // the name filter's list, comma-separated
   std::vector<PanelData> panels;
   std::vector<std::string> texts;
   std::vector<std::pair<std::string, bool>> objects;
+  std::string reliveItem;  // the item key a revive gives the player; empty gives none
 };
 
 // A playable level: its scene and match controller template. `teamChoice` puts the deathmatch
@@ -187,6 +189,7 @@ struct LevelData {
   std::string controller;
   int type = 0;  // LevelType: 0 battle royale, 1 sandbox, 2 custom
   bool teamChoice = false;
+  std::string icon;  // the menu list's picture
 };
 
 struct ContentData {
@@ -198,12 +201,14 @@ struct ContentData {
   HudData hud;
   ItemsData items;  // empty when the install has no items
   StartupSettings startup;  // compliance text, publishers, legal-text address, packaged pictures
+  std::vector<PanelData> menuPanels;  // the named panels of the menu scene
 };
 
 namespace content {
 
 constexpr const char* kLobbyScene = "lobby";
 constexpr const char* kBattleScene = "battle";
+constexpr const char* kMenuScene = "mainmenu";
 constexpr const char* kPlayerTemplate = "PlayerCharacter";
 constexpr const char* kConnectorTemplate = "PlayerConnector";
 constexpr const char* kPlaneTemplate = "Airplane";

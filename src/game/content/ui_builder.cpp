@@ -6,6 +6,8 @@
 #include "game/character/mobile_controller.h"
 #include "game/character/player_input_controller.h"
 #include "game/hud/button_pad.h"
+#include "game/hud/end_match_hud.h"
+#include "game/hud/game_menu_canvas.h"
 #include "game/hud/my_joystick.h"
 #include "game/content/builders.h"
 #include "game/hud/crosshair.h"
@@ -171,6 +173,77 @@ void addHud(World& w, const Built& built) {
   auto* dm = dialog->addComponent<DialogM>();
   dm->panel = child(w, "panel", dialog, false);
   dm->text = child(w, "text", dm->panel.get())->addComponent<Text>();
+  addEndScreens(w, root, built);
+}
+
+namespace {
+
+Text* text(World& w, SceneObject* parent, const char* name) { return w.createObject(name, parent)->addComponent<Text>(); }
+
+Image* image(World& w, SceneObject* parent, const char* name, vec2 at, vec2 size) {
+  SceneObject* o = w.createObject(name, parent);
+  placeRect(o, at, size);
+  return o->addComponent<Image>();
+}
+
+// One result screen on its panel: the revive offer, the way on, the settlement panels of both
+// modes. The controls sit in screen pixels of the default canvas.
+void addEndScreen(World& w, SceneObject* panel, bool win, const Built& built) {
+  auto* s = panel->addComponent<EndMatchHUD>();
+  s->win = win;
+  if (!built.data.hud.reliveItem.empty()) s->item = built.item(built.data.hud.reliveItem);
+  s->PlayerName = text(w, panel, "PlayerName");
+  s->KillCount = text(w, panel, "KillCount");
+  s->Rank = text(w, panel, "Rank");
+  s->Rank2 = text(w, panel, "Rank2");
+  s->quitBtn = child(w, "quitBtn", panel, true);
+  SceneObject* controls = child(w, "ResultControls", panel, true);
+  s->gameObjects = {controls};
+  s->icon = image(w, panel, "icon", {640, 200}, {600, 120});
+  s->btn = image(w, panel, "btn", {640, 120}, {200, 60});
+  s->hide = child(w, "hide", panel, false);
+  s->adtip = child(w, "adtip", panel, false);
+  s->unlock = child(w, "unlock", panel, false);
+  s->loadADTip = child(w, "loadADTip", panel, false);
+  if (!win) {
+    SceneObject* offer = child(w, "relivePanel", panel, false);
+    s->relivePanel = offer;
+    s->time = text(w, offer, "time");
+    s->reliveBtn = child(w, "reliveBtn", offer, false);
+    s->quitReliveBtn = child(w, "quitReliveBtn", offer, false);
+    s->reliveIcon = image(w, offer, "reliveIcon", {640, 200}, {600, 120});
+    s->reliveBtnIcon = image(w, offer, "reliveBtnIcon", {640, 120}, {200, 60});
+    for (int id = 1; id <= 3; ++id) {
+      SceneObject* bag = child(w, "ReliveBag", offer, false);
+      auto* b = bag->addComponent<GetADWeaponRelive>();
+      b->id = id;
+      s->relives.push_back(b);
+    }
+  }
+  SceneObject* classic = child(w, "settlePannel", panel, false);
+  s->settlePannel = classic;
+  s->settleName = text(w, classic, "settleName");
+  s->settleRank = text(w, classic, "settleRank");
+  s->settleKill = text(w, classic, "settleKill");
+  s->settleCoin = text(w, classic, "settleCoin");
+  s->settleTime = text(w, classic, "settleTime");
+  SceneObject* alone = child(w, "settlePannelalone", panel, false);
+  s->settlePannelalone = alone;
+  s->settleNamealone = text(w, alone, "settleNamealone");
+  s->settleRankalone = text(w, alone, "settleRankalone");
+  s->settleKillalone = text(w, alone, "settleKillalone");
+  s->settleCoinalone = text(w, alone, "settleCoinalone");
+  s->settleTimealone = text(w, alone, "settleTimealone");
+}
+
+}  // namespace
+
+void addEndScreens(World& w, SceneObject* hudRoot, const Built& built) {
+  auto* hud = hudRoot->getComponent<PlayerHUDCanvas>();
+  if (!hud) return;
+  if (PanelInstance* p = hud->find("Win")) addEndScreen(w, &p->object(), true, built);
+  if (PanelInstance* p = hud->find("Lose")) addEndScreen(w, &p->object(), false, built);
+  if (PanelInstance* p = hud->find("InGameMenu")) p->object().addComponent<GameMenuCanvas>();
 }
 
 }  // namespace valkor::content

@@ -269,7 +269,7 @@ void BattleRoyaleGamePlay::zoneStep() {
           timeline(world(), "zone", fmt::format("phase {} centre ({:.1f}, {:.1f}) radius {:g}", currentArea, CentreArea->x,
                                        CentreArea->z, next.Radius));
           command(&BattleRoyaleGamePlay::CmdStartNewArea, positionTmp, scaleTmp, currentArea);
-          if (PlayerHUDCanvas* hud = world().findObjectOfType<PlayerHUDCanvas>()) {
+          if (PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get()) {
             hud->count += 1;
             if (!hud->packageBtn || !hud->packageBtn->activeInHierarchy())
               UnityCallSDK::U3dCallFireBase("Event_Show_FlyBtn", "");

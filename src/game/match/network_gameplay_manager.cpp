@@ -100,7 +100,10 @@ void NetworkGameplayManager::GameOver(bool isWin) {
   world().log().info("游戏结束");
   PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
   if (isWin) {
-    pauseHold(world(), "win");
+    // A win that comes while the revive offer is up replaces it.
+    PauseHolds& holds = PauseHolds::of(world());
+    holds.hold(world(), "win");
+    holds.release(world(), "lose");
     if (hud) hud->OpenPanelByName("Win");
   } else if (PlayerManager* pm = Valkor::of(world()).playerManager.get(); pm && pm->ShowDeadUI) {
     world().log().info("lose333");

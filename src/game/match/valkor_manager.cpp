@@ -7,6 +7,7 @@
 #include "game/bots/ai_manager.h"
 #include "game/core/game_manager.h"
 #include "game/netgame/game_network.h"
+#include "game/netgame/level_manager.h"
 #include "game/netgame/player_manager.h"
 #include "game/sdk/unity_call_sdk.h"
 
@@ -21,6 +22,7 @@ void ValkorManager::onCreate() {
   v.playerManager = w.findObjectOfType<PlayerManager>();
   v.playerSave = w.findObjectOfType<PlayerSave>();
   v.aiManager = w.findObjectOfType<AIManager>();
+  v.levelManager = w.findObjectOfType<LevelManager>();
   v.Hud = w.findObjectOfType<PlayerHUDCanvas>();
   v.GameKeyVersion = w.app().version;
   v.IsMobile = IsMobile;

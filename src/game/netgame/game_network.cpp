@@ -10,6 +10,9 @@
 #include "game/core/game_manager.h"
 #include "game/items/item_data.h"
 #include "game/match/network_gameplay_manager.h"
+#include "game/netgame/level_manager.h"
+#include "game/netgame/main_menu_manager.h"
+#include "game/netgame/match_maker.h"
 #include "game/netgame/player_connector.h"
 #include "game/netgame/dedicated_manager.h"
 #include "game/netgame/level_manager.h"
@@ -73,8 +76,10 @@ void GameNetwork::Disconnect() {
   bool wasActive = net().active();
   net().stop();
   countdownEnd_ = -1;
-  if (!wasActive) return;
-  if (DedicatedManager* d = Valkor::of(world()).dedicatedManager.get()) d->OnDisconnect();
+  if (wasActive)
+    if (DedicatedManager* d = Valkor::of(world()).dedicatedManager.get()) d->OnDisconnect();
+  // A player's device goes back to its menu; a dedicated server hosts again from its own cycle.
+  if (!IsDedicatedServer && world().hasScene(OfflineScene)) world().loadScene(OfflineScene);
 }
 
 void GameNetwork::DisconnectAll(const std::string& reason) {
@@ -96,6 +101,7 @@ bool GameNetwork::SetHostedLevel(int levelindex) {
     return false;
   }
   ServerLog::write(world(), "Host Map :: " + level->LevelName);
+  world().log().info("Host Map :: " + level->LevelName);
   hostedScene_ = level->SceneName;
   NetworkGamePlay = level->GamePlayObject;
   GameManager* gm = Valkor::of(world()).gameManager.get();
@@ -107,15 +113,25 @@ bool GameNetwork::SetHostedLevel(int levelindex) {
   return true;
 }
 
+// A dedicated server hosts its lobby first and starts the level when the lobby is ready; a
+// player's device (the menu's single player and LAN host) goes straight into the level.
 bool GameNetwork::HostGame(int levelindex, bool online) {
   if (!SetHostedLevel(levelindex)) return false;
   if (online) {
+    MatchMaker& mm = MatchMaker::of(world());
+    mm.StartMatchMaker();
     StartMatchMaker();
-    return false;
+    LevelManager* levels = Valkor::of(world()).levelManager.get();
+    const LevelPreset* level = levels ? levels->GetLevel(levelindex) : nullptr;
+    if (!level || !mm.CreateMatch(world(), level->LevelName, kMaxConnections)) return false;
   }
   std::string error;
   std::unique_ptr<Transport> listener;
-  if (listenerFactory) {
+  if (MakeListener) {
+    MainMenuManager* menu = MainMenuManager::menu(world());
+    listener = MakeListener(menu ? menu->StartType : ValkorGameType::Single);
+    if (!listener) error = "no network to host on";
+  } else if (listenerFactory) {
     listener = listenerFactory(error);
   } else if (networkPort < 0 || networkPort > 65535) {
     error = fmt::format("the port {} lies outside 0-65535", networkPort);
@@ -130,9 +146,19 @@ bool GameNetwork::HostGame(int levelindex, bool online) {
     ServerLog::write(world(), "Cannot host: " + error);
     return false;
   }
-  bool ok = IsDedicatedServer ? StartServer(LobbyScene, std::move(listener)) : HostGame(LobbyScene, std::move(listener));
+  bool ok = IsDedicatedServer ? StartServer(LobbyScene, std::move(listener))
+                              : HostGame(hostedScene_, std::move(listener));
   world().log().info(fmt::format("Host game Max {}", maxConnections));
   return ok;
+}
+
+bool GameNetwork::JoinGame() {
+  std::unique_ptr<Transport> toServer = MakeConnection ? MakeConnection() : nullptr;
+  if (!toServer) {
+    world().log().warning("no network to join over");
+    return false;
+  }
+  return JoinGame(std::move(toServer));
 }
 
 void GameNetwork::StartMatchMaker() {

@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "net/network_manager.h"
+#include "game/core/enums.h"
 #include "game/netgame/player_spawn_info.h"
 
 namespace valkor {
@@ -29,7 +30,15 @@ class GameNetwork : public Component {
   // A character's moves reach a client while it is this near the client's character, or while the
   // two damaged each other lately.
   float RelevantDistance = 150;
+  static constexpr int kMaxConnections = 32;  // a hosted game's connections at most
   std::string LobbyScene = "lobby";
+  // The menu's scene: leaving a network game returns there (when the world has it).
+  std::string OfflineScene = "mainmenu";
+  // How games started from the menu reach the network, given by the program (tests give in-memory
+  // ones): the listener of a host (a single-player host opens no socket, a LAN host listens) and
+  // the connection of a join. Unset, or answering null, that way of starting does nothing.
+  std::function<std::unique_ptr<Transport>(ValkorGameType)> MakeListener;
+  std::function<std::unique_ptr<Transport>()> MakeConnection;
 
   // Hosting settings (the connection form edits them).
   std::string networkAddress = "127.0.0.1";
@@ -54,14 +63,17 @@ class GameNetwork : public Component {
   bool HostGame(const std::string& scene, std::unique_ptr<Transport> listener);
   // Serves `scene` without a local player.
   bool StartServer(const std::string& scene, std::unique_ptr<Transport> listener);
-  // Hosts the lobby of the level at `levelindex` (nothing happens without such a level); the
-  // level's scene follows at StartServerGame. A dedicated server serves without a local player.
-  // Online hosting goes through the matchmaking service, which is not available here: it fails.
+  // Hosts the level at `levelindex` (nothing happens without such a level). A dedicated server
+  // serves its lobby without a local player and the level's scene follows at StartServerGame; a
+  // player's device (the menu) goes straight into the level, over MakeListener when the menu gave
+  // one. Online hosting goes through the matchmaking service, which is not available here: it fails.
   bool HostGame(int levelindex, bool online);
   // Makes the level at `levelindex` the one the lobby starts; false (nothing changes) without it.
   bool SetHostedLevel(int levelindex);
   bool JoinGame(std::unique_ptr<Transport> toServer);
-  // Stops hosting or the connection; a dedicated server's manager hears of it (OnDisconnect).
+  bool JoinGame();
+  // Stops hosting or the connection; a dedicated server's manager hears of it (OnDisconnect), a
+  // player's device returns to the menu scene.
   void Disconnect();
   // Every remote connection leaves with `reason`, then hosting stops.
   void DisconnectAll(const std::string& reason);

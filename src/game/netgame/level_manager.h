@@ -1,26 +1,27 @@
 #pragma once
-// The playable levels: each a scene with its own match controller. The home screen picks one by
-// mode and difficulty (0-5), the other modes come after them; the network game service hosts the
-// level at an index. One manager lives for the whole run (a service); it follows scene loads and
-// registers itself as Valkor.levelManager.
+// The playable levels and the scene loads between them. A level is a scene with its own match
+// controller; the menu hosts one by its index in `LevelPresets`.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/ui_rect.h"
+#include "engine/ui_text.h"
 
 namespace valkor {
 
-enum class LevelType : uint8_t { BattleRoyale = 0, Sandbox = 1, Custom = 2 };
+enum class LevelType : int32_t { BattleRoyale = 0, Sandbox = 1, Custom = 2 };
 
 struct LevelPreset {
   std::string LevelName;
   std::string Detail;
-  std::string SceneName;
+  std::string SceneName;  // without extension
   std::string Icon;
   Ref<SceneObject> GamePlayObject;  // the match controller template of this level
-  std::string Minimap;              // the minimap picture
-  float MinimapSize = 1000;         // world size the picture covers, along x and z
+  std::string Minimap;
+  float MinimapSize = 1000;
   LevelType Type = LevelType::BattleRoyale;
 };
 
@@ -32,18 +33,38 @@ class LevelManager : public Component {
   Ref<SceneObject> Preloader;
   std::string currentLevel;
 
-  // The preset at `index`, or null outside the list.
+  // The preset at `index`, or none outside the list.
   const LevelPreset* GetLevel(int index) const;
-  // The first preset whose scene is currentLevel, or null.
+  // The preset whose scene is the last one loaded, or none.
   const LevelPreset* GetCurrentLevel() const;
   bool isSceneCurrentlyLoaded(const std::string& sceneName_no_extention) const;
+  void OnGameIsBegin();
+  void OnGameplay();
 
   void onCreate() override;
-  void onDestroy() override;
+  void onEnable() override;
+  void onDisable() override;
   void onFrame() override;
 
  private:
-  int sceneSub_ = 0;
+  void onSceneLoaded(const std::string& scene);
+  int loadSub_ = 0;
+};
+
+// One selectable level of a menu list.
+class GUILevelPresetSelector : public Component {
+  VALKOR_COMPONENT(GUILevelPresetSelector, Component)
+
+ public:
+  std::optional<LevelPreset> Level;
+  Ref<Image> Icon;
+  Ref<Text> Name;
+  Ref<Text> Detail;
+  int Index = 0;
+
+  // Chooses this level on the menu and returns the menu to its previous panel.
+  void Select();
+  void onStart() override;
 };
 
 }  // namespace valkor

@@ -165,11 +165,11 @@ std::string UnityCallSDK::field(std::string_view answer, size_t i) {
 
 // ---- outgoing primitives ----
 
-void UnityCallSDK::U3dCallSDK(std::string_view funcName, const std::vector<std::string>& obj) {
+bool UnityCallSDK::U3dCallSDK(std::string_view funcName, const std::vector<std::string>& obj) {
   World* w = World::currentOrNull();
-  if (!w) return;
+  if (!w) return false;
   w->log().info(joinArgs(funcName, obj));
-  callPlugin(w, "U3dCallIOS", triple(funcName, obj));
+  return callPlugin(w, "U3dCallIOS", triple(funcName, obj));
 }
 
 std::string UnityCallSDK::U3dCallSDKReturnString(std::string_view funcName,
@@ -432,6 +432,9 @@ void UnityCallSDK::SDKCallU3D(const std::string& s) {
     handshake802();
   } else if (s == "107") {
     zhezhao = false;
+    auto ended = std::move(exitAdEnded);
+    exitAdEnded = nullptr;
+    if (ended) ended();
   } else if (s == "102") {
     std::string f = field(U3dCallSDKReturnString("109", {"109"}), 0);
     if (f == "0" || f == "1") U3dCallSDK("109", {"109"});

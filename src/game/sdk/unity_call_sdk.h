@@ -86,6 +86,8 @@ class UnityCallSDK : public Component {
   std::map<std::string, ShowImage> myEvent;  // one image callback per placement id
   bool isvivo = false;
   bool zhezhao = false;
+  // Runs once when the exit advertisement ("107") answers: the menu's cover goes with it.
+  std::function<void()> exitAdEnded;
   bool adiconbool = false;
   int adicontimer = 0;
   std::string companyName;
@@ -99,8 +101,8 @@ class UnityCallSDK : public Component {
   // The comma-separated field i of an answer (empty when missing).
   static std::string field(std::string_view answer, size_t i);
 
-  // Outgoing primitives.
-  static void U3dCallSDK(std::string_view funcName, const std::vector<std::string>& obj = {});
+  // Outgoing primitives. U3dCallSDK answers whether the call reached the plug-in.
+  static bool U3dCallSDK(std::string_view funcName, const std::vector<std::string>& obj = {});
   static std::string U3dCallSDKReturnString(std::string_view funcName,
                                             const std::vector<std::string>& obj = {});
   static void U3dCallFireBase(std::string_view id, std::string_view parameter,

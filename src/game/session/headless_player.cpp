@@ -4,9 +4,26 @@
 #include "game/match/battle_royale_game_play.h"
 #include "game/match/death_match_mod.h"
 #include "game/match/tdm_game_play.h"
+#include "game/hud/end_match_hud.h"
+#include "game/netgame/main_menu_manager.h"
 #include "game/ui/player_hud_canvas.h"
 
 namespace valkor {
+
+namespace {
+// The result screen on show, or null.
+EndMatchHUD* shownResult(World& w) {
+  PlayerHUDCanvas* hud = Valkor::of(w).Hud.get();
+  if (!hud) return nullptr;
+  for (const char* name : {"Win", "Lose"})
+    if (PanelInstance* p = hud->find(name); p && p->isOpen())
+      if (auto* s = p->getComponent<EndMatchHUD>()) return s;
+  return nullptr;
+}
+
+// Steps of a result screen.
+enum Step { kDecide = 0, kSettle, kDouble, kWaitDouble, kLeave, kDone };
+}  // namespace
 
 void HeadlessPlayer::onCreate() { world().dontDestroyOnLoad(&object()); }
 
@@ -37,9 +54,21 @@ void HeadlessPlayer::answerTeamMenu(double now) {
   }
 }
 
+bool HeadlessPlayer::reacted(double now) {
+  if (stateSince_ < 0) stateSince_ = now;
+  if (now - stateSince_ < reactionSeconds) return false;
+  stateSince_ = -1;
+  return true;
+}
+
+bool HeadlessPlayer::resultSettled() const {
+  return state_ >= kLeave && match_ == Valkor::of(world()).NetworkGameplay.get();
+}
+
 void HeadlessPlayer::onFrame() {
-  PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
-  double now = world().time().realtimeSinceStartup;
+  World& w = world();
+  double now = w.time().realtimeSinceStartup;
+  PlayerHUDCanvas* hud = Valkor::of(w).Hud.get();
   answerTeamMenu(now);
   SceneObject* ammo = hud ? hud->bulletPanel.get() : nullptr;
   if (!ammo || !ammo->activeSelf()) {
@@ -51,14 +80,92 @@ void HeadlessPlayer::onFrame() {
       ammoOfferSeen_ = -1;
     }
   }
-  if (!hud || !hud->showgift) {
-    offerSeen_ = -1;
+  if (hud && hud->showgift) {
+    if (offerSeen_ < 0) offerSeen_ = now;
+    if (now - offerSeen_ >= reactionSeconds) {
+      hud->HideADWeapon();
+      offerSeen_ = -1;
+    }
     return;
   }
-  if (offerSeen_ < 0) offerSeen_ = now;
-  if (now - offerSeen_ >= reactionSeconds) {
-    hud->HideADWeapon();
-    offerSeen_ = -1;
+  offerSeen_ = -1;
+  // Every match has its own result screen to answer.
+  if (const void* match = Valkor::of(w).NetworkGameplay.get(); match != match_) {
+    match_ = match;
+    state_ = kDecide;
+    stateSince_ = -1;
+    reviveAsked_ = false;
+  }
+  if (EndMatchHUD* screen = policy.answerResults ? shownResult(w) : nullptr) {
+    resultStep(*screen, now);
+    return;
+  }
+  if (MainMenuManager::menu(w)) menuStep(now);
+}
+
+void HeadlessPlayer::resultStep(EndMatchHUD& screen, double now) {
+  switch (state_) {
+    case kDecide:
+      if (!screen.reviveOffered()) {
+        state_ = kSettle;
+        return;
+      }
+      // Asked: the advertisement runs; still on the offer after the player's patience, it did not
+      // pay and the player gives up.
+      if (reviveAsked_) {
+        if (now - askedAt_ < adPatienceSeconds) return;
+      } else {
+        if (!reacted(now)) return;
+        if (policy.revive) {
+          reviveAsked_ = true;
+          askedAt_ = now;
+          screen.GetRelive();
+          return;
+        }
+      }
+      screen.WaiveRelive();
+      stateSince_ = -1;
+      state_ = kSettle;
+      return;
+    case kSettle:
+      if (!reacted(now)) return;
+      screen.ShowSettlement();
+      state_ = policy.doubleCoins ? kDouble : kLeave;
+      return;
+    case kDouble:
+      if (!reacted(now)) return;
+      coinsBeforeDouble_ = screen.allCoin;
+      askedAt_ = now;
+      screen.ADDoubleGoin();
+      state_ = kWaitDouble;
+      return;
+    case kWaitDouble:
+      if (screen.allCoin == coinsBeforeDouble_ && now - askedAt_ < adPatienceSeconds) return;
+      state_ = kLeave;
+      return;
+    case kLeave:
+      if (policy.matches <= 0 || !reacted(now)) return;
+      state_ = kDone;
+      ++matchesFinished;
+      if (matchesFinished < policy.matches)
+        screen.AgainGmae();
+      else
+        screen.QutGame();
+      return;
+    default:
+      return;
+  }
+}
+
+void HeadlessPlayer::menuStep(double now) {
+  if (!policy.startFromMenu || menuStarted_ || finished()) return;
+  if (!reacted(now)) return;
+  menuStarted_ = true;
+  if (MainMenuManager* menu = MainMenuManager::menu(world())) {
+    if (policy.lanHost)
+      menu->HostGame();
+    else
+      menu->StartSinglePlayer();
   }
 }
 

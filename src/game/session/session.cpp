@@ -46,7 +46,11 @@ Session::Session(const ContentData& content, SessionOptions options) : options_(
   p.plugin->attach(*world_);
   content::install(*world_, content);
   content::createServices(*world_);
-  if (options_.headlessPlayer) world_->createObject("HeadlessPlayer")->addComponent<HeadlessPlayer>()->team = options_.team;
+  if (options_.headlessPlayer) {
+    player_ = world_->createObject("HeadlessPlayer")->addComponent<HeadlessPlayer>();
+    player_->policy = options_.policy;
+    player_->team = options_.team;
+  }
   if (GameManager* gm = world_->findObjectOfType<GameManager>()) {
     gm->modelstate = options_.mode;
     gm->BotMax = options_.players - 1;
@@ -98,6 +102,11 @@ bool Session::host(std::unique_ptr<Transport> listener, bool lobbyFirst) {
 void Session::startBattle() {
   WorldScope scope(*world_);
   NetworkManager::of(*world_).serverChangeScene(scene_.empty() ? std::string(content::kBattleScene) : scene_);
+}
+
+void Session::enterMenu() {
+  WorldScope scope(*world_);
+  world_->loadScene(content::kMenuScene);
 }
 
 bool Session::join(std::unique_ptr<Transport> toServer) {

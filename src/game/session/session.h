@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/content/content.h"
+#include "game/session/headless_player.h"
 #include "engine/engine.h"
 #include "net/transport.h"
 #include "platform/plugin.h"
@@ -32,6 +33,7 @@ struct SessionOptions {
   std::function<void(World&)> onWorld;
   int level = -1;                        // a level index to host; -1: the battle of `mode`
   uint8_t team = 1;                      // the team the player picks where the level has teams
+  HeadlessPolicy policy;                 // how it answers the result screens
 };
 
 class Session {
@@ -46,6 +48,10 @@ class Session {
   bool host(std::unique_ptr<Transport> listener, bool lobbyFirst = false);
   void startBattle();
   bool join(std::unique_ptr<Transport> toServer);
+  // Loads the menu scene, from which the menu starts matches (GameNetwork's MakeListener and
+  // MakeConnection say how they reach the network).
+  void enterMenu();
+  HeadlessPlayer* headlessPlayer() { return player_.get(); }
 
   // The match controller of this world, when one exists.
   NetworkGameplayManager* controller();
@@ -57,6 +63,7 @@ class Session {
   SessionOptions options_;
   std::unique_ptr<World> world_;
   std::string scene_;  // the scene the battle plays in
+  Ref<HeadlessPlayer> player_;
 };
 
 }  // namespace valkor

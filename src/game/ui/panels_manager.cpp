@@ -37,12 +37,13 @@ void PanelInstance::OpenPanel(bool open) {
   object().setActive(open);
   if (open) {
     if (Animator* a = getComponent<Animator>(); a && a->enabled()) a->setBool("Open", true);
-  } else {
+  } else if (was) {
+    // Only a panel that was showing lets go of what it held: closing every panel before one
+    // opens must not resume a pause taken for the panel about to open.
     closedNow();
   }
   if (was != open) announce(*this, open);
 }
-
 
 PanelInstance* PanelsManager::find(std::string_view name) const {
   for (auto& p : Pages)

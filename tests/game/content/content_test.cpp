@@ -253,11 +253,13 @@ TEST(Content, AMalformedFileIsAClearErrorAndNothingIsLoaded) {
       {"levels.json", R"({"levels": [{"LevelName": "L", "SceneName": "lobby", "GamePlayObject": "X"}]})", "a scene of its own"},
       {"levels.json", R"({"levels": [{"LevelName": "L", "SceneName": "s", "GamePlayObject": "X", "Type": 7}]})", "Type"},
       {"levels.json", R"({"levels": [{"LevelName": "L"}]})", "levels.json"},
+      {"menu.json", R"({"panels": [{"name": "Home"}]})", "LockMouse"},
+      {"hud.json", R"({"panels": [], "texts": [], "objects": [], "screen": {"width": 1280, "height": 720}, "reliveItem": "nope"})", "unknown item \"nope\""},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
     for (const char* f : {"map.json", "zones.json", "bots.json", "world.json", "hud.json", "items.json", "startup.json",
-                          "banned_words.json", "levels.json"})
+                          "banned_words.json", "levels.json", "menu.json"})
       std::filesystem::copy_file(kData + "/" + f, dir.path() / f);
     std::ofstream(dir.path() / c.file, std::ios::trunc) << c.text;
     ContentData d;
