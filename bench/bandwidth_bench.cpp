@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "bench_world.h"
 #include "engine/input.h"
 #include "game/character/character_system.h"
 #include "game/content/builders.h"
@@ -61,21 +62,9 @@ void BM_Bandwidth60CharactersOneClientOverEnet(benchmark::State& state) {
     });
     host.host(std::move(listener), true);
     client.join(enetConnect(at, error));
-    auto stepBoth = [&] {
-      {
-        WorldScope s(hw);
-        hw.step();
-      }
-      WorldScope s(cw);
-      cw.step();
-    };
+    auto stepBoth = [&] { bench::stepBoth(hw, cw); };
     NetworkManager& net = NetworkManager::of(hw);
-    auto ready = [&] {
-      for (NetConnection* c : net.connections())
-        if (!c->isLocal && c->ready) return true;
-      return false;
-    };
-    for (int f = 0; f < 600 && !ready(); ++f) stepBoth();
+    bench::stepUntilJoined(hw, cw);
     {
       WorldScope s(hw);
       host.startBattle();

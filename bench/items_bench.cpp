@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_world.h"
 #include "game/content/content.h"
 #include "game/core/valkor.h"
 #include "game/items/item_manager.h"
@@ -46,11 +47,7 @@ void BM_HostFrame60CharactersWorldItems(benchmark::State& state) {
   World& w = s.world();
   WorldScope scope(w);
   w.stepFrames(3);
-  const SceneObject* templ = w.findTemplate("PlayerCharacter");
-  for (int i = 0; i < 59; ++i) {
-    SceneObject* c = w.instantiate(*templ, {float(i % 10) * 6, 0, float(i / 10) * 6}, quat::identity());
-    NetworkManager::of(w).spawn(c);
-  }
+  bench::spawnCrowd(w, 59, [](int i) { return vec3{float(i % 10) * 6, 0, float(i / 10) * 6}; });
   ItemManager* items = Valkor::of(w).itemManager.get();
   GameNetwork* gn = Valkor::of(w).gameNetwork.get();
   int n = static_cast<int>(state.range(0));

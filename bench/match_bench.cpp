@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "bench_world.h"
 #include "game/core/timeline.h"
 #include "game/content/content.h"
 #include "game/session/session.h"
@@ -34,11 +35,7 @@ void BM_HostFrame60Characters(benchmark::State& state) {
   World& w = s.world();
   WorldScope scope(w);
   w.stepFrames(3);
-  const SceneObject* templ = w.findTemplate("PlayerCharacter");
-  for (int i = 0; i < 59; ++i) {
-    SceneObject* c = w.instantiate(*templ, {float(i), 0, float(i % 7)}, quat::identity());
-    NetworkManager::of(w).spawn(c);
-  }
+  bench::spawnCrowd(w, 59, [](int i) { return vec3{float(i), 0, float(i % 7)}; });
   w.stepFrames(2);
   for (auto _ : state) w.step();
   state.counters["characters"] = double(w.findObjectsWithTag("Player").size());
@@ -109,13 +106,9 @@ void BM_HostFrame60CharactersWalking(benchmark::State& state) {
   World& w = s.world();
   WorldScope scope(w);
   w.stepFrames(3);
-  const SceneObject* templ = w.findTemplate("PlayerCharacter");
   std::vector<CharacterSystem*> walkers;
-  for (int i = 0; i < 59; ++i) {
-    SceneObject* c = w.instantiate(*templ, {float(i) * 3, 0, float(i % 7) * 3}, quat::identity());
-    NetworkManager::of(w).spawn(c);
+  for (SceneObject* c : bench::spawnCrowd(w, 59, [](int i) { return vec3{float(i) * 3, 0, float(i % 7) * 3}; }))
     walkers.push_back(c->getComponent<CharacterSystem>());
-  }
   w.stepFrames(60);
   uint64_t frame = 0;
   for (auto _ : state) {

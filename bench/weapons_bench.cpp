@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bench_world.h"
 #include "alloc_counter.h"
 #include "game/character/character_system.h"
 #include "game/content/content.h"
@@ -153,21 +154,9 @@ void BM_BandwidthFighting60CharactersOneClient(benchmark::State& state) {
     World& cw = client.world();
     host.host(network.listen("bench"), true);
     client.join(network.connect("bench"));
-    auto stepBoth = [&] {
-      {
-        WorldScope s(hw);
-        hw.step();
-      }
-      WorldScope s(cw);
-      cw.step();
-    };
+    auto stepBoth = [&] { bench::stepBoth(hw, cw); };
     NetworkManager& net = NetworkManager::of(hw);
-    auto ready = [&] {
-      for (NetConnection* c : net.connections())
-        if (!c->isLocal && c->ready) return true;
-      return false;
-    };
-    for (int f = 0; f < 600 && !ready(); ++f) stepBoth();
+    bench::stepUntilJoined(hw, cw);
     {
       WorldScope s(hw);
       host.startBattle();
