@@ -405,10 +405,11 @@ std::vector<LevelData> defaultLevels() {
   const char* names[6] = {"Classic mode easy", "Classic mode ordinary", "Classic mode difficult",
                           "Rozi Riverez mode easy", "Rozi Riverez mode ordinary", "Rozi Riverez mode difficult"};
   for (int m = 0; m < 6; ++m)
-    out.push_back({names[m], "Battle royale", kBattleScene, controllerTemplate(static_cast<ModelState>(m)), 0, false});
-  out.push_back({"Team deathmatch", "Two teams respawn at their own spawn points", "tdm", kTdmTemplate, 2, false});
-  out.push_back({"Deathmatch", "Pick a team at every respawn", "dm", kSandboxTemplate, 1, true});
-  out.push_back({"Sandbox", "No rules: roam and respawn", "sandbox", kSandboxTemplate, 1, false});
+    out.push_back({names[m], "Battle royale", kBattleScene, controllerTemplate(static_cast<ModelState>(m)), 0, false,
+                   m < 3 ? "level_classic" : "level_rozi"});
+  out.push_back({"Team deathmatch", "Two teams respawn at their own spawn points", "tdm", kTdmTemplate, 2, false, ""});
+  out.push_back({"Deathmatch", "Pick a team at every respawn", "dm", kSandboxTemplate, 1, true, ""});
+  out.push_back({"Sandbox", "No rules: roam and respawn", "sandbox", kSandboxTemplate, 1, false, ""});
   return out;
 }
 

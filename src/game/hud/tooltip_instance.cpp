@@ -61,6 +61,15 @@ void TooltipInstance::OnHover(const PointerEventData& eventData, TooltipTrigger*
   }
 }
 
+bool TooltipInstance::followPointer(vec2 at) {
+  if (!hover || locked(world()) || !LastTrigger || LastTrigger != currentTrigger) return false;
+  World& w = world();
+  vec2 pointer = Input::of(w).pointerPosition().value_or(at);
+  if (RectTransform* r = rect.get()) r->pivot = pointer.x > canvasScreen(w).width - r->size().x ? vec2{1, 1} : vec2{0, 1};
+  ShowTooltip(LastTrigger.get(), {pointer.x, pointer.y - kBelowPointer, 0});
+  return true;
+}
+
 Routine TooltipInstance::hoverRoutine(Ref<TooltipInstance> self, Ref<TooltipTrigger> trigger, vec2 at,
                                       uint64_t generation) {
   if (!self) co_return;
@@ -71,16 +80,7 @@ Routine TooltipInstance::hoverRoutine(Ref<TooltipInstance> self, Ref<TooltipTrig
     self->LastTrigger = trigger;
     self->hover = true;
   }
-  while (true) {
-    TooltipInstance* t = self.get();
-    if (!t || !t->hover || locked(t->world()) || !t->LastTrigger || t->LastTrigger != t->currentTrigger) break;
-    World& w = t->world();
-    vec2 pointer = Input::of(w).pointerPosition().value_or(at);
-    if (RectTransform* r = t->rect.get())
-      r->pivot = pointer.x > canvasScreen(w).width - r->size().x ? vec2{1, 1} : vec2{0, 1};
-    t->ShowTooltip(t->LastTrigger.get(), {pointer.x, pointer.y - kBelowPointer, 0});
-    co_await endOfFrame();
-  }
+  while (self && self->followPointer(at)) co_await endOfFrame();
   TooltipInstance* t = self.get();
   if (!t) co_return;
   if (t->hoverGeneration_ == generation) {

@@ -45,6 +45,8 @@ class TooltipInstance : public Component {
   void onStart() override;
 
  private:
+  // One frame of a shown tooltip following the pointer; false once it is to hide.
+  bool followPointer(vec2 at);
   static Routine hoverRoutine(Ref<TooltipInstance> self, Ref<TooltipTrigger> trigger, vec2 at, uint64_t generation);
   bool triggerGone() const;
   void stopHoverRoutine();
