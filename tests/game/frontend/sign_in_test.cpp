@@ -112,6 +112,26 @@ TEST(CharacterCalendar, DayCounterMovesOncePerLaterDate) {
   EXPECT_EQ(pref::read(c.prefs, pref::SignData), "2026-03-05");
 }
 
+TEST(CharacterCalendar, AWeekOfDailyVisitsSignsEveryDayOnce) {
+  CharacterCalendar c;
+  for (int d = 0; d < 7; ++d) {
+    // Across the turn of the year.
+    if (28 + d <= 31)
+      c.setDate(2026, 12, 28 + d);
+    else
+      c.setDate(2027, 1, 28 + d - 31);
+    c.open();
+    ASSERT_EQ(c.sign->signCount, d);
+    c.sign->SignOn(d);
+  }
+  EXPECT_EQ(c.buttons(), "mmmmmmm");
+  EXPECT_EQ(c.coin(), 200);
+  for (int k : {16, 1, 6, 15, 2, 3}) EXPECT_EQ(pref::read(c.prefs, pref::GetCharacterN, k), 1) << k;
+  c.setDate(2027, 1, 10);
+  c.open();
+  EXPECT_EQ(c.buttons(), "mmmmmmm") << "the flags are never cleared";
+}
+
 TEST(CharacterCalendar, StoredDatesInEitherFormOrUnreadable) {
   struct Case {
     const char* stored;
