@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -158,7 +159,9 @@ TEST(WhellPanel, PrizesPayCoinsOrCharactersAndADuplicatePays500) {
                {7, true, 500, nullptr, 14}};
   for (auto& c : cases) {
     Panel p;
-    if (c.owned) ASSERT_TRUE(pref::write(p.prefs, pref::GetCharacterN, c.key, 1));
+    if (c.owned) {
+      ASSERT_TRUE(pref::write(p.prefs, pref::GetCharacterN, c.key, 1));
+    }
     p.spinTo(c.entry);
     EXPECT_EQ(p.coin(), c.coins) << c.entry;
     if (c.character) {
