@@ -23,6 +23,11 @@ class HeadlessPlayer : public Component {
   double menuSeen_ = -1;
   void answerTeamMenu(double now);
   double ammoOfferSeen_ = -1;  // the ammunition offer (bulletPanel)
+  // The air-package panel: one tap on "get" after the reaction time; closed a reaction time later
+  // when no advertisement is showing, or once its reward is overdue by a minute.
+  void answerAirPackage(double now);
+  double airPackageSeen_ = -1;
+  bool airPackageTapped_ = false;
 };
 
 }  // namespace valkor

@@ -24,10 +24,16 @@ struct Offers : test::ItemMatch {
   Offers() {
     stepFrames(5);
     WorldScope s(world());
-    carousel = world().createObject("Carousel")->addComponent<ChangePackage>();
-    SceneObject* body = world().createObject("SupplyPanel");
-    panel = body->addComponent<SupplyPanelWidth>();
-    panel->rect = body->addComponent<RectTransform>();
+    // The scene's own carousel and panel body when the content built them.
+    carousel = ChangePackage::_Instance(world());
+    if (!carousel) carousel = world().createObject("Carousel")->addComponent<ChangePackage>();
+    carousel->packages.clear();
+    panel = SupplyPanelWidth::_Instance(world());
+    if (!panel) {
+      SceneObject* body = world().createObject("SupplyPanel");
+      panel = body->addComponent<SupplyPanelWidth>();
+      panel->rect = body->addComponent<RectTransform>();
+    }
     stepFrames(1);
   }
   std::vector<Ref<ItemData>> bagItems() {

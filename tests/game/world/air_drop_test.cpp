@@ -54,10 +54,13 @@ struct Drops : test::ItemMatch {
     body->isKinematic = true;
     auto* drop = crate->addComponent<AirDrop>();
     drop->Parachute = world().createObject("Parachute", crate);
-    SceneObject* p = world().createObject("AirPackage");
-    panel = p->addComponent<AirPackagePanel>();
-    panel->airPackage = world().createObject("Body", p);
-    panel->airPackage->setActive(false);
+    panel = AirPackagePanel::_Instance(world());
+    if (!panel) {
+      SceneObject* p = world().createObject("AirPackage");
+      panel = p->addComponent<AirPackagePanel>();
+      panel->airPackage = world().createObject("Body", p);
+      panel->airPackage->setActive(false);
+    }
     stepFrames(1);
   }
   AirDrop* spawn(vec3 at) {
