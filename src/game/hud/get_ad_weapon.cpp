@@ -48,6 +48,18 @@ void showRewarded(Entry& self, const std::string& placement) {
 }
 }  // namespace
 
+bool grantToPlayer(World& w, ItemData* item) {
+  CharacterInventory* inv = playerInventory(w);
+  if (!inv || !item) return false;
+  timeline(w, "grant", fmt::format("{} x{}", item->timelineKey(), item->Quantity.get()));
+  inv->PickupItemCallback(Ref<ItemData>(item));
+  return true;
+}
+
+void pushPlayerInventory(World& w) {
+  if (CharacterInventory* inv = playerInventory(w)) inv->UpdateInventoryToAll();
+}
+
 BagRow bagRow(int id) {
   switch (id) {
     case 0: return {{0, 1}, 0, false};
@@ -65,21 +77,14 @@ int bagPrice(int id) { return id == 0 ? 500 : id == 5 ? 1000 : 0; }
 void GetADWeaponBase::GetBag() {
   World& w = world();
   BagRow row = bagRow(id);
-  CharacterInventory* inv = playerInventory(w);
-  if (inv)
-    for (int n : row.elements) {
-      if (n < 0 || n >= static_cast<int>(items.size())) continue;
-      ItemData* item = items[static_cast<size_t>(n)].get();
-      if (!item) continue;
-      timeline(w, "grant", fmt::format("{} x{}", item->timelineKey(), item->Quantity.get()));
-      inv->PickupItemCallback(Ref<ItemData>(item));
-    }
+  for (int n : row.elements)
+    if (n >= 0 && n < static_cast<int>(items.size())) grantToPlayer(w, items[static_cast<size_t>(n)].get());
   ChangePackage* carousel = ChangePackage::_Instance(w);
   if (carousel && row.flag) carousel->setFlag(row.flag, true);
   if (carousel && row.carousel) carousel->GetWeapon(id);
   afterGrants();
   if (DialogM* dialog = DialogM::_Instance(w)) dialog->show("Weapons have been collected successfully");
-  if (inv) inv->UpdateInventoryToAll();
+  pushPlayerInventory(w);
 }
 
 // ---- GetADWeapon ----

@@ -20,6 +20,12 @@ struct BagRow {
 };
 BagRow bagRow(int id);
 
+// Gives `item` to the local player's living character as a pickup ("grant <key> x<n>" on the
+// timeline); false, giving nothing, without one or without an item.
+bool grantToPlayer(World& w, ItemData* item);
+// Pushes the local player's inventory to every client, when there is a living character.
+void pushPlayerInventory(World& w);
+
 // What one coin bag costs (0 for a bag paid otherwise).
 int bagPrice(int id);
 

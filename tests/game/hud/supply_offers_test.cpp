@@ -5,6 +5,7 @@
 
 #include "game/core/valkor.h"
 #include "game/hud/change_package.h"
+#include "game/hud/fly_btn_manager.h"
 #include "game/hud/get_ad_weapon.h"
 #include "game/items/item_data.h"
 #include "game/ui/dialog_m.h"
@@ -191,6 +192,97 @@ TEST(SupplyBags, TheAmmunitionRewardClosesThePanelAndPaysOnce) {
   m.stepFrames(1);
   EXPECT_EQ(m.granted(), (std::vector<std::string>{"fists", "pistol"}));
   EXPECT_FALSE(PauseHolds::of(m.world()).held("bullet"));
+}
+
+// A flying-offer manager with three kinds of buttons, titles and panels, and a drop box template.
+struct Fly {
+  FlyBtnManager* m = nullptr;
+  explicit Fly(Offers& o) {
+    World& w = o.world();
+    SceneObject* root = w.createObject("FlyBtnManager");
+    m = FlyBtnManager::_Instance(w);
+    if (!m) m = root->addComponent<FlyBtnManager>();
+    m->titles.clear();
+    m->flyBtns.clear();
+    m->flyPanels.clear();
+    for (int i = 0; i < 3; ++i) {
+      m->titles.emplace_back(w.createObject("Title", root));
+      m->flyBtns.emplace_back(w.createObject("FlyParent", root));
+      SceneObject* panel = w.createObject("Panel", root);
+      panel->setActive(false);
+      m->flyPanels.emplace_back(panel);
+    }
+    m->flyBtn = w.createObject("FixedBtn", root);
+    m->dropBox = w.createTemplate("DropBox");
+    m->dropBox->tag = "DropBox";
+    m->currentDropBox = nullptr;
+    m->items = {Ref<ItemData>(o.item("bandage")), Ref<ItemData>(o.item("ammo")), Ref<ItemData>(o.item("helmet"))};
+  }
+  int dropBoxes(World& w) {
+    int n = 0;
+    for (SceneObject* x : w.findObjectsWithTag("DropBox")) n += !x->isTemplate();
+    return n;
+  }
+};
+
+TEST(FlyOffer, ARewardEndsTheOfferAndLandingThenMakesNoDropBox) {
+  Offers o;
+  WorldScope s(o.world());
+  Fly f(o);
+  f.m->Init();
+  EXPECT_TRUE(f.m->flyBtns[2]->activeSelf());
+  f.m->ShowAward();
+  EXPECT_TRUE(PauseHolds::of(o.world()).held("fly"));
+  EXPECT_TRUE(f.m->flyPanels[2]->activeSelf());
+  o.plugin().ready("80");
+  f.m->PropClick();
+  o.plugin().sdkCall("80");
+  o.stepFrames(1);
+  EXPECT_EQ(o.granted(), (std::vector<std::string>{"bandage", "bandage", "bandage", "bandage"}));
+  EXPECT_TRUE(f.m->isOpen);
+  EXPECT_FALSE(PauseHolds::of(o.world()).held("fly"));
+  EXPECT_FALSE(f.m->flyPanels[2]->activeSelf());
+  f.m->HideFlyBtn();
+  o.stepFrames(1);
+  EXPECT_EQ(f.dropBoxes(o.world()), 0);
+}
+
+TEST(FlyOffer, ClosingThePropOfferStillGivesTheFirstItemTwice) {
+  Offers o;
+  WorldScope s(o.world());
+  Fly f(o);
+  f.m->Init();
+  f.m->HideFlyBtn();
+  o.stepFrames(1);
+  EXPECT_EQ(f.dropBoxes(o.world()), 1) << "landing without a reward: the drop box";
+  EXPECT_EQ(f.m->currentDropBox->transform.localScale, vec3::zero());
+  f.m->OpenPanel();
+  f.m->SurvivalClick();  // not ready: nothing happens, the panel stays
+  EXPECT_TRUE(f.m->flyPanels[2]->activeSelf());
+  f.m->PropClickClosed();
+  EXPECT_EQ(o.granted(), (std::vector<std::string>{"bandage", "bandage"}));
+  EXPECT_FALSE(f.m->isOpen);
+  EXPECT_TRUE(f.m->flyBtn->activeSelf()) << "the fixed button is back";
+  EXPECT_FALSE(PauseHolds::of(o.world()).held("fly"));
+}
+
+TEST(FlyOffer, TheCountersAreSentBeforeTheyAreIncremented) {
+  Offers o;
+  WorldScope s(o.world());
+  Fly f(o);
+  ASSERT_TRUE(platform(o.world()).prefs->setInt("ShowFlyBtn", 4));
+  f.m->Init();
+  EXPECT_EQ(platform(o.world()).prefs->getInt("ShowFlyBtn"), 5);
+  int sent = 0;
+  for (const auto& call : o.plugin().calls()) {
+    bool event = false, four = false;
+    for (const std::string& a : call.args) {
+      event = event || a == "Stage_ShowaDropBtn_Count";
+      four = four || a == "4";
+    }
+    sent += event && four;
+  }
+  EXPECT_EQ(sent, 1) << "the stored value, before the increment";
 }
 
 }  // namespace
