@@ -117,10 +117,18 @@ inline constexpr vec2 kInventoryGridAt{420, 660};
 inline constexpr int kEquippedSlots = 8;
 constexpr vec2 kEquippedSlotAt(int n) { return {900.f + 70.f * static_cast<float>((n - 1) % 2), 660.f - 70.f * static_cast<float>((n - 1) / 2)}; }
 
+// offers_builder.cpp
+// The air-drop crate the supply plane carries, with its contents.
+void buildAirDropTemplate(World& w, Built& built);
+// The supply offers: the bag entries of the supply panel and of the ammunition offer, the bag
+// carousel and the air-package panel.
+void addOffers(World& w, const Built& built);
+
 inline constexpr TemplateStep kTemplateSteps[] = {
     {"items", buildItemTemplates},
     {"characters", buildCharacterTemplates},   {"bots", buildBotTemplates},
-    {"plane and zones", buildPlaneAndZoneTemplates}, {"connector", buildConnectorTemplate},
+    {"plane and zones", buildPlaneAndZoneTemplates}, {"air drop", buildAirDropTemplate},
+    {"connector", buildConnectorTemplate},
     {"lobby player", buildLobbyPlayerTemplate},   {"match controllers", buildControllerTemplates},
 };
 
@@ -136,7 +144,7 @@ inline constexpr SceneStep kBattleSteps[] = {
     {"registry", addValkorManager},         {"item manager", addItemManager},
     {"player manager", addPlayerManager},
     {"bot manager", addAIManager},          {"hud", addHud},
-    {"loot views", addLootViews},
+    {"loot views", addLootViews},           {"offers", addOffers},
     {"ground and obstacles", addGroundAndObstacles}, {"plane spawner", addAirplaneSpawner},
     {"bot spawner", addEnemySpawner},       {"centre of battle", addCentreOfBattle},
     {"player spawners", addPlayerSpawners}, {"world loot", addWorldLoot},

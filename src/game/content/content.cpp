@@ -564,6 +564,11 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
   }
 
   d.levels = defaultLevels();
+  if (std::ifstream(dataDir + "/offers.json")) {
+    auto offers = recordFromFile<OffersData>(dataDir + "/offers.json", &error);
+    if (!offers) return false;
+    d.offers = *offers;
+  }
   if (std::ifstream(dataDir + "/levels.json")) {
     auto levels = recordFromFile<LevelsFile>(dataDir + "/levels.json", &error);
     if (!levels) return false;

@@ -180,6 +180,21 @@ struct HudData {
   std::string reliveItem;  // the item key a revive gives the player; empty gives none
 };
 
+// The supply offers by item key (offers.json, optional: without it no offer has contents). Every
+// bag shares one `items` list, indexed by the bag table; a key the items do not define is an empty
+// slot.
+struct OffersData {
+  std::vector<std::string> bagItems;   // the bags' `items`, at least 11 for the large bag
+  std::vector<int> supplyBags;         // bag ids of the supply choice panel, in order
+  std::vector<int> carousel;           // bag ids of the carousel after landing, in order
+  std::vector<int> bulletBags;         // bag ids the ammunition offer draws one of
+  std::vector<std::string> airDropItems;  // the air-drop crate's contents; empty: random items
+  int airDropItemNum = 3;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(bagItems), VALKOR_OPTIONAL(supplyBags), VALKOR_OPTIONAL(carousel),
+                        VALKOR_OPTIONAL(bulletBags), VALKOR_OPTIONAL(airDropItems),
+                        VALKOR_OPTIONAL(airDropItemNum, record::between(0, 64)))
+};
+
 // A playable level: its scene and match controller template. `teamChoice` puts the deathmatch
 // team choice in the scene.
 struct LevelData {
@@ -199,6 +214,7 @@ struct ContentData {
   WorldData world;
   std::vector<std::vector<DeadArea>> zones;  // by ModelState value 0..5
   HudData hud;
+  OffersData offers;
   ItemsData items;  // empty when the install has no items
   StartupSettings startup;  // compliance text, publishers, legal-text address, packaged pictures
   std::vector<PanelData> menuPanels;  // the named panels of the menu scene

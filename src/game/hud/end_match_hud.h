@@ -17,7 +17,7 @@
 #include "engine/ui_rect.h"
 #include "engine/ui_text.h"
 #include "game/core/enums.h"
-#include "game/hud/get_ad_weapon_relive.h"
+#include "game/hud/get_ad_weapon.h"
 #include "game/match/network_gameplay_manager.h"
 
 namespace valkor {

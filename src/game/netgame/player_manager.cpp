@@ -63,6 +63,8 @@ void PlayerManager::findPlayingCharacter() {
   for (CharacterSystem* c : world().findObjectsOfType<CharacterSystem>())
     if (c->computeIsMine()) {
       PlayingCharacter = c;
+      // The crates recognise the local player's character by its object name.
+      if (UnityCallSDK* sdk = UnityCallSDK::Instance(); sdk && sdk->player.empty()) sdk->player = c->object().name;
       spectreMode = false;
     }
 }

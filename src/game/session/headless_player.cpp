@@ -1,6 +1,8 @@
 #include "game/session/headless_player.h"
 
 #include "game/core/valkor.h"
+#include "game/hud/air_package_panel.h"
+#include "game/sdk/unity_call_sdk.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/match/death_match_mod.h"
 #include "game/match/tdm_game_play.h"
@@ -65,11 +67,33 @@ bool HeadlessPlayer::resultSettled() const {
   return state_ >= kLeave && match_ == Valkor::of(world()).NetworkGameplay.get();
 }
 
+void HeadlessPlayer::answerAirPackage(double now) {
+  AirPackagePanel* panel = AirPackagePanel::_Instance(world());
+  if (!panel || !panel->airPackage || !panel->airPackage->activeSelf()) {
+    airPackageSeen_ = -1;
+    airPackageTapped_ = false;
+    return;
+  }
+  if (airPackageSeen_ < 0) airPackageSeen_ = now;
+  if (now - airPackageSeen_ < reactionSeconds) return;
+  if (!airPackageTapped_) {
+    airPackageTapped_ = true;
+    airPackageSeen_ = now;
+    panel->Get();
+    return;
+  }
+  // A shown advertisement's reward is waited for, up to a minute of real time.
+  UnityCallSDK* sdk = UnityCallSDK::Instance();
+  if (sdk && sdk->_closeUI && now - airPackageSeen_ < 60) return;
+  panel->Hide();
+}
+
 void HeadlessPlayer::onFrame() {
   World& w = world();
   double now = w.time().realtimeSinceStartup;
   PlayerHUDCanvas* hud = Valkor::of(w).Hud.get();
   answerTeamMenu(now);
+  answerAirPackage(now);
   SceneObject* ammo = hud ? hud->bulletPanel.get() : nullptr;
   if (!ammo || !ammo->activeSelf()) {
     ammoOfferSeen_ = -1;

@@ -59,6 +59,11 @@ class HeadlessPlayer : public Component {
   int coinsBeforeDouble_ = 0;
   bool menuStarted_ = false;
   const void* match_ = nullptr;  // the match controller of the screen being answered
+  // The air-package panel: one tap on "get" after the reaction time; closed a reaction time later
+  // when no advertisement is showing, or once its reward is overdue by a minute.
+  void answerAirPackage(double now);
+  double airPackageSeen_ = -1;
+  bool airPackageTapped_ = false;
 };
 
 }  // namespace valkor

@@ -95,6 +95,7 @@ void PlayerHUDCanvas::BroadcastingText(const std::string& text, float time) {
 }
 
 void PlayerHUDCanvas::ShowADWeapon() {
+  if (!showgift) timeline(world(), "offer", "supply open");
   showgift = true;
   if (PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get()) hud->OpenPanelByName("InGameMenu");
   setActive(weaponAD, true);
@@ -105,6 +106,7 @@ void PlayerHUDCanvas::ShowADWeapon() {
 }
 
 void PlayerHUDCanvas::HideADWeapon() {
+  if (showgift) timeline(world(), "offer", "supply closed");
   showgift = false;
   pauseRelease(world(), "supply");
   ClosePanelByName("InGameMenu");

@@ -4,6 +4,8 @@
 #include "game/core/valkor.h"
 #include "game/character/character_motor.h"
 #include "game/character/character_system.h"
+#include "game/hud/change_package.h"
+#include "game/netgame/player_manager.h"
 #include "game/ui/player_hud_canvas.h"
 
 namespace valkor {
@@ -56,6 +58,12 @@ void CharacterSkyDriving::land() {
   if (CharacterSystem* c = character()) {
     c->ChangeState(0);
     timeline(world(), events::Land{c->timelineName()});
+    // The host's own player landed: the bag carousel starts. Joined players get no offers.
+    PlayerManager* pm = Valkor::of(world()).playerManager.get();
+    if (ChangePackage* carousel = ChangePackage::_Instance(world()); carousel && pm && pm->PlayingCharacter == c) {
+      carousel->isRechieveGroud = true;
+      carousel->Init();
+    }
   }
   RpcLanded();
   rpc(&CharacterSkyDriving::RpcLanded);

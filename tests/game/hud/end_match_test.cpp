@@ -184,7 +184,6 @@ TEST_F(EndScreens, TheReviveOfferCountsDownAndTheReviveGrantsTheChosenBagOnce) {
   EXPECT_FALSE(PauseHolds::of(w()).paused());
   EXPECT_EQ(w().time().timeScale, 1);
   EXPECT_EQ(match().EndgameRanked, 0);
-  EXPECT_EQ(lose.relive->selected, 1);
   EXPECT_EQ(m.count("relive bag " + std::to_string(lose.relive->id)), 1);
 
   // The second death goes straight to the results and records the duration, ad or not.

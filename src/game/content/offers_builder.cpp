@@ -1,0 +1,86 @@
+#include <fmt/format.h>
+
+#include "engine/physics.h"
+#include "engine/renderer.h"
+#include "engine/ui_rect.h"
+#include "game/content/builders.h"
+#include "game/hud/air_package_panel.h"
+#include "game/hud/change_package.h"
+#include "game/hud/get_ad_weapon.h"
+#include "game/items/item_data.h"
+#include "game/core/timeline.h"
+#include "game/ui/player_hud_canvas.h"
+#include "game/world/air_drop.h"
+#include "game/world/airplane.h"
+
+namespace valkor::content {
+
+namespace {
+// The definitions of `keys`, an unknown key as an empty slot (the bag skips it).
+std::vector<Ref<ItemData>> itemsOf(World& w, const Built& built, const std::vector<std::string>& keys) {
+  std::vector<Ref<ItemData>> out;
+  for (const std::string& k : keys) {
+    Ref<ItemData> d = built.item(k);
+    if (!d) w.log().warning("offers: no item " + quote(k) + "; its slot stays empty");
+    out.push_back(d);
+  }
+  return out;
+}
+
+template <class Entry>
+Entry* addBag(World& w, const Built& built, SceneObject* parent, int id) {
+  SceneObject* o = w.createObject(fmt::format("Bag{}", id), parent);
+  auto* e = o->addComponent<Entry>();
+  e->id = id;
+  e->items = itemsOf(w, built, built.data.offers.bagItems);
+  e->btnSelect = w.createObject("Select", o);
+  SceneObject* taken = w.createObject("Taken", o);
+  taken->setActive(false);
+  e->select = taken;
+  return e;
+}
+}  // namespace
+
+void buildAirDropTemplate(World& w, Built& built) {
+  SceneObject* crate = w.createTemplate("AirDrop");
+  crate->addComponent<NetIdentity>();
+  crate->addComponent<Renderer>();
+  // Heavy enough that the parachute's lift only slows the fall; the drag caps its speed.
+  auto* body = crate->addComponent<Rigidbody>();
+  body->mass = 4;
+  body->drag = 0.5f;
+  auto* drop = crate->addComponent<AirDrop>();
+  drop->Parachute = w.createObject("Parachute", crate);
+  drop->Item = itemsOf(w, built, built.data.offers.airDropItems);
+  drop->ItemNum = built.data.offers.airDropItemNum;
+  if (built.plane)
+    if (auto* plane = built.plane->getComponent<Airplane>()) plane->DropObject = crate;
+}
+
+void addOffers(World& w, const Built& built) {
+  PlayerHUDCanvas* hud = w.findObjectOfType<PlayerHUDCanvas>();
+  const OffersData& offers = built.data.offers;
+  if (SceneObject* panel = hud ? hud->weaponAD.get() : nullptr) {
+    auto* width = panel->addComponent<SupplyPanelWidth>();
+    width->rect = panel->getComponent<RectTransform>() ? panel->getComponent<RectTransform>()
+                                                        : panel->addComponent<RectTransform>();
+    for (int id : offers.supplyBags) addBag<GetADWeapon>(w, built, panel, id);
+  }
+  if (SceneObject* panel = hud ? hud->bulletPanel.get() : nullptr)
+    for (int id : offers.bulletBags) addBag<GetADWeaponBullet>(w, built, panel, id);
+  SceneObject* carousel = w.createObject("ChangePackage");
+  auto* change = carousel->addComponent<ChangePackage>();
+  change->bg = w.createObject("Background", carousel);
+  change->bg->setActive(false);
+  for (int id : offers.carousel) {
+    auto* e = addBag<GetADWeapon>(w, built, carousel, id);
+    e->object().setActive(false);
+    change->packages.emplace_back(e);
+  }
+  SceneObject* air = w.createObject("AirPackagePanel");
+  auto* package = air->addComponent<AirPackagePanel>();
+  package->airPackage = w.createObject("AirPackage", air);
+  package->airPackage->setActive(false);
+}
+
+}  // namespace valkor::content

@@ -1,0 +1,83 @@
+#include "game/hud/change_package.h"
+
+#include <algorithm>
+
+#include "game/hud/get_ad_weapon.h"
+
+namespace valkor {
+
+namespace {
+void setActive(SceneObject* o, bool on) {
+  if (o && o->activeSelf() != on) o->setActive(on);
+}
+}  // namespace
+
+bool ChangePackage::flag(int n) const {
+  switch (n) {
+    case 1: return isGetAk;
+    case 2: return M4;
+    case 3: return sniper;
+    case 4: return item4;
+    default: return false;
+  }
+}
+
+void ChangePackage::setFlag(int n, bool on) {
+  switch (n) {
+    case 1: isGetAk = on; break;
+    case 2: M4 = on; break;
+    case 3: sniper = on; break;
+    case 4: item4 = on; break;
+    default: break;
+  }
+}
+
+void ChangePackage::Init() {
+  packageContainer.clear();
+  idLis.clear();
+  for (const Ref<GetADWeapon>& p : packages)
+    if (GetADWeapon* e = p.get()) {
+      packageContainer.push_back(Ref<SceneObject>(&e->object()));
+      setActive(&e->object(), false);
+    }
+  if (!packages.empty() && packages.front()) setActive(&packages.front()->object(), true);
+  setActive(bg.get(), true);
+}
+
+void ChangePackage::GetWeapon(int id) {
+  packageContainer.clear();
+  idLis.push_back(id);
+  for (const Ref<GetADWeapon>& p : packages)
+    if (GetADWeapon* e = p.get(); e && std::find(idLis.begin(), idLis.end(), e->id) == idLis.end())
+      packageContainer.push_back(Ref<SceneObject>(&e->object()));
+  waiteTime = kRotateSeconds;
+}
+
+void ChangePackage::onPhysicsStep() {
+  ChangePackage* shared = _Instance(world());
+  if (!shared || !shared->isRechieveGroud) return;
+  if (packageContainer.empty()) {
+    for (const Ref<GetADWeapon>& p : packages)
+      if (p) setActive(&p->object(), false);
+    setActive(bg.get(), false);
+    return;
+  }
+  waiteTime += static_cast<float>(world().time().fixedDeltaTime);
+  if (waiteTime < kRotateSeconds) return;
+  waiteTime = 0;
+  for (const Ref<GetADWeapon>& p : packages)
+    if (p) setActive(&p->object(), false);
+  ++index;
+  if (index < 0 || index >= static_cast<int>(packageContainer.size())) index = 0;
+  setActive(packageContainer[static_cast<size_t>(index)].get(), true);
+}
+
+void SupplyPanelWidth::Changed() {
+  RectTransform* r = rect.get();
+  if (!r) return;
+  ChangePackage* carousel = ChangePackage::_Instance(world());
+  count = carousel ? carousel->flagsSet() : 0;
+  r->sizeDelta.x = kBaseWidth - kPerBag * static_cast<float>(count);
+}
+
+}  // namespace valkor

@@ -1,0 +1,65 @@
+#pragma once
+// The bag carousel shown after landing: one bag offer at a time, the next every 30 s of physics
+// time, bags already taken leaving the rotation. It also holds the match's bag flags, which the
+// supply panel's width follows. The first one to start is the instance.
+
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/ui_rect.h"
+#include "game/core/single_instance.h"
+
+namespace valkor {
+
+class GetADWeapon;
+
+class ChangePackage : public Component {
+  VALKOR_COMPONENT(ChangePackage, Component)
+
+ public:
+  static constexpr float kRotateSeconds = 30;
+
+  std::vector<Ref<GetADWeapon>> packages;
+  std::vector<Ref<SceneObject>> packageContainer;
+  std::vector<int> idLis;
+  bool isRechieveGroud = false;
+  bool isGetAk = false, M4 = false, sniper = false, item4 = false;
+  float waiteTime = 0;
+  int index = 0;
+  Ref<SceneObject> bg;
+
+  static ChangePackage* _Instance(World& w) { return SingleInstance<ChangePackage>::of(w); }
+
+  // Flag 1..4 of the bag table; false for any other.
+  bool flag(int n) const;
+  void setFlag(int n, bool on);
+  int flagsSet() const { return isGetAk + M4 + sniper + item4; }
+
+  // The player's character landed: every bag back in rotation, the first one shown.
+  void Init();
+  // Bag `id` was taken: it leaves the rotation, which moves on at the next physics step.
+  void GetWeapon(int id);
+
+  void onStart() override { SingleInstance<ChangePackage>::claim(*this); }
+  void onPhysicsStep() override;
+};
+
+// The supply panel body whose width follows the bags taken: 258 less 170 per bag. The first one to
+// start is the instance the bag entries refresh.
+class SupplyPanelWidth : public Component {
+  VALKOR_COMPONENT(SupplyPanelWidth, Component)
+
+ public:
+  static constexpr float kBaseWidth = 258, kPerBag = 170;
+
+  Ref<RectTransform> rect;
+  int count = 0;
+
+  static SupplyPanelWidth* _Instance(World& w) { return SingleInstance<SupplyPanelWidth>::of(w); }
+  void Changed();
+
+  void onStart() override { SingleInstance<SupplyPanelWidth>::claim(*this); }
+  void onEnable() override { Changed(); }
+};
+
+}  // namespace valkor

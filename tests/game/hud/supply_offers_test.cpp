@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/core/valkor.h"
+#include "game/hud/change_package.h"
+#include "game/hud/fly_btn_manager.h"
+#include "game/hud/get_ad_weapon.h"
+#include "game/items/item_data.h"
+#include "game/ui/dialog_m.h"
+#include "game/ui/pause_holds.h"
+#include "platform/services.h"
+#include "support/item_fixture.h"
+
+namespace valkor {
+namespace {
+
+// An item match with a carousel, the supply panel body and a bag entry factory whose `items` hold
+// eleven definitions: 0 fists, 1 pistol, 2 ak, 3 m4, 4 helmet, 5 ammo, 6 bandage, 7 ammo, 8 ak,
+// 9 bandage, 10 ammo.
+struct Offers : test::ItemMatch {
+  ChangePackage* carousel = nullptr;
+  SupplyPanelWidth* panel = nullptr;
+  Offers() {
+    stepFrames(5);
+    WorldScope s(world());
+    // The scene's own carousel and panel body when the content built them.
+    carousel = ChangePackage::_Instance(world());
+    if (!carousel) carousel = world().createObject("Carousel")->addComponent<ChangePackage>();
+    carousel->packages.clear();
+    panel = SupplyPanelWidth::_Instance(world());
+    if (!panel) {
+      SceneObject* body = world().createObject("SupplyPanel");
+      panel = body->addComponent<SupplyPanelWidth>();
+      panel->rect = body->addComponent<RectTransform>();
+    }
+    stepFrames(1);
+  }
+  std::vector<Ref<ItemData>> bagItems() {
+    std::vector<Ref<ItemData>> v;
+    for (const char* k : {"fists", "pistol", "ak", "m4", "helmet", "ammo", "bandage", "ammo", "ak", "bandage", "ammo"})
+      v.emplace_back(item(k));
+    return v;
+  }
+  template <class T>
+  T* entry(int id, std::vector<Ref<ItemData>> items) {
+    SceneObject* o = world().createObject("Bag" + std::to_string(id));
+    auto* e = o->addComponent<T>();
+    e->id = id;
+    e->items = std::move(items);
+    e->select = world().createObject("Taken", o);
+    e->btnSelect = world().createObject("Button", o);
+    return e;
+  }
+  // The keys of the "grant" lines so far.
+  std::vector<std::string> granted() {
+    std::vector<std::string> keys;
+    for (const std::string& l : linesOf("grant")) keys.push_back(l.substr(0, l.find(' ')));
+    return keys;
+  }
+  int coins() { return platform(world()).prefs->getInt("coin"); }
+  std::string dialog() {
+    DialogM* d = DialogM::_Instance(world());
+    return d && d->text ? d->text->text() : std::string();
+  }
+};
+
+TEST(SupplyBags, TheTableGivesItsElementsInOrderAndNothingOutsideIt) {
+  struct Case {
+    int id;
+    std::vector<int> elements;
+    int flag;
+    bool carousel;
+  };
+  for (const Case& c : std::vector<Case>{{0, {0, 1}, 0, false},
+                                         {1, {0, 1, 2, 5}, 1, true},
+                                         {2, {0, 1, 3, 5}, 2, true},
+                                         {3, {0, 1, 4, 5}, 3, true},
+                                         {4, {0, 1, 6, 7}, 4, false},
+                                         {5, {8, 9, 9, 9, 10, 10, 10}, 0, false},
+                                         {6, {}, 0, false},
+                                         {-1, {}, 0, false}}) {
+    BagRow r = bagRow(c.id);
+    EXPECT_EQ(r.elements, c.elements) << c.id;
+    EXPECT_EQ(r.flag, c.flag) << c.id;
+    EXPECT_EQ(r.carousel, c.carousel) << c.id;
+  }
+}
+
+TEST(SupplyBags, TheLargeBagCostsExactlyAThousandCoins) {
+  Offers m;
+  WorldScope s(m.world());
+  auto* bag = m.entry<GetADWeapon>(5, m.bagItems());
+  ASSERT_TRUE(platform(m.world()).prefs->setInt("coin", 999));
+  bag->Select();
+  EXPECT_EQ(m.coins(), 999);
+  EXPECT_EQ(m.dialog(), "No enough coins");
+  EXPECT_TRUE(m.granted().empty());
+
+  ASSERT_TRUE(platform(m.world()).prefs->setInt("coin", 1000));
+  bag->Select();
+  EXPECT_EQ(m.coins(), 0);
+  EXPECT_EQ(m.granted(), (std::vector<std::string>{"ak", "bandage", "bandage", "bandage", "ammo", "ammo", "ammo"}));
+  EXPECT_EQ(m.count("coins 1000 -> 0"), 1);
+  EXPECT_EQ(m.dialog(), "Weapons have been collected successfully");
+}
+
+TEST(SupplyBags, EachGrantGivesTheDefinitionsQuantity) {
+  Offers m;
+  WorldScope s(m.world());
+  auto* bag = m.entry<GetADWeaponRelive>(4, m.bagItems());
+  bag->Select();
+  std::vector<std::string> lines = m.linesOf("grant");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2], "bandage x5");
+  EXPECT_EQ(lines[3], "ammo x30");
+  EXPECT_TRUE(m.carousel->item4);
+}
+
+TEST(SupplyBags, ShortOrEmptyItemListsSkipTheMissingSlots) {
+  Offers m;
+  WorldScope s(m.world());
+  std::vector<Ref<ItemData>> two{Ref<ItemData>(m.item("ak")), Ref<ItemData>()};
+  m.entry<GetADWeaponRelive>(1, two)->Select();
+  EXPECT_EQ(m.granted(), (std::vector<std::string>{"ak"})) << "element 1 unset, 2 and 5 past the end";
+  EXPECT_TRUE(m.carousel->isGetAk);
+  m.entry<GetADWeaponRelive>(3, {})->Select();
+  m.entry<GetADWeaponRelive>(9, m.bagItems())->Select();
+  EXPECT_EQ(m.granted().size(), 1u);
+  EXPECT_EQ(m.dialog(), "Weapons have been collected successfully") << "an unknown bag still shows the dialog";
+}
+
+TEST(SupplyBags, TheAkBagLeavesTheCarouselAndNarrowsThePanel) {
+  Offers m;
+  WorldScope s(m.world());
+  std::vector<GetADWeapon*> bags;
+  for (int id : {1, 2, 3}) {
+    bags.push_back(m.entry<GetADWeapon>(id, m.bagItems()));
+    m.carousel->packages.emplace_back(bags.back());
+  }
+  m.carousel->Init();
+  m.carousel->isRechieveGroud = true;
+  EXPECT_TRUE(bags[0]->object().activeSelf());
+  EXPECT_FALSE(bags[1]->object().activeSelf());
+  m.plugin().ready("61");
+  bags[0]->Select();
+  m.plugin().sdkCall("61");
+  m.stepFrames(1);
+  EXPECT_TRUE(m.carousel->isGetAk);
+  EXPECT_EQ(m.carousel->packageContainer.size(), 2u);
+  EXPECT_EQ(m.panel->rect->sizeDelta.x, 88);
+  EXPECT_FALSE(bags[0]->object().activeSelf()) << "a taken bag disappears";
+  EXPECT_TRUE(bags[0]->select->activeSelf());
+  m.stepFrames(3);
+  EXPECT_LT(m.carousel->waiteTime, ChangePackage::kRotateSeconds) << "rotated at the next physics step";
+  EXPECT_TRUE(bags[1]->object().activeSelf() || bags[2]->object().activeSelf());
+
+  m.entry<GetADWeaponRelive>(2, m.bagItems())->Select();
+  m.panel->Changed();
+  m.panel->Changed();
+  EXPECT_EQ(m.panel->rect->sizeDelta.x, -82) << "two bags, whatever the number of refreshes";
+}
+
+TEST(SupplyBags, AnEmptyCarouselHidesEveryOfferAndTheBackground) {
+  Offers m;
+  WorldScope s(m.world());
+  auto* bag = m.entry<GetADWeapon>(1, m.bagItems());
+  m.carousel->packages.emplace_back(bag);
+  m.carousel->bg = m.world().createObject("Background");
+  m.carousel->Init();
+  m.carousel->isRechieveGroud = true;
+  EXPECT_TRUE(m.carousel->bg->activeSelf());
+  m.carousel->GetWeapon(1);
+  m.stepFrames(3);
+  EXPECT_FALSE(m.carousel->bg->activeSelf());
+  EXPECT_FALSE(bag->object().activeSelf());
+}
+
+TEST(SupplyBags, TheAmmunitionRewardClosesThePanelAndPaysOnce) {
+  Offers m;
+  WorldScope s(m.world());
+  auto* bag = m.entry<GetADWeaponBullet>(0, m.bagItems());
+  pauseHold(m.world(), "bullet");
+  bag->Select();
+  EXPECT_TRUE(m.granted().empty()) << "not ready";
+  m.plugin().ready("77");
+  bag->Select();
+  m.plugin().sdkCall("77");
+  m.stepFrames(1);
+  m.plugin().sdkCall("77");
+  m.stepFrames(1);
+  EXPECT_EQ(m.granted(), (std::vector<std::string>{"fists", "pistol"}));
+  EXPECT_FALSE(PauseHolds::of(m.world()).held("bullet"));
+}
+
+// A flying-offer manager with three kinds of buttons, titles and panels, and a drop box template.
+struct Fly {
+  FlyBtnManager* m = nullptr;
+  explicit Fly(Offers& o) {
+    World& w = o.world();
+    SceneObject* root = w.createObject("FlyBtnManager");
+    m = FlyBtnManager::_Instance(w);
+    if (!m) m = root->addComponent<FlyBtnManager>();
+    m->titles.clear();
+    m->flyBtns.clear();
+    m->flyPanels.clear();
+    for (int i = 0; i < 3; ++i) {
+      m->titles.emplace_back(w.createObject("Title", root));
+      m->flyBtns.emplace_back(w.createObject("FlyParent", root));
+      SceneObject* panel = w.createObject("Panel", root);
+      panel->setActive(false);
+      m->flyPanels.emplace_back(panel);
+    }
+    m->flyBtn = w.createObject("FixedBtn", root);
+    m->dropBox = w.createTemplate("DropBox");
+    m->dropBox->tag = "DropBox";
+    m->currentDropBox = nullptr;
+    m->items = {Ref<ItemData>(o.item("bandage")), Ref<ItemData>(o.item("ammo")), Ref<ItemData>(o.item("helmet"))};
+  }
+  int dropBoxes(World& w) {
+    int n = 0;
+    for (SceneObject* x : w.findObjectsWithTag("DropBox")) n += !x->isTemplate();
+    return n;
+  }
+};
+
+TEST(FlyOffer, ARewardEndsTheOfferAndLandingThenMakesNoDropBox) {
+  Offers o;
+  WorldScope s(o.world());
+  Fly f(o);
+  f.m->Init();
+  EXPECT_TRUE(f.m->flyBtns[2]->activeSelf());
+  f.m->ShowAward();
+  EXPECT_TRUE(PauseHolds::of(o.world()).held("fly"));
+  EXPECT_TRUE(f.m->flyPanels[2]->activeSelf());
+  o.plugin().ready("80");
+  f.m->PropClick();
+  o.plugin().sdkCall("80");
+  o.stepFrames(1);
+  EXPECT_EQ(o.granted(), (std::vector<std::string>{"bandage", "bandage", "bandage", "bandage"}));
+  EXPECT_TRUE(f.m->isOpen);
+  EXPECT_FALSE(PauseHolds::of(o.world()).held("fly"));
+  EXPECT_FALSE(f.m->flyPanels[2]->activeSelf());
+  f.m->HideFlyBtn();
+  o.stepFrames(1);
+  EXPECT_EQ(f.dropBoxes(o.world()), 0);
+}
+
+TEST(FlyOffer, ClosingThePropOfferStillGivesTheFirstItemTwice) {
+  Offers o;
+  WorldScope s(o.world());
+  Fly f(o);
+  f.m->Init();
+  f.m->HideFlyBtn();
+  o.stepFrames(1);
+  EXPECT_EQ(f.dropBoxes(o.world()), 1) << "landing without a reward: the drop box";
+  EXPECT_EQ(f.m->currentDropBox->transform.localScale, vec3::zero());
+  f.m->OpenPanel();
+  f.m->SurvivalClick();  // not ready: nothing happens, the panel stays
+  EXPECT_TRUE(f.m->flyPanels[2]->activeSelf());
+  f.m->PropClickClosed();
+  EXPECT_EQ(o.granted(), (std::vector<std::string>{"bandage", "bandage"}));
+  EXPECT_FALSE(f.m->isOpen);
+  EXPECT_TRUE(f.m->flyBtn->activeSelf()) << "the fixed button is back";
+  EXPECT_FALSE(PauseHolds::of(o.world()).held("fly"));
+}
+
+TEST(FlyOffer, TheCountersAreSentBeforeTheyAreIncremented) {
+  Offers o;
+  WorldScope s(o.world());
+  Fly f(o);
+  ASSERT_TRUE(platform(o.world()).prefs->setInt("ShowFlyBtn", 4));
+  f.m->Init();
+  EXPECT_EQ(platform(o.world()).prefs->getInt("ShowFlyBtn"), 5);
+  int sent = 0;
+  for (const auto& call : o.plugin().calls()) {
+    bool event = false, four = false;
+    for (const std::string& a : call.args) {
+      event = event || a == "Stage_ShowaDropBtn_Count";
+      four = four || a == "4";
+    }
+    sent += event && four;
+  }
+  EXPECT_EQ(sent, 1) << "the stored value, before the increment";
+}
+
+}  // namespace
+}  // namespace valkor
