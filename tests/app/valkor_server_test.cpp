@@ -58,7 +58,7 @@ void writeSmallData(const std::filesystem::path& dir) {
 // Reads every child's output in turn (none of them may block on a full pipe) until `done` holds
 // or `seconds` pass.
 bool pump(std::vector<test::ChildProcess*> children, const std::function<bool()>& done, double seconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * test::ChildProcess::kTimeScale);
   while (std::chrono::steady_clock::now() < end) {
     if (done()) return true;
     for (test::ChildProcess* c : children) c->waitFor("\x01", 0.02);

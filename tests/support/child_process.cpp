@@ -57,7 +57,7 @@ bool ChildProcess::readSome(double seconds) {
 }
 
 bool ChildProcess::waitFor(const std::string& text, double seconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * kTimeScale);
   while (out_.find(text) == std::string::npos) {
     double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
     if (left <= 0 || fd_ < 0) return out_.find(text) != std::string::npos;
@@ -67,6 +67,7 @@ bool ChildProcess::waitFor(const std::string& text, double seconds) {
 }
 
 int ChildProcess::wait(double seconds) {
+  seconds *= kTimeScale;
   if (pid_ <= 0) return -1;
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!exited_) {

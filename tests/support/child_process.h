@@ -14,7 +14,14 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Reads output until `text` appears or `seconds` pass; true when it appeared.
+  // How much longer every wait is: a sanitized build runs its children several times slower, and
+  // the bounds are about a hung child, not about speed.
+#ifdef VALKOR_SANITIZED
+  static constexpr double kTimeScale = 4;
+#else
+  static constexpr double kTimeScale = 1;
+#endif
+  // Reads output until `text` appears or `seconds` pass (times kTimeScale); true when it appeared.
   bool waitFor(const std::string& text, double seconds);
   // Waits for the child to exit (reading its output); the exit code, or -1 after `seconds`.
   int wait(double seconds);
