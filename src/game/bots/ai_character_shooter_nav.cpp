@@ -139,7 +139,11 @@ bool AICharacterShooterNav::combatBranch(float now, float d) {
     else if (aiState == 1 || aiState == 2)
       PositionMove = getRandomGo();
   }
-  if (d <= currentDistanceWeapon) {
+  // A target beyond DistanceMoveTo is dropped first, even when it is in firing range.
+  if (d > DistanceMoveTo) {
+    ObjectTarget = nullptr;
+    aiState = 0;
+  } else if (d <= currentDistanceWeapon) {
     if (canSeeTarget(pointerPosition(), target)) {
       switch (aiState) {
         case 0:
@@ -170,7 +174,7 @@ bool AICharacterShooterNav::combatBranch(float now, float d) {
         return true;
       }
     }
-  } else if (d <= DistanceMoveTo) {
+  } else {
     switch (aiState) {
       case 0:
         PositionMove = self;
@@ -187,9 +191,6 @@ bool AICharacterShooterNav::combatBranch(float now, float d) {
       default:
         break;
     }
-  } else {
-    ObjectTarget = nullptr;
-    aiState = 0;
   }
   if (target) {
     auto* dm = target->getComponent<DamageManager>();
