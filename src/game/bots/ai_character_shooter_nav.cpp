@@ -6,7 +6,9 @@
 
 #include "engine/navigation.h"
 #include "engine/physics.h"
+#include "engine/navmesh.h"
 #include "game/bots/ai_manager.h"
+#include "game/bots/bot_navigation.h"
 #include "game/character/character_system.h"
 #include "game/core/valkor.h"
 #include "game/items/character_inventory.h"
@@ -280,8 +282,33 @@ vec3 AICharacterShooterNav::getRandomGo() {
   return p;
 }
 
+NavCrowd* AICharacterShooterNav::crowdAgent() {
+  if (!navigation_) navigation_ = world().findObjectOfType<BotNavigation>();
+  BotNavigation* nav = navigation_.get();
+  NavCrowd* crowd = nav ? nav->crowd() : nullptr;
+  if (crowd != crowd_) agent_ = -1;  // a new crowd (or none): the old index means nothing
+  crowd_ = crowd;
+  if (crowd && agent_ < 0) {
+    NavCrowd::AgentSettings a;
+    a.maxSpeed = speed > 0 ? speed : a.maxSpeed;
+    agent_ = crowd->add(transform().position(), a);
+  }
+  return agent_ >= 0 ? crowd : nullptr;
+}
+
+void AICharacterShooterNav::onDestroy() {
+  if (crowd_ && agent_ >= 0 && navigation_ && navigation_->crowd() == crowd_) crowd_->remove(agent_);
+  agent_ = -1;
+  crowd_ = nullptr;
+}
+
 void AICharacterShooterNav::SetDestination(vec3 point) {
   next_ = 0;
+  if (NavCrowd* crowd = crowdAgent()) {
+    corners_.clear();
+    crowd->setTarget(agent_, point);
+    return;
+  }
   if (!navMeshQuery(world()).path(transform().position(), point, corners_)) corners_.clear();
 }
 
@@ -313,6 +340,14 @@ void AICharacterShooterNav::turningStep(float dt) {
 void AICharacterShooterNav::steer() {
   CharacterSystem* c = character.get();
   vec3 self = transform().position();
+  if (NavCrowd* crowd = crowdAgent()) {
+    // The crowd steers from where the motor really took the bot.
+    crowd->syncPosition(agent_, self);
+    crowd->setMaxSpeed(agent_, speed);
+    desired_ = flat(crowd->velocity(agent_));
+    if (c) c->Move(desired_);
+    return;
+  }
   while (next_ < corners_.size() && distance(flat(corners_[next_]), flat(self)) <= kCornerReach) ++next_;
   if (next_ >= corners_.size()) {
     desired_ = {};

@@ -13,7 +13,9 @@
 
 namespace valkor {
 
+class BotNavigation;
 class CharacterSystem;
+class NavCrowd;
 
 class AICharacterShooterNav : public Component {
   VALKOR_COMPONENT(AICharacterShooterNav, Component)
@@ -87,8 +89,11 @@ class AICharacterShooterNav : public Component {
 
   void onStart() override;
   void onFrame() override;
+  void onDestroy() override;
 
  private:
+  // The bot's agent in the level's crowd, added on first use; null without a crowd.
+  NavCrowd* crowdAgent();
   bool gateOpen();
   // True when the frame ends with the decision step.
   bool decisionStep(float now);
@@ -99,6 +104,9 @@ class AICharacterShooterNav : public Component {
   void steer();
   vec3 pointerPosition() const;
 
+  Ref<BotNavigation> navigation_;
+  NavCrowd* crowd_ = nullptr;  // the crowd agent_ belongs to
+  int agent_ = -1;
   std::vector<vec3> corners_;
   size_t next_ = 0;
   vec3 desired_{};

@@ -253,3 +253,37 @@ TEST(BotCombat, BotsArePassiveUntilThePlayerHasLanded) {
 
 }  // namespace
 }  // namespace valkor
+
+#include "engine/navigation.h"
+#include "game/bots/bot_navigation.h"
+#include "support/test_world.h"
+
+namespace valkor {
+namespace {
+
+TEST(BotNavigationMesh, PathsGoAroundAnObstacleAndTheMeshIsTheWorldsQuery) {
+  test::TestWorld tw;
+  auto* nav = tw->createObject("BotNavigation")->addComponent<BotNavigation>();
+  nav->Geometry.addGround({0, 0, 0}, 30);
+  nav->Geometry.addBox({0, 1, 0}, {4, 2, 16});
+  ASSERT_TRUE(nav->build());
+  EXPECT_TRUE(tw.logged("navigation mesh built in"));
+  std::vector<vec3> corners;
+  ASSERT_TRUE(navMeshQuery(tw.world()).path({-10, 0, 0}, {10, 0, 0}, corners));
+  ASSERT_GT(corners.size(), 2u) << "not the straight line through the box";
+  for (size_t i = 0; i + 1 < corners.size(); ++i)
+    for (int k = 0; k <= 20; ++k) {
+      vec3 p = corners[i] + (corners[i + 1] - corners[i]) * (k / 20.f);
+      EXPECT_FALSE(std::abs(p.x) < 2 && std::abs(p.z) < 8) << "through the box at " << p.x << " " << p.z;
+    }
+  ASSERT_NE(nav->crowd(), nullptr);
+
+  // A failed build keeps what the world had.
+  nav->Geometry = {};
+  EXPECT_FALSE(nav->build());
+  EXPECT_TRUE(navMeshQuery(tw.world()).path({-10, 0, 0}, {10, 0, 0}, corners));
+  EXPECT_GT(corners.size(), 2u);
+}
+
+}  // namespace
+}  // namespace valkor
