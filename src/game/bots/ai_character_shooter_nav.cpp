@@ -10,6 +10,7 @@
 #include "game/bots/ai_manager.h"
 #include "game/bots/bot_navigation.h"
 #include "game/character/character_system.h"
+#include "game/core/game_manager.h"
 #include "game/core/valkor.h"
 #include "game/items/character_inventory.h"
 #include "game/match/battle_royale_game_play.h"
@@ -38,8 +39,26 @@ quat nlerp(quat a, quat b, float t) {
 
 }  // namespace
 
+void AICharacterShooterNav::applyPreset(const AICombatPreset& p) {
+  Accuracy = p.Accuracy;
+  AIUpdateRate = p.AIUpdateRate;
+  DistanceAttack = p.DistanceAttack;
+  DistanceKill = p.DistanceKill;
+  DistanceMoveTo = p.DistanceMoveTo;
+  SprayTimeMax = p.SprayTimeMax;
+  AttackDelay = p.AttackDelay;
+  CombatTime = p.CombatTime;
+  TurnSpeed = p.TurnSpeed;
+}
+
 void AICharacterShooterNav::onStart() {
   if (!character) character = getComponent<CharacterSystem>();
+  if (!LevelPresets.empty()) {
+    GameManager* gm = Valkor::of(world()).gameManager.get();
+    int level = gm ? static_cast<int>(gm->modelstate) % 3 : 0;
+    if (level < 0) level = 0;
+    applyPreset(LevelPresets[std::min(static_cast<size_t>(level), LevelPresets.size() - 1)]);
+  }
   Random& rnd = world().random();
   avoidancePriority = rnd.range(0, 100);
   positionTemp = transform().position();

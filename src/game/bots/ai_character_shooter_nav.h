@@ -17,6 +17,19 @@ class BotNavigation;
 class CharacterSystem;
 class NavCrowd;
 
+// The fighting settings of one difficulty, applied when the bot starts.
+struct AICombatPreset {
+  float Accuracy = 0.5f;
+  float AIUpdateRate = 8;
+  float DistanceAttack = 300;
+  float DistanceKill = 10;
+  float DistanceMoveTo = 60;
+  float SprayTimeMax = 10;
+  float AttackDelay = 0.5f;
+  float CombatTime = 10;
+  float TurnSpeed = 10;
+};
+
 class AICharacterShooterNav : public Component {
   VALKOR_COMPONENT(AICharacterShooterNav, Component)
 
@@ -44,6 +57,9 @@ class AICharacterShooterNav : public Component {
   // controller turns it towards the aim point.
   Ref<SceneObject> Pointer;
   std::string Name;
+  // By the match's difficulty (easy, ordinary, difficult); empty keeps the fields as they are.
+  std::vector<AICombatPreset> LevelPresets;
+  void applyPreset(const AICombatPreset& p);
 
   // Runtime state.
   Ref<CharacterSystem> character;

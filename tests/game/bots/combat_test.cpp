@@ -287,3 +287,40 @@ TEST(BotNavigationMesh, PathsGoAroundAnObstacleAndTheMeshIsTheWorldsQuery) {
 
 }  // namespace
 }  // namespace valkor
+
+#include "game/core/game_manager.h"
+
+namespace valkor {
+namespace {
+
+TEST(BotCombat, TheTemplatesSettingsFollowTheDifficulty) {
+  ContentData d = Arena::content();
+  BotCombatData easy, difficult;
+  easy.accuracy = 0.3f;
+  easy.updateRate = 4;
+  difficult.accuracy = 0.9f;
+  difficult.updateRate = 10;
+  difficult.distanceMoveTo = 90;
+  d.bots[0].levels = {easy, difficult};  // a short list repeats its last entry
+  test::HostedMatch m({}, d);
+  m.stepFrames(2);
+  struct Case {
+    ModelState mode;
+    float accuracy, rate, moveTo;
+  };
+  for (Case c : {Case{ModelState::OrdinaryEas, 0.3f, 4, 60}, Case{ModelState::OrdinaryOrd, 0.9f, 10, 90},
+                 Case{ModelState::OrdinaryDif, 0.9f, 10, 90}, Case{ModelState::AloneEas, 0.3f, 4, 60}}) {
+    WorldScope s(m.world());
+    Valkor::of(m.world()).gameManager->modelstate = c.mode;
+    SceneObject* o = m.world().instantiate(*m.world().findTemplate("Bot"), vec3{0, 0, 0}, quat::identity());
+    NetworkManager::of(m.world()).spawn(o);
+    m.stepFrames(1);
+    auto* nav = o->getComponent<AICharacterShooterNav>();
+    EXPECT_FLOAT_EQ(nav->Accuracy, c.accuracy) << static_cast<int>(c.mode);
+    EXPECT_FLOAT_EQ(nav->AIUpdateRate, c.rate);
+    EXPECT_FLOAT_EQ(nav->DistanceMoveTo, c.moveTo);
+  }
+}
+
+}  // namespace
+}  // namespace valkor
