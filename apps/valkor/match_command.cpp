@@ -209,7 +209,33 @@ int runMatch(const MatchArgs& a) {
   };
   std::vector<Placing> placings;
   std::string winner;
+  // Kills by character (as the timeline prints names, in the order they first appear) and deaths
+  // by cause; a victim's repeated notices of one death in one frame count once.
+  std::vector<std::pair<std::string, int>> kills;
+  auto killsOf = [&kills](const std::string& name) -> int& {
+    for (auto& [n, k] : kills)
+      if (n == name) return k;
+    return kills.emplace_back(name, 0).second;
+  };
+  int combatDeaths = 0, zoneDeaths = 0;
+  std::string lastVictim;
+  uint64_t lastKillFrame = ~uint64_t{0};
   Timeline::of(w).subscribe([&](const TimelineEntry& e) {
+    if (auto* b = e.as<events::BotSpawned>()) killsOf(quote(b->name));
+    if (auto* k = e.as<events::Kill>()) {
+      std::string victim = quote(k->victim);
+      if (victim == lastVictim && w.time().frameCount == lastKillFrame) return;
+      lastVictim = victim;
+      lastKillFrame = w.time().frameCount;
+      killsOf(victim);
+      if (k->by == "zone") {
+        ++zoneDeaths;
+      } else {
+        ++combatDeaths;
+        std::string killer = k->killerId != -1 ? quote(k->killer) : k->by;
+        if (!killer.empty()) ++killsOf(killer);
+      }
+    }
     if (auto* d = e.as<events::Death>()) placings.push_back({d->rank, d->name, w.time().timeSinceLevelLoad});
     if (auto* b = e.as<events::BattleEnd>()) winner = b->winner.empty() ? "none" : quote(b->winner);
   });
@@ -283,6 +309,8 @@ int runMatch(const MatchArgs& a) {
       printer.summary(fmt::format("score: {} team {} kills {} deaths {}", quote(p.Name), quote(p.Team), p.Score, p.Dead));
   for (const Placing& p : placings) printer.summary(fmt::format("placing: {} {} {:.2f}", p.rank, quote(p.name), p.time));
   if (!winner.empty()) printer.summary("winner: " + winner);
+  for (const auto& [name, n] : kills) printer.summary(fmt::format("kills: {} {}", name, n));
+  printer.summary(fmt::format("deaths: combat {} zone {}", combatDeaths, zoneDeaths));
   printer.summary("digest: " + printer.digest());
   // Tell remote clients the match is over before the process goes.
   NetworkManager::of(w).stop();
