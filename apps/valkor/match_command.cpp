@@ -17,6 +17,8 @@
 #include "game/ui/player_hud_canvas.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/match/network_gameplay_manager.h"
+#include "game/netgame/game_network.h"
+#include "game/ui/pause_holds.h"
 #include "net/enet_transport.h"
 #include "net/memory_transport.h"
 #include "net/network_manager.h"
@@ -58,6 +60,7 @@ struct MatchArgs {
   std::vector<std::string> tunables;
   PilotOptions pilot;
   double hudEvery = 0;  // 0: never
+  std::string until = "player";
   std::string record;
   std::string spectate;
   int viewers = SpectatorServer::kDefaultViewers;
@@ -289,6 +292,31 @@ int runMatch(const MatchArgs& a) {
     frame();
     printHud();
   }
+  // --until battle: the player's match is over; its character leaves as a leaving client's would
+  // and the others fight on at time scale 1 until the battle has its winner.
+  if (a.until == "battle" && session.matchOver()) {
+    auto* br = dynamic_cast<BattleRoyaleGamePlay*>(session.controller());
+    GameNetwork* gn = Valkor::of(w).gameNetwork.get();
+    NetConnection* local = nullptr;
+    for (NetConnection* conn : NetworkManager::of(w).connections())
+      if (conn->isLocal) local = conn;
+    if (br && br->isServer() && gn && local && !br->IsBattleEnded) {
+      {
+        WorldScope scope(w);
+        SceneObject* own = local->playerObject.get();
+        if (NetworkManager::of(w).onServerDisconnect) NetworkManager::of(w).onServerDisconnect(*local);
+        if (own) w.destroy(own);
+        PauseHolds::of(w).clear(w);
+        w.time().timeScale = 1;
+      }
+      while (!br->IsBattleEnded && w.time().timeSinceLevelLoad < a.maxSeconds &&
+             w.time().realtimeSinceStartup < realLimit && !SpectatorServer::stopRequested()) {
+        frame();
+        printHud();
+        if (!session.controller()) break;
+      }
+    }
+  }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
   NetworkGameplayManager* c = session.controller();
@@ -337,6 +365,11 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
       ->capture_default_str();
   cmd->add_option("--seed", args->seed, "seed of the match; the same seed plays the same match")
       ->check(seedNumber())
+      ->capture_default_str();
+  cmd->add_option("--until", args->until,
+                  "player: stop when the player's match ends; battle: then play on without the player until one "
+                  "character is left")
+      ->check(CLI::IsMember({"player", "battle"}))
       ->capture_default_str();
   cmd->add_option("--max-seconds", args->maxSeconds, "stop after this many game seconds (tdm, dm, sandbox: 300 unless given)")
       ->check(seconds(false))

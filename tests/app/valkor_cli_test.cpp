@@ -53,6 +53,18 @@ TEST(ValkorCli, BotsFightSoCombatDeathsOutnumberZoneDeaths) {
   EXPECT_EQ(credited, combat);
 }
 
+// --until battle plays on after the player's match until one character is left.
+TEST(ValkorCli, UntilBattlePlaysOnToTheWinner) {
+  test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "3", "--players", "20", "--until", "battle"});
+  ASSERT_EQ(p.wait(120), 0) << p.output();
+  const std::string& out = p.output();
+  EXPECT_NE(out.find("match battle end winner \""), std::string::npos) << out;
+  EXPECT_NE(out.find("\nwinner: \""), std::string::npos);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("\ndeaths: combat (\\d+) zone (\\d+)\n")));
+  EXPECT_EQ(std::stoi(m[1].str()) + std::stoi(m[2].str()), 19) << "everyone but the winner";
+}
+
 // The game's log lines are printed with --verbose but stay out of the digest.
 TEST(ValkorCli, VerboseLogLinesLeaveTheDigestAlone) {
   std::string digests[2];
