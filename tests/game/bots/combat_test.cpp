@@ -50,7 +50,7 @@ struct Arena : test::HostedMatch {
   }
   static ContentData content() {
     ContentData d = content::minimal();
-    d.bots = {{"Bot", 120, "", true}};
+    d.bots = {{"Bot", 120, "", true, {}}};
     return d;
   }
   CharacterSystem* player() {
