@@ -17,6 +17,8 @@
 #include "game/ui/player_hud_canvas.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/match/network_gameplay_manager.h"
+#include "game/netgame/game_network.h"
+#include "game/ui/pause_holds.h"
 #include "net/enet_transport.h"
 #include "net/memory_transport.h"
 #include "net/network_manager.h"
@@ -58,6 +60,7 @@ struct MatchArgs {
   std::vector<std::string> tunables;
   PilotOptions pilot;
   double hudEvery = 0;  // 0: never
+  std::string until = "player";
   std::string record;
   std::string spectate;
   int viewers = SpectatorServer::kDefaultViewers;
@@ -210,7 +213,33 @@ int runMatch(const MatchArgs& a) {
   };
   std::vector<Placing> placings;
   std::string winner;
+  // Kills by character (as the timeline prints names, in the order they first appear) and deaths
+  // by cause; a victim's repeated notices of one death in one frame count once.
+  std::vector<std::pair<std::string, int>> kills;
+  auto killsOf = [&kills](const std::string& name) -> int& {
+    for (auto& [n, k] : kills)
+      if (n == name) return k;
+    return kills.emplace_back(name, 0).second;
+  };
+  int combatDeaths = 0, zoneDeaths = 0;
+  std::string lastVictim;
+  uint64_t lastKillFrame = ~uint64_t{0};
   Timeline::of(w).subscribe([&](const TimelineEntry& e) {
+    if (auto* b = e.as<events::BotSpawned>()) killsOf(quote(b->name));
+    if (auto* k = e.as<events::Kill>()) {
+      std::string victim = quote(k->victim);
+      if (victim == lastVictim && w.time().frameCount == lastKillFrame) return;
+      lastVictim = victim;
+      lastKillFrame = w.time().frameCount;
+      killsOf(victim);
+      if (k->by == "zone") {
+        ++zoneDeaths;
+      } else {
+        ++combatDeaths;
+        std::string killer = k->killerId != -1 ? quote(k->killer) : k->by;
+        if (!killer.empty()) ++killsOf(killer);
+      }
+    }
     if (auto* d = e.as<events::Death>()) placings.push_back({d->rank, d->name, w.time().timeSinceLevelLoad});
     if (auto* b = e.as<events::BattleEnd>()) winner = b->winner.empty() ? "none" : quote(b->winner);
   });
@@ -270,6 +299,31 @@ int runMatch(const MatchArgs& a) {
     double settleLimit = w.time().realtimeSinceStartup + 120;
     while (!player->resultSettled() && w.time().realtimeSinceStartup < settleLimit) loop.frame();
   }
+  // --until battle: the player's match is over; its character leaves as a leaving client's would
+  // and the others fight on at time scale 1 until the battle has its winner.
+  if (a.until == "battle" && session.matchOver()) {
+    auto* br = dynamic_cast<BattleRoyaleGamePlay*>(session.controller());
+    GameNetwork* gn = Valkor::of(w).gameNetwork.get();
+    NetConnection* local = nullptr;
+    for (NetConnection* conn : NetworkManager::of(w).connections())
+      if (conn->isLocal) local = conn;
+    if (br && br->isServer() && gn && local && !br->IsBattleEnded) {
+      {
+        WorldScope scope(w);
+        SceneObject* own = local->playerObject.get();
+        if (NetworkManager::of(w).onServerDisconnect) NetworkManager::of(w).onServerDisconnect(*local);
+        if (own) w.destroy(own);
+        PauseHolds::of(w).clear(w);
+        w.time().timeScale = 1;
+      }
+      while (!br->IsBattleEnded && w.time().timeSinceLevelLoad < a.maxSeconds &&
+             w.time().realtimeSinceStartup < realLimit && !SpectatorServer::stopRequested()) {
+        frame();
+        printHud();
+        if (!session.controller()) break;
+      }
+    }
+  }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
   NetworkGameplayManager* c = session.controller();
@@ -291,6 +345,8 @@ int runMatch(const MatchArgs& a) {
       printer.summary(fmt::format("score: {} team {} kills {} deaths {}", quote(p.Name), quote(p.Team), p.Score, p.Dead));
   for (const Placing& p : placings) printer.summary(fmt::format("placing: {} {} {:.2f}", p.rank, quote(p.name), p.time));
   if (!winner.empty()) printer.summary("winner: " + winner);
+  for (const auto& [name, n] : kills) printer.summary(fmt::format("kills: {} {}", name, n));
+  printer.summary(fmt::format("deaths: combat {} zone {}", combatDeaths, zoneDeaths));
   printer.summary("digest: " + printer.digest());
   // Tell remote clients the match is over before the process goes.
   NetworkManager::of(w).stop();
@@ -317,6 +373,11 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
       ->capture_default_str();
   cmd->add_option("--seed", args->seed, "seed of the match; the same seed plays the same match")
       ->check(seedNumber())
+      ->capture_default_str();
+  cmd->add_option("--until", args->until,
+                  "player: stop when the player's match ends; battle: then play on without the player until one "
+                  "character is left")
+      ->check(CLI::IsMember({"player", "battle"}))
       ->capture_default_str();
   cmd->add_option("--max-seconds", args->maxSeconds, "stop after this many game seconds (tdm, dm, sandbox: 300 unless given)")
       ->check(seconds(false))

@@ -34,6 +34,37 @@ TEST(ValkorCli, AMatchEndsWithAResultAndTheSameSeedGivesTheSameDigest) {
   EXPECT_EQ(digests[0], digests[1]);
 }
 
+// Bots fight: deaths come from shots more than from the zone, and every kill is credited.
+TEST(ValkorCli, BotsFightSoCombatDeathsOutnumberZoneDeaths) {
+  test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "3", "--mode", "classic", "--players", "20"});
+  ASSERT_EQ(p.wait(120), 0) << p.output();
+  const std::string& out = p.output();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("\ndeaths: combat (\\d+) zone (\\d+)\n"))) << out;
+  int combat = std::stoi(m[1].str()), zone = std::stoi(m[2].str());
+  EXPECT_GT(combat, zone);
+  int credited = 0, lines = 0;
+  const std::regex killLine("\nkills: \"[^\"]*\" (\\d+)");
+  for (std::sregex_iterator it(out.begin(), out.end(), killLine), end; it != end; ++it) {
+    credited += std::stoi((*it)[1].str());
+    ++lines;
+  }
+  EXPECT_EQ(lines, 20) << "a line per character";
+  EXPECT_EQ(credited, combat);
+}
+
+// --until battle plays on after the player's match until one character is left.
+TEST(ValkorCli, UntilBattlePlaysOnToTheWinner) {
+  test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "3", "--players", "20", "--until", "battle"});
+  ASSERT_EQ(p.wait(120), 0) << p.output();
+  const std::string& out = p.output();
+  EXPECT_NE(out.find("match battle end winner \""), std::string::npos) << out;
+  EXPECT_NE(out.find("\nwinner: \""), std::string::npos);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("\ndeaths: combat (\\d+) zone (\\d+)\n")));
+  EXPECT_EQ(std::stoi(m[1].str()) + std::stoi(m[2].str()), 19) << "everyone but the winner";
+}
+
 // The game's log lines are printed with --verbose but stay out of the digest.
 TEST(ValkorCli, VerboseLogLinesLeaveTheDigestAlone) {
   std::string digests[2];

@@ -46,7 +46,7 @@ SceneObject* EnemySpawner::Spawn() {
     if (auto* dm = bot->getComponent<DamageManager>()) dm->Team = Team;
   if (!Objectives.empty())
     if (auto* nav = bot->getComponent<AICharacterShooterNav>())
-      nav->Objective = Objectives[static_cast<size_t>(world().random().range(0, static_cast<int>(Objectives.size())))];
+      nav->ObjectiveTarget = Objectives[static_cast<size_t>(world().random().range(0, static_cast<int>(Objectives.size())))];
   Spawned.push_back(bot);
   return bot;
 }

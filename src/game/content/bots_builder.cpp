@@ -29,6 +29,9 @@ void buildBotTemplates(World& w, Built& built) {
     bot->RayPointer = pointer;
     nav->Name = b.name;
     nav->Fighting = b.fighting;
+    for (const BotCombatData& c : b.levels)
+      nav->LevelPresets.push_back({c.accuracy, c.updateRate, c.distanceAttack, c.distanceKill, c.distanceMoveTo,
+                                   c.sprayTimeMax, c.attackDelay, c.combatTime, c.turnSpeed});
     const BotItemsData* items = built.data.items.botItems(b.templateName);
     addInventory(w, t, built, items ? items->starterItems : std::vector<StarterData>{});
     addBotItems(w, t, built, b.templateName);

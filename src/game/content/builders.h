@@ -71,6 +71,8 @@ void addEnemySpawner(World& w, const Built& built);
 // world_builder.cpp
 void buildPlaneAndZoneTemplates(World& w, Built& built);
 void addGroundAndObstacles(World& w, const Built& built);
+// The bots' navigation mesh of the map's ground and obstacles (maps with a bot spawner only).
+void addBotNavigation(World& w, const Built& built);
 void addAirplaneSpawner(World& w, const Built& built);
 // netgame_builder.cpp
 void buildConnectorTemplate(World& w, Built& built);
@@ -145,7 +147,8 @@ inline constexpr SceneStep kBattleSteps[] = {
     {"player manager", addPlayerManager},
     {"bot manager", addAIManager},          {"hud", addHud},
     {"loot views", addLootViews},           {"offers", addOffers},
-    {"ground and obstacles", addGroundAndObstacles}, {"plane spawner", addAirplaneSpawner},
+    {"ground and obstacles", addGroundAndObstacles}, {"bot navigation", addBotNavigation},
+    {"plane spawner", addAirplaneSpawner},
     {"bot spawner", addEnemySpawner},       {"centre of battle", addCentreOfBattle},
     {"player spawners", addPlayerSpawners}, {"world loot", addWorldLoot},
     {"spectator camera", addSpectatorCamera},
@@ -157,7 +160,8 @@ inline constexpr SceneStep kModeSteps[] = {
     {"registry", addValkorManager},         {"item manager", addItemManager},
     {"player manager", addPlayerManager},
     {"bot manager", addAIManager},          {"hud", addHud},
-    {"ground and obstacles", addGroundAndObstacles}, {"bot spawner", addEnemySpawner},
+    {"ground and obstacles", addGroundAndObstacles}, {"bot navigation", addBotNavigation},
+    {"bot spawner", addEnemySpawner},
     {"centre of battle", addCentreOfBattle}, {"player spawners", addPlayerSpawners},
     {"world loot", addWorldLoot},           {"spectator camera", addSpectatorCamera},
     {"spawn menu", addSpawnMenu},

@@ -54,14 +54,40 @@ struct ItemSetData {
                         VALKOR_OPTIONAL_AS("NextTime", nextTime, record::atLeast(0)))
 };
 
+// A bot's fighting settings for one difficulty of the battle-royale presets.
+struct BotCombatData {
+  float accuracy = 0.5f;
+  float updateRate = 8;
+  float distanceAttack = 300;
+  float distanceKill = 10;
+  float distanceMoveTo = 60;
+  float sprayTimeMax = 10;
+  float attackDelay = 0.5f;
+  float combatTime = 10;
+  float turnSpeed = 10;
+  VALKOR_CONTENT_RECORD(VALKOR_OPTIONAL_AS("Accuracy", accuracy, record::between(0, 1)),
+                        VALKOR_OPTIONAL_AS("AIUpdateRate", updateRate, record::above(0)),
+                        VALKOR_OPTIONAL_AS("DistanceAttack", distanceAttack, record::atLeast(0)),
+                        VALKOR_OPTIONAL_AS("DistanceKill", distanceKill, record::atLeast(0)),
+                        // Nearer than the weapons' ranges, targets would be dropped before a fight.
+                        VALKOR_OPTIONAL_AS("DistanceMoveTo", distanceMoveTo, record::atLeast(60)),
+                        VALKOR_OPTIONAL_AS("SprayTimeMax", sprayTimeMax, record::atLeast(1)),
+                        VALKOR_OPTIONAL_AS("AttackDelay", attackDelay, record::atLeast(0)),
+                        VALKOR_OPTIONAL_AS("CombatTime", combatTime, record::atLeast(1)),
+                        VALKOR_OPTIONAL_AS("TurnSpeed", turnSpeed, record::above(0)))
+};
+
 struct BotData {
   std::string templateName;
   int hpMax = 120;
   std::string name;
   bool fighting = false;
+  // By difficulty: easy, ordinary, difficult (a shorter list repeats its last entry).
+  std::vector<BotCombatData> levels;
   VALKOR_CONTENT_RECORD(VALKOR_REQUIRED_AS("template", templateName, record::nonEmpty()),
                         VALKOR_REQUIRED_AS("HPmax", hpMax, record::between(1, 255)),
-                        VALKOR_OPTIONAL_AS("Name", name), VALKOR_OPTIONAL_AS("Fighting", fighting))
+                        VALKOR_OPTIONAL_AS("Name", name), VALKOR_OPTIONAL_AS("Fighting", fighting),
+                        VALKOR_OPTIONAL_AS("Levels", levels))
   // 100 marks the player's character (difficulty cap, Rozi Riverez targets).
   std::string recordCheck() const { return hpMax == 100 ? "HPmax 100 is the player's" : ""; }
 };

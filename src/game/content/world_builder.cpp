@@ -2,6 +2,7 @@
 
 #include "engine/physics.h"
 #include "engine/renderer.h"
+#include "game/bots/bot_navigation.h"
 #include "game/content/builders.h"
 #include "game/world/airplane.h"
 #include "game/world/airplane_spawner.h"
@@ -50,6 +51,16 @@ void addGroundAndObstacles(World& w, const Built& built) {
     box->addComponent<BoxCollider>();
     box->addComponent<Renderer>();
   }
+}
+
+void addBotNavigation(World& w, const Built& built) {
+  const MapData& map = built.data.map;
+  // Only a map with bots needs a mesh; building one is the slow part of the scene.
+  if (!map.hasEnemySpawner) return;
+  auto* nav = w.createObject("BotNavigation")->addComponent<BotNavigation>();
+  nav->Geometry.addGround({0, map.groundHeight, 0}, map.halfSize);
+  for (const AreaData& o : map.obstacles) nav->Geometry.addBox(o.position, o.size);
+  nav->Settings.cellSize = 1.0f;  // a coarse grid: the map is large and bots are few
 }
 
 void addAirplaneSpawner(World& w, const Built& built) {

@@ -47,7 +47,7 @@ struct BotMatch : test::HostedMatch {
     ContentData d = content::minimal();
     d.map.hasEnemySpawner = true;
     d.map.enemySpawner = {{0, 0, 0}, {60, 1, 60}};
-    d.bots = {{"Bot", 120, "", false}};
+    d.bots = {{"Bot", 120, "", false, {}}};
     return d;
   }
   EnemySpawner* spawner() { return world().findObjectOfType<EnemySpawner>(); }

@@ -1,0 +1,66 @@
+#include "game/bots/bot_navigation.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "net/network_manager.h"
+
+namespace valkor {
+
+namespace {
+
+// The world's query answered by a mesh the navigation component shares.
+class SharedMeshQuery final : public NavMeshQuery {
+ public:
+  explicit SharedMeshQuery(std::shared_ptr<RecastNavMesh> mesh) : mesh_(std::move(mesh)) {}
+  bool samplePosition(vec3 position, float maxDistance, vec3& result) const override {
+    return mesh_->samplePosition(position, maxDistance, result);
+  }
+  bool path(vec3 from, vec3 to, std::vector<vec3>& corners) const override { return mesh_->path(from, to, corners); }
+
+ private:
+  std::shared_ptr<RecastNavMesh> mesh_;
+};
+
+}  // namespace
+
+bool BotNavigation::build() {
+  auto mesh = std::make_shared<RecastNavMesh>();
+  std::string error;
+  auto start = std::chrono::steady_clock::now();
+  if (Geometry.empty() || !mesh->build(Geometry, Settings, error)) {
+    world().log().warning(fmt::format("navigation mesh not built: {}", error.empty() ? "no geometry" : error));
+    return false;
+  }
+  buildMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  auto crowd = std::make_unique<NavCrowd>(*mesh, MaxAgents > 0 ? MaxAgents : 128);
+  if (!crowd->ready()) {
+    world().log().warning("navigation mesh not built: the crowd refused it");
+    return false;
+  }
+  crowd_.reset();
+  mesh_ = std::move(mesh);
+  crowd_ = std::move(crowd);
+  setNavMeshQuery(world(), std::make_unique<SharedMeshQuery>(mesh_));
+  world().log().info(fmt::format("navigation mesh built in {:.0f} ms ({} polygons)", buildMs_, mesh_->polygonCount()));
+  return true;
+}
+
+void BotNavigation::onStart() {
+  // Only the server moves bots; clients keep the straight-line query.
+  NetworkManager* n = NetworkManager::find(world());
+  if (n && n->isServer()) build();
+}
+
+void BotNavigation::onFrame() {
+  if (crowd_) crowd_->update(static_cast<float>(world().time().deltaTime));
+}
+
+void BotNavigation::onDestroy() {
+  if (!mesh_) return;
+  crowd_.reset();
+  setNavMeshQuery(world(), nullptr);
+}
+
+}  // namespace valkor
