@@ -29,10 +29,7 @@ std::vector<Traced> positions(const std::string& out) {
   return v;
 }
 
-std::string digestOf(const std::string& out) {
-  std::smatch m;
-  return std::regex_search(out, m, std::regex("digest: ([0-9a-f]{16})")) ? m[1].str() : "";
-}
+using test::digestOf;
 
 // How far the player went on the ground between two game times.
 float walked(const std::vector<Traced>& v, double from, double to) {

@@ -32,10 +32,7 @@ namespace {
 const std::string kBin = VALKOR_BIN;
 const std::string kData = VALKOR_DATA_DIR;
 
-std::string digestOf(const std::string& out) {
-  std::smatch m;
-  return std::regex_search(out, m, std::regex("digest: ([0-9a-f]{16})")) ? m[1].str() : "";
-}
+using test::digestOf;
 
 // The stamped timeline lines of a run's output.
 std::vector<std::string> timelineOf(const std::string& out) {

@@ -13,10 +13,7 @@ namespace {
 
 const std::string kBin = VALKOR_BIN;
 
-std::string digestOf(const std::string& out) {
-  std::smatch m;
-  return std::regex_search(out, m, std::regex("digest: ([0-9a-f]{16})")) ? m[1].str() : "";
-}
+using test::digestOf;
 
 TEST(SessionCli, TwoMatchesThroughTheMenuRepeatWithTheSameSeedAndProfileState) {
   std::string digests[2];

@@ -1,5 +1,7 @@
 #include "support/child_process.h"
 
+#include <regex>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -81,6 +83,11 @@ int ChildProcess::wait(double seconds) {
   while (readSome(0)) {
   }
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+}
+
+std::string digestOf(const std::string& output) {
+  std::smatch m;
+  return std::regex_search(output, m, std::regex("digest: ([0-9a-f]{16})")) ? m[1].str() : "";
 }
 
 }  // namespace valkor::test

@@ -7,6 +7,9 @@
 
 namespace valkor::test {
 
+// The program's "digest: <16 hex>" line in `output`, or "" without one.
+std::string digestOf(const std::string& output);
+
 class ChildProcess {
  public:
   explicit ChildProcess(std::vector<std::string> argv);
