@@ -37,12 +37,19 @@ test: build
 bench: build
 	./$(BUILD)/bench/valkor_bench
 
-asan:
-	@$(MAKE) --no-print-directory build test BUILD=build-asan CMAKE_ARGS="-DVALKOR_SANITIZE=ON -DVALKOR_BENCH=OFF -DVALKOR_WERROR=ON -DCMAKE_BUILD_TYPE=Debug"
+# One clang build serves the sanitized tests and the fuzz targets: every object carries ASan, UBSan
+# and coverage instrumentation; only the fuzz_* programs link libFuzzer.
+SAN_ARGS := -DVALKOR_SANITIZE=ON -DVALKOR_FUZZ=ON -DVALKOR_BENCH=OFF -DVALKOR_WERROR=ON -DCMAKE_BUILD_TYPE=$(SAN_BUILD_TYPE)
+SAN_BUILD_TYPE ?= RelWithDebInfo
+
+asan: deps
+	@[ -f build-asan/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B build-asan -G "$(GENERATOR)" $(SAN_ARGS)
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
 fuzz: deps
-	@[ -f build-fuzz/CMakeCache.txt ] || CXX=clang++ cmake -S . -B build-fuzz -G "$(GENERATOR)" -DVALKOR_FUZZ=ON -DVALKOR_TESTS=OFF -DVALKOR_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-fuzz -j $(JOBS)
+	@[ -f build-asan/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B build-asan -G "$(GENERATOR)" $(SAN_ARGS)
+	cmake --build build-asan -j $(JOBS) --target $$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$$//')
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan

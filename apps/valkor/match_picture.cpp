@@ -112,8 +112,8 @@ class RasterPainter final : public Painter {
   void polyline(const std::vector<std::pair<float, float>>& pts, float width, Colour c) override {
     float half = width / 2;
     for (size_t k = 1; k < pts.size(); ++k) {
-      auto [ax, ay] = pts[k - 1];
-      auto [bx, by] = pts[k];
+      const float ax = pts[k - 1].first, ay = pts[k - 1].second;
+      const float bx = pts[k].first, by = pts[k].second;
       float dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
       forBox(std::min(ax, bx) - half - 1, std::min(ay, by) - half - 1, std::max(ax, bx) + half + 1,
              std::max(ay, by) + half + 1, [&](int i, int j) {

@@ -298,7 +298,7 @@ bool RecastNavMesh::path(vec3 from, vec3 to, std::vector<vec3>& corners) const {
 
 // ---- crowd ----
 
-NavCrowd::NavCrowd(const RecastNavMesh& mesh, int maxAgents) : mesh_(mesh) {
+NavCrowd::NavCrowd(const RecastNavMesh& mesh, int maxAgents) {
   if (!mesh.ready() || maxAgents <= 0) return;
   crowd_ = dtAllocCrowd();
   if (crowd_ && !crowd_->init(maxAgents, 2.f, mesh.detourMesh())) {

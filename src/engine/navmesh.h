@@ -111,7 +111,6 @@ class NavCrowd {
   bool idle(int agent, float within) const;
 
  private:
-  const RecastNavMesh& mesh_;
   dtCrowd* crowd_ = nullptr;
 };
 

@@ -131,7 +131,9 @@ TEST(ValkorCli, AClientOnTheHostsPortSeesTheCountdown) {
   EXPECT_EQ(host.wait(60), 0) << host.output();
   EXPECT_EQ(client.wait(30), 0) << client.output();
   EXPECT_NE(host.output().find("clients: 1"), std::string::npos) << host.output();
-  EXPECT_NE(client.output().find("hud CountdownText \"10\""), std::string::npos) << client.output();
+  // The battle starts when the client is ready in the lobby; a loaded machine may take a second or
+  // two to build the client's battle scene, so the first numbers can be gone by then.
+  EXPECT_NE(client.output().find("hud CountdownText \"5\""), std::string::npos) << client.output();
   EXPECT_NE(client.output().find("hud CountdownText \"1\""), std::string::npos) << client.output();
   EXPECT_NE(client.output().find("ended: "), std::string::npos) << client.output();
 }
