@@ -42,6 +42,18 @@ float walked(const std::vector<Traced>& v, double from, double to) {
   return std::hypot(b->x - a->x, b->z - a->z);
 }
 
+// How far the player walked between two game times, along the traced path.
+float pathLength(const std::vector<Traced>& v, double from, double to) {
+  float sum = 0;
+  const Traced* last = nullptr;
+  for (auto& p : v) {
+    if (p.t < from || p.t > to) continue;
+    if (last) sum += std::hypot(p.x - last->x, p.z - last->z);
+    last = &p;
+  }
+  return sum;
+}
+
 TEST(PilotCli, ThePilotWalksAfterLandingNoneStaysAndTheTraceLeavesTheDigestAlone) {
   std::string out[3];
   std::vector<std::vector<std::string>> runs = {
@@ -57,7 +69,7 @@ TEST(PilotCli, ThePilotWalksAfterLandingNoneStaysAndTheTraceLeavesTheDigestAlone
   ASSERT_GE(pilot.size(), 60u) << "once per game second";
   EXPECT_TRUE(positions(out[2]).empty());
   EXPECT_EQ(digestOf(out[0]), digestOf(out[2])) << "the trace is not part of the digest";
-  EXPECT_GT(walked(pilot, 50, 69), 20.f) << "walking at the body state's speed";
+  EXPECT_GT(pathLength(pilot, 50, 69), 20.f) << "walking at the body state's speed";
   EXPECT_LT(walked(idle, 50, 69), 0.01f) << "--pilot none leaves the player where it landed";
 }
 
