@@ -27,9 +27,7 @@ namespace valkor {
 namespace {
 // Where drags start: inside the aiming area, clear of the pad and the stick.
 constexpr vec2 kDragAnchor{800, 400};
-// Degrees of yaw one pixel of a pilot's drag turns the view by: the drag area's smoothing passes a
-// one-frame drag on as 1.5 times its length, times the aim sensitivity and the look sensitivity.
-constexpr float kDegreesPerPixel = 1.5f * 0.01f * 15.f;
+constexpr float kDegreesPerPixel = kDragDegreesPerPixel;
 // Seconds the pilot walks at one item before it takes it for out of reach.
 constexpr double kItemWalkLimit = 15;
 

@@ -42,6 +42,11 @@ class BattleRoyaleGamePlay;
 class CharacterSystem;
 class FPSWeaponEquipment;
 
+// Degrees of view one pixel of a PilotInput drag turns, sideways and up: the drag area's
+// smoothing passes a one-frame drag on as 1.5 times its length, times the aim sensitivity and the
+// look sensitivity (outside a zoom).
+inline constexpr float kDragDegreesPerPixel = 1.5f * 0.01f * 15.f;
+
 class PilotInput {
  public:
   explicit PilotInput(World& w) : world_(w) {}

@@ -73,6 +73,37 @@ TEST(PilotCli, ThePilotWalksAfterLandingNoneStaysAndTheTraceLeavesTheDigestAlone
   EXPECT_LT(walked(idle, 50, 69), 0.01f) << "--pilot none leaves the player where it landed";
 }
 
+// The pilot walks to an item it sees and picks it up with the interact button; an idle player
+// picks nothing up, and a script's press of interact picks up what lies at the player's feet.
+TEST(PilotCli, ThePilotWalksToAnItemItSeesAndPressesInteractAndAScriptsPressPicksUpToo) {
+  test::ChildProcess walk({kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "90", "--trace", "positions"});
+  ASSERT_EQ(walk.wait(60), 0) << walk.output();
+  const std::string& out = walk.output();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(\[\s*([0-9.]+)\] pickup "player" )"))) << out;
+  double at = std::stod(m[1]);
+  std::vector<Traced> v = positions(out);
+  std::smatch landed;
+  ASSERT_TRUE(std::regex_search(out, landed, std::regex(R"(\[\s*([0-9.]+)\] land "player")")));
+  double land = std::stod(landed[1]);
+  EXPECT_GT(at, land);
+  EXPECT_GT(walked(v, land + 1, at), 5.f) << "it walked there";
+
+  test::TempDir dir;
+  std::ofstream(dir / "drop.txt") << "49 give player ammo-762 60\n49 drop player ammo-762 25\n";
+  std::ofstream(dir / "press.txt") << "51 press interact\n51.1 release interact\n";
+  std::vector<std::string> base{kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "55", "--scenario", (dir / "drop.txt").string()};
+  std::vector<std::string> idle = base, pressed = base;
+  idle.insert(idle.end(), {"--pilot", "none"});
+  pressed.insert(pressed.end(), {"--input", (dir / "press.txt").string()});
+  test::ChildProcess a(idle), b(pressed);
+  ASSERT_EQ(a.wait(60), 0) << a.output();
+  ASSERT_EQ(b.wait(60), 0) << b.output();
+  EXPECT_NE(a.output().find("drop \"player\" ammo-762 x25"), std::string::npos) << a.output();
+  EXPECT_EQ(a.output().find("pickup \"player\""), std::string::npos) << a.output();
+  EXPECT_TRUE(std::regex_search(b.output(), std::regex(R"(\[\s*51\.[0-9]+\] pickup "player" ammo-762 x25)"))) << b.output();
+}
+
 TEST(PilotCli, ScriptedInputDrivesThePlayerAndAMalformedScriptIsRefusedWithCodeTwo) {
   test::TempDir dir;
   {
