@@ -104,6 +104,29 @@ TEST(PilotCli, ThePilotWalksToAnItemItSeesAndPressesInteractAndAScriptsPressPick
   EXPECT_TRUE(std::regex_search(b.output(), std::regex(R"(\[\s*51\.[0-9]+\] pickup "player" ammo-762 x25)"))) << b.output();
 }
 
+// A joined client's HUD dump shows its own character: its bars, its ammunition line and the
+// shortcut of the fists in its hands.
+TEST(PilotCli, AJoinedClientPrintsTheHudOfItsOwnCharacter) {
+  test::ChildProcess host({kBin, "match", "--no-profile", "--listen", "127.0.0.1:0", "--wait-clients", "1",
+                           "--wait-seconds", "20", "--max-seconds", "16", "--tunable", "net.peers_per_address=4"});
+  ASSERT_TRUE(host.waitFor("\n", 20)) << host.output();
+  std::smatch m;
+  std::string first = host.output();
+  ASSERT_TRUE(std::regex_search(first, m, std::regex("listening 127\\.0\\.0\\.1:([0-9]+)"))) << first;
+  test::TempDir dir;
+  std::ofstream(dir / "idle.txt") << "1 stick 0 0\n";  // a script, so that the client asks for a character
+  test::ChildProcess client({kBin, "join", "127.0.0.1:" + m[1].str(), "--max-seconds", "60", "--hud-every", "5",
+                             "--input", (dir / "idle.txt").string()});
+  EXPECT_EQ(host.wait(60), 0) << host.output();
+  ASSERT_EQ(client.wait(30), 0) << client.output();
+  const std::string& out = client.output();
+  EXPECT_TRUE(std::regex_search(out, std::regex(R"(hud-state \{"bars":\{"hp":1\.0,"water":0\.0\},"controls":true,)"))) << out;
+  EXPECT_NE(out.find(R"({"in_hands":true,"item":"Fists"})"), std::string::npos) << out;
+  EXPECT_NE(out.find(R"("ammo":"拳头")"), std::string::npos) << out;
+  test::ChildProcess bad({kBin, "join", "127.0.0.1:1", "--hud-every", "0"});
+  EXPECT_EQ(bad.wait(20), 2);
+}
+
 TEST(PilotCli, ScriptedInputDrivesThePlayerAndAMalformedScriptIsRefusedWithCodeTwo) {
   test::TempDir dir;
   {
