@@ -12,9 +12,6 @@
 
 #include "engine/ui_rect.h"
 #include "game/content/content.h"
-#include "game/hud/gui_item_equipped_loader.h"
-#include "game/ui/player_hud_canvas.h"
-#include "pilot.h"
 #include "game/core/timeline.h"
 #include "game/character/character_system.h"
 #include "game/core/valkor.h"
@@ -25,6 +22,9 @@
 #include "game/netgame/player_manager.h"
 #include "game/weapons/fps_item_throw.h"
 #include "game/weapons/fps_weapon_equipment.h"
+#include "game/hud/gui_item_equipped_loader.h"
+#include "game/ui/player_hud_canvas.h"
+#include "pilot.h"
 
 namespace valkor {
 
