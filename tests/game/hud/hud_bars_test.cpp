@@ -14,6 +14,7 @@
 #include "game/core/valkor.h"
 #include "game/hud/gui_item_equipped_loader.h"
 #include "game/hud/hud_state.h"
+#include "game/hud/minimap.h"
 #include "game/items/character_inventory.h"
 #include "game/items/item_data.h"
 #include "game/items/item_manager.h"
@@ -107,6 +108,19 @@ TEST(HudBars, ADeadPlayersHudSwitchesOffItsCanvasAndCrosshairs) {
   EXPECT_FALSE(hud.Canvas->activeSelf());
   for (const Ref<Image>& i : {hud.Crosshair, hud.CrosshairHit, hud.CrosshairScope}) EXPECT_FALSE(i->object().activeSelf());
   EXPECT_FALSE(hud.live);
+}
+
+TEST(HudBars, TheMapViewClosesWhileThePlayerAimsThroughTheScope) {
+  Bars m;
+  WorldScope s(m.world());
+  PlayerHUDCanvas& hud = m.hud();
+  hud.OpenPanelByName("Map");
+  m.stepFrames(2);
+  EXPECT_TRUE(hud.IsPanelOpened("Map")) << "no scope: the map stays";
+  EXPECT_EQ(hud.Map->Player.get(), &m.player()->object());
+  hud.CrosshairScope->object().setActive(true);
+  m.stepFrames(1);
+  EXPECT_FALSE(hud.IsPanelOpened("Map"));
 }
 
 TEST(HudShortcuts, EachShowsItsWeaponPointATapTakesItIntoTheHandsAndTheResetEmptiesThem) {
