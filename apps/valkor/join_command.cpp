@@ -4,6 +4,9 @@
 
 #include "commands.h"
 #include "engine/utf8.h"
+#include <cmath>
+
+#include "game/hud/hud_state.h"
 #include "game/session/session.h"
 #include "game/match/network_gameplay_manager.h"
 #include "game/netgame/game_network.h"
@@ -24,6 +27,7 @@ struct JoinArgs {
   double connectSeconds = 10;
   double maxSeconds = 3600;
   double readyAfter = 0;
+  double hudEvery = 0;  // 0: never
   bool verbose = false;
   std::string dataDir;
   std::string record;
@@ -98,8 +102,14 @@ int runJoin(const JoinArgs& a) {
   } closeRecording{recorder};
 
   bool wasConnected = false;
+  // The HUD as this client's player sees it, every hudEvery game seconds of the battle scene.
+  double nextHud = a.hudEvery;
   while (w.time().realtimeSinceStartup < a.maxSeconds) {
     loop.frame();
+    if (double t = w.time().timeSinceLevelLoad; a.hudEvery > 0 && w.activeScene() == content::kBattleScene && t + 1e-9 >= nextHud) {
+      printer.unhashed("hud-state", hudStateJson(w));
+      nextHud = (std::floor(t / a.hudEvery + 1e-9) + 1) * a.hudEvery;
+    }
     if (net.connected()) wasConnected = true;
     if (!net.active()) break;
     if (!wasConnected && w.time().realtimeSinceStartup > a.connectSeconds) {
@@ -135,6 +145,9 @@ void addJoinCommand(CLI::App& app, int& exitCode) {
       ->check(seconds(true))
       ->capture_default_str();
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
+  cmd->add_option("--hud-every", args->hudEvery,
+                  "print the HUD as this client's player sees it every S game seconds (\"hud-state {...}\", one line of JSON)")
+      ->check(seconds(false));
   args->pilot.add(*cmd, false);
   cmd->add_option("--record", args->record, "record every frame this client takes in to FILE (see valkor replay)");
   args->platform.add(*cmd, false, "none");

@@ -203,6 +203,12 @@ int runMatch(const MatchArgs& a) {
     auto* player = w.createObject("Scenario")->addComponent<ScenarioPlayer>();
     player->events = std::move(scenario);
     player->scene = content::kBattleScene;
+    // The local player's lines go through the input seam, fed before each frame like the hands'.
+    Ref<ScenarioPlayer> ref = player;
+    loop.beforeFrame = [feed = std::move(loop.beforeFrame), ref] {
+      if (feed) feed();
+      if (ScenarioPlayer* s = ref.get()) s->beforeFrame();
+    };
   }
 
   // Placings as the match reports them, for the summary.

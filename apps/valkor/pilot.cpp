@@ -15,6 +15,8 @@
 #include "game/netgame/player_connector.h"
 #include "game/netgame/player_manager.h"
 #include "game/items/character_inventory.h"
+#include "game/items/item_data.h"
+#include "game/items/world_item_index.h"
 #include "game/weapons/fps_weapon_equipment.h"
 #include "game/world/character_driver.h"
 #include "game/world/character_sky_driving.h"
@@ -25,9 +27,9 @@ namespace valkor {
 namespace {
 // Where drags start: inside the aiming area, clear of the pad and the stick.
 constexpr vec2 kDragAnchor{800, 400};
-// Degrees of yaw one pixel of a pilot's drag turns the view by: the drag area's smoothing passes a
-// one-frame drag on as 1.5 times its length, times the aim sensitivity and the look sensitivity.
-constexpr float kDegreesPerPixel = 1.5f * 0.01f * 15.f;
+constexpr float kDegreesPerPixel = kDragDegreesPerPixel;
+// Seconds the pilot walks at one item before it takes it for out of reach.
+constexpr double kItemWalkLimit = 15;
 
 float horizontalDistance(vec3 a, vec3 b) {
   float dx = a.x - b.x, dz = a.z - b.z;
@@ -156,7 +158,36 @@ void PilotInput::beforeFrame() {
 
 // ---- the items a player could see ----
 
-void findVisibleItems(World&, vec3, std::vector<vec3>& out) { out.clear(); }
+void findVisibleItems(World& w, CharacterSystem& c, std::vector<vec3>& out) {
+  out.clear();
+  vec3 here = c.transform().position();
+  vec3 eye = here + vec3{0, 1.6f, 0};
+  thread_local std::vector<std::pair<float, vec3>> seen;
+  thread_local std::vector<RaycastHit> hits;
+  seen.clear();
+  WorldItemIndex::of(w).forNear(here, kItemSightRange, [&](ItemData* d, vec3 at) {
+    float dist = (at - here).magnitude();
+    if (!d->taken() && dist <= kItemSightRange) seen.emplace_back(dist, at);
+  });
+  // Nearest first; ties in the order the index gave them.
+  std::stable_sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  SceneObject* self = c.object().root();
+  PhysicsSystem& physics = valkor::physics(w);
+  for (const auto& [dist, at] : seen) {
+    vec3 to = at + vec3{0, 0.3f, 0} - eye;
+    float d = to.magnitude();
+    bool hidden = false;
+    if (d > 0.5f) {
+      physics.raycastAll(eye, to, d, kAllLayers, hits);
+      for (const RaycastHit& h : hits)
+        if (h.object && h.object->root() != self) {
+          hidden = h.distance < d - 0.5f;
+          break;
+        }
+    }
+    if (!hidden) out.push_back(at);
+  }
+}
 
 // ---- Pilot ----
 
@@ -206,19 +237,13 @@ void Pilot::beforeFrame() {
   if (now >= nextDecision_) {
     nextDecision_ = now + 0.5;
     target_.reset();
-    findVisibleItems(world_, here, items_);
-    for (vec3 p : items_) {
-      bool refused = false;
-      for (vec3 r : refused_) refused = refused || horizontalDistance(p, r) < 0.5f;
-      if (!refused) {
-        target_ = p;
-        break;
-      }
-    }
+    item_ = chooseItem(*c, *br, now);
+    target_ = item_;
     float radius = br->Radius;
     vec3 centre = br->CentreArea;
     if (radius > 0 && horizontalDistance(here, centre) > radius * 0.7f) {
       target_ = centre;  // outside (or near the edge of) the next circle: in toward its centre
+      item_.reset();
     } else if (!target_ && radius > 0) {
       if (horizontalDistance(wander_, centre) > radius * 0.5f || horizontalDistance(here, wander_) < 2) {
         vec2 d = random_.insideUnitCircle() * (radius * 0.5f);
@@ -231,17 +256,63 @@ void Pilot::beforeFrame() {
     hands_.stick({});
     return;
   }
-  bool item = !items_.empty() && horizontalDistance(*target_, items_.front()) < 0.01f;
-  if (item && horizontalDistance(here, *target_) < 1.5f) {
-    hands_.stick({});
-    if (now - lastInteract_ > 1) {
-      hands_.tap(4);
-      lastInteract_ = now;
-      refused_.push_back(*target_);  // if it is still there next time, the inventory refused it
-    }
-    return;
-  }
+  if (item_ && pickUp(*c, now)) return;
   steer(*c, *target_);
+}
+
+std::optional<vec3> Pilot::chooseItem(CharacterSystem& c, const BattleRoyaleGamePlay& br, double now) {
+  vec3 here = c.transform().position();
+  auto* inv = c.getComponent<CharacterInventory>();
+  int count = inv ? inv->UpdateCount.get() : -1;
+  findVisibleItems(world_, c, items_);
+  auto near = [&](vec3 at, float within) {
+    for (vec3 p : items_)
+      if (horizontalDistance(p, at) < within) return true;
+    return false;
+  };
+  // What came of the last press: an item still lying where it was pressed for, or one that went
+  // while nothing came into the inventory (it came back down where the character stands), is one
+  // the inventory refused.
+  if (pressedAt_ && now - lastInteract_ > 0.4) {
+    if (near(*pressedAt_, 0.5f)) {
+      refused_.push_back(*pressedAt_);
+    } else if (count == pressedCount_) {
+      for (vec3 p : items_)
+        if (horizontalDistance(p, here) < CharacterInventory::kPickupReach) refused_.push_back(p);
+    }
+    pressedAt_.reset();
+  }
+  auto refused = [&](vec3 p) {
+    for (vec3 r : refused_)
+      if (horizontalDistance(p, r) < 0.5f) return true;
+    return false;
+  };
+  float radius = br.Radius;
+  vec3 centre = br.CentreArea;
+  for (vec3 p : items_) {
+    if (refused(p) || (radius > 0 && horizontalDistance(p, centre) > radius * 0.7f)) continue;
+    if (!item_ || horizontalDistance(p, *item_) > 0.01f) {
+      itemSince_ = now;
+    } else if (now - itemSince_ > kItemWalkLimit) {
+      refused_.push_back(p);  // walked at it for long without getting there: something is in the way
+      continue;
+    }
+    return p;
+  }
+  return std::nullopt;
+}
+
+bool Pilot::pickUp(CharacterSystem& c, double now) {
+  if (horizontalDistance(c.transform().position(), *item_) >= 1.5f) return false;
+  hands_.stick({});
+  if (now - lastInteract_ > 1) {
+    hands_.tap(4);
+    lastInteract_ = now;
+    pressedAt_ = *item_;
+    auto* inv = c.getComponent<CharacterInventory>();
+    pressedCount_ = inv ? inv->UpdateCount.get() : -1;
+  }
+  return true;
 }
 
 CharacterSystem* Pilot::visibleEnemy(CharacterSystem& c, vec3 eye, float range) {

@@ -38,8 +38,14 @@
 
 namespace valkor {
 
+class BattleRoyaleGamePlay;
 class CharacterSystem;
 class FPSWeaponEquipment;
+
+// Degrees of view one pixel of a PilotInput drag turns, sideways and up: the drag area's
+// smoothing passes a one-frame drag on as 1.5 times its length, times the aim sensitivity and the
+// look sensitivity (outside a zoom).
+inline constexpr float kDragDegreesPerPixel = 1.5f * 0.01f * 15.f;
 
 class PilotInput {
  public:
@@ -86,10 +92,11 @@ class PilotInput {
   static constexpr int kStickFinger = 1, kDragFinger = 2, kButtonFinger = 10, kPointerFinger = 30;
 };
 
-// Finds the items a player could walk to and pick up, nearest first into `out`. The items domain
-// defines what a world item is; until it is wired here this finds none, and the pilot only keeps
-// to the zone.
-void findVisibleItems(World& w, vec3 from, std::vector<vec3>& out);
+// The world items `c` could see and walk to, nearest first into `out` (cleared first): within
+// kItemSightRange of it, not yet taken, with nothing but the character itself between its eyes and
+// the item.
+inline constexpr float kItemSightRange = 60;
+void findVisibleItems(World& w, CharacterSystem& c, std::vector<vec3>& out);
 
 class Pilot {
  public:
@@ -116,6 +123,14 @@ class Pilot {
   double nextDecision_ = 0;
   double lastInteract_ = -1;
   std::vector<vec3> refused_;  // items it pressed interact on that stayed where they were
+  // The walk to items, kept apart from the fighting: picks the item to walk to (none when there
+  // is none it wants), and presses interact once it stands by its target.
+  std::optional<vec3> chooseItem(CharacterSystem& c, const BattleRoyaleGamePlay& br, double now);
+  bool pickUp(CharacterSystem& c, double now);
+  std::optional<vec3> item_;       // the item it walks to
+  double itemSince_ = 0;           // since when it walks to that item
+  int pressedCount_ = -1;          // the inventory's update count at the last press, -1 none
+  std::optional<vec3> pressedAt_;  // the item it last pressed interact by
 };
 
 struct InputLine {

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/ui_rect.h"
 #include "game/content/content.h"
 #include "game/core/timeline.h"
 #include "game/character/character_system.h"
@@ -21,6 +22,9 @@
 #include "game/netgame/player_manager.h"
 #include "game/weapons/fps_item_throw.h"
 #include "game/weapons/fps_weapon_equipment.h"
+#include "game/hud/gui_item_equipped_loader.h"
+#include "game/ui/player_hud_canvas.h"
+#include "pilot.h"
 
 namespace valkor {
 
@@ -199,12 +203,21 @@ bool loadScenario(const std::string& path, std::vector<ScenarioEvent>& out, std:
   return parseScenario(ss.str(), out, error);
 }
 
-void ScenarioPlayer::onCreate() { world().dontDestroyOnLoad(&object()); }
+void ScenarioPlayer::onCreate() {
+  world().dontDestroyOnLoad(&object());
+  hands_ = std::make_shared<PilotInput>(world());
+}
 
 void ScenarioPlayer::onFrame() {
   if (world().activeScene() != scene) return;
   double now = world().time().timeSinceLevelLoad;
-  while (next_ < events.size() && events[next_].time <= now) run(events[next_++]);
+  while (next_ < events.size() && events[next_].time <= now) {
+    const ScenarioEvent& e = events[next_++];
+    if (viaSeam(e))
+      seam_.push_back(e);
+    else
+      run(e);
+  }
   // Held triggers: pressed every frame until their time is up, then let go.
   for (Firing& f : firing_) {
     CharacterSystem* c = f.character.get();
@@ -217,6 +230,135 @@ void ScenarioPlayer::onFrame() {
       held->OnTriggerRelease();
   }
   std::erase_if(firing_, [&](const Firing& f) { return !f.character || now >= f.until; });
+}
+
+// Only with a feed before the frames (without one, the lines act on the character directly).
+bool ScenarioPlayer::viaSeam(const ScenarioEvent& e) const {
+  if (!fed_ || (e.action != "pickup" && e.action != "fire" && e.action != "aim" && e.action != "throw")) return false;
+  PlayerManager* pm = Valkor::of(world()).playerManager.get();
+  CharacterSystem* mine = pm ? pm->PlayingCharacter.get() : nullptr;
+  return mine && mine->IsMine && characterNamed(world(), e.args[0]) == mine;
+}
+
+void ScenarioPlayer::beforeFrame() {
+  fed_ = true;
+  if (!hands_) return;
+  WorldScope scope(world());
+  hands_->beforeFrame();
+  double now = world().time().timeSinceLevelLoad;
+  for (const ScenarioEvent& e : seam_) runOnSeam(e);
+  seam_.clear();
+  if (fireUntil_ >= 0 && now >= fireUntil_) {
+    hands_->release(2);
+    fireUntil_ = -1;
+  }
+  aimStep(now);
+  throwStep(now);
+}
+
+void ScenarioPlayer::runOnSeam(const ScenarioEvent& e) {
+  auto say = [&](const std::string& what) { timeline(world(), "scenario", fmt::format("line {}: {}", e.line, what)); };
+  CharacterSystem* c = characterNamed(world(), e.args[0]);
+  auto* inv = c ? c->getComponent<CharacterInventory>() : nullptr;
+  if (!inv) {
+    say("no character with an inventory named " + quote(e.args[0]));
+    return;
+  }
+  double now = world().time().timeSinceLevelLoad;
+  if (e.action == "pickup") {
+    if (!inv->nearestWorldItem(CharacterInventory::kPickupReach)) say("nothing within reach of " + quote(e.args[0]));
+    hands_->tap(4);
+  } else if (e.action == "fire") {
+    if (!inv->FPSEquipment) {
+      say(quote(e.args[0]) + " holds nothing in its hands");
+      return;
+    }
+    if (fireUntil_ < 0) hands_->press(2);
+    fireUntil_ = std::max(fireUntil_, now + std::strtod(e.args[1].c_str(), nullptr));
+  } else if (e.action == "aim") {
+    aimAt_ = vec3{std::strtof(e.args[1].c_str(), nullptr), std::strtof(e.args[2].c_str(), nullptr),
+                  std::strtof(e.args[3].c_str(), nullptr)};
+    aimUntil_ = now + 2;
+  } else if (e.action == "throw") {
+    ItemStack throwable;
+    for (const ItemStack& s : inv->Items)
+      if (s && s->Item && s->Item->ItemFPS && s->Item->ItemFPS->as<FPSItemThrow>()) throwable = s;
+    if (!throwable) {
+      say(quote(e.args[0]) + " holds nothing to throw");
+      return;
+    }
+    throwLine_ = e.line;
+    throwUntil_ = now + 1;
+    FPSItemEquipment* held = inv->FPSEquipment.get();
+    if (held && held->as<FPSItemThrow>()) {
+      hands_->tap(2);
+      return;
+    }
+    // Into the hands first: a tap on the shortcut that shows it.
+    PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
+    GUIItemEquippedLoader* shortcuts = hud ? hud->Equipped.get() : nullptr;
+    if (shortcuts)
+      for (const Ref<EquippedShortcut>& s : shortcuts->Shortcuts)
+        if (s && s->current() == throwable)
+          if (auto* r = s->getComponent<RectTransform>()) {
+            auto k = r->screenCorners();
+            throwAt_ = {(k[0].x + k[2].x) / 2, (k[0].y + k[2].y) / 2};
+            hands_->pointerDown(throwAt_);
+            throwStage_ = 1;
+            return;
+          }
+    say(quote(e.args[0]) + " could not throw");
+  }
+}
+
+// Drags in the aiming area, one after another, until the view's target points at the place (or
+// two seconds have gone).
+void ScenarioPlayer::aimStep(double now) {
+  if (!aimAt_) return;
+  PlayerManager* pm = Valkor::of(world()).playerManager.get();
+  CharacterSystem* c = pm ? pm->PlayingCharacter.get() : nullptr;
+  auto* fps = c ? c->getComponent<FPSController>() : nullptr;
+  SceneObject* pointer = c ? c->RayPointer.get() : nullptr;
+  if (now > aimUntil_ || !fps || !pointer) {
+    aimAt_.reset();
+    return;
+  }
+  if (hands_->dragging()) return;
+  vec3 d = *aimAt_ - pointer->transform.position();
+  float flat = std::sqrt(d.x * d.x + d.z * d.z);
+  if (d.sqrMagnitude() < 1e-6f) {
+    aimAt_.reset();
+    return;
+  }
+  float yaw = std::atan2(d.x, d.z) * kRad2Deg;
+  float pitch = std::clamp(std::atan2(d.y, flat) * kRad2Deg, fps->minimumY, std::max(fps->minimumY, fps->maximumY));
+  float sideways = deltaAngle(fps->rotationX, yaw), up = pitch - fps->rotationY;
+  if (std::abs(sideways) < 0.5f && std::abs(up) < 0.5f) {
+    aimAt_.reset();
+    return;
+  }
+  hands_->drag({std::clamp(sideways / kDragDegreesPerPixel, -200.f, 200.f), std::clamp(up / kDragDegreesPerPixel, -200.f, 200.f)});
+}
+
+// The shortcut's tap ends; once the thrown item is in the hands, a tap of fire throws it.
+void ScenarioPlayer::throwStep(double now) {
+  if (throwStage_ == 1) {
+    hands_->pointerUp(throwAt_);
+    throwStage_ = 2;
+    return;
+  }
+  if (throwStage_ != 2) return;
+  PlayerManager* pm = Valkor::of(world()).playerManager.get();
+  CharacterSystem* c = pm ? pm->PlayingCharacter.get() : nullptr;
+  auto* inv = c ? c->getComponent<CharacterInventory>() : nullptr;
+  FPSItemEquipment* held = inv ? inv->FPSEquipment.get() : nullptr;
+  if (held && held->as<FPSItemThrow>()) {
+    hands_->tap(2);
+    throwStage_ = 0;
+  } else if (now > throwUntil_) {
+    timeline(world(), "scenario", fmt::format("line {}: \"player\" could not throw", throwLine_));
+    throwStage_ = 0;
+  }
 }
 
 // The combat actions act on the copy that controls the character (the host's own player, a bot).

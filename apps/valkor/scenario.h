@@ -15,7 +15,14 @@
 //
 // Times are game seconds of the match scene, like the timeline's stamps. Characters are named as
 // the timeline names them: "player" for the local player's, others by their names.
+//
+// On the local player's character, pickup, fire, aim and throw go through the input seam as a
+// person's fingers would (a tap of interact; fire held for the seconds; drags in the aiming area
+// until the view points at the place; a tap on the grenade's shortcut, then one of fire), fed
+// before the next frame. On any other character they act on it directly.
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +31,7 @@
 namespace valkor {
 
 class CharacterSystem;
+class PilotInput;
 
 struct ScenarioEvent {
   double time = 0;
@@ -46,9 +54,27 @@ class ScenarioPlayer : public Component {
 
   void onCreate() override;
   void onFrame() override;
+  // Feeds the input seam with what the local player's lines ask for; the run loop calls it
+  // before every frame.
+  void beforeFrame();
 
  private:
   size_t next_ = 0;
+  bool fed_ = false;  // beforeFrame runs
+  // The local player's lines: due, waiting for the next feed.
+  std::vector<ScenarioEvent> seam_;
+  std::shared_ptr<PilotInput> hands_;
+  double fireUntil_ = -1;  // fire is held until then (scene time), -1 none
+  std::optional<vec3> aimAt_;
+  double aimUntil_ = 0;
+  int throwStage_ = 0;  // 0 none, 1 the shortcut pressed, 2 let go, waiting for the item in the hands
+  double throwUntil_ = 0;
+  int throwLine_ = 0;
+  vec2 throwAt_{};
+  bool viaSeam(const ScenarioEvent& e) const;
+  void runOnSeam(const ScenarioEvent& e);
+  void aimStep(double now);
+  void throwStep(double now);
   struct Firing {
     Ref<CharacterSystem> character;
     double until;  // scene time

@@ -42,6 +42,18 @@ float walked(const std::vector<Traced>& v, double from, double to) {
   return std::hypot(b->x - a->x, b->z - a->z);
 }
 
+// How far the player walked between two game times, along the traced path.
+float pathLength(const std::vector<Traced>& v, double from, double to) {
+  float sum = 0;
+  const Traced* last = nullptr;
+  for (auto& p : v) {
+    if (p.t < from || p.t > to) continue;
+    if (last) sum += std::hypot(p.x - last->x, p.z - last->z);
+    last = &p;
+  }
+  return sum;
+}
+
 TEST(PilotCli, ThePilotWalksAfterLandingNoneStaysAndTheTraceLeavesTheDigestAlone) {
   std::string out[3];
   std::vector<std::vector<std::string>> runs = {
@@ -57,8 +69,62 @@ TEST(PilotCli, ThePilotWalksAfterLandingNoneStaysAndTheTraceLeavesTheDigestAlone
   ASSERT_GE(pilot.size(), 60u) << "once per game second";
   EXPECT_TRUE(positions(out[2]).empty());
   EXPECT_EQ(digestOf(out[0]), digestOf(out[2])) << "the trace is not part of the digest";
-  EXPECT_GT(walked(pilot, 50, 69), 20.f) << "walking at the body state's speed";
+  EXPECT_GT(pathLength(pilot, 50, 69), 20.f) << "walking at the body state's speed";
   EXPECT_LT(walked(idle, 50, 69), 0.01f) << "--pilot none leaves the player where it landed";
+}
+
+// The pilot walks to an item it sees and picks it up with the interact button; an idle player
+// picks nothing up, and a script's press of interact picks up what lies at the player's feet.
+TEST(PilotCli, ThePilotWalksToAnItemItSeesAndPressesInteractAndAScriptsPressPicksUpToo) {
+  test::ChildProcess walk({kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "90", "--trace", "positions"});
+  ASSERT_EQ(walk.wait(60), 0) << walk.output();
+  const std::string& out = walk.output();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(\[\s*([0-9.]+)\] pickup "player" )"))) << out;
+  double at = std::stod(m[1]);
+  std::vector<Traced> v = positions(out);
+  std::smatch landed;
+  ASSERT_TRUE(std::regex_search(out, landed, std::regex(R"(\[\s*([0-9.]+)\] land "player")")));
+  double land = std::stod(landed[1]);
+  EXPECT_GT(at, land);
+  EXPECT_GT(walked(v, land + 1, at), 5.f) << "it walked there";
+
+  test::TempDir dir;
+  std::ofstream(dir / "drop.txt") << "49 give player ammo-762 60\n49 drop player ammo-762 25\n";
+  std::ofstream(dir / "press.txt") << "51 press interact\n51.1 release interact\n";
+  std::vector<std::string> base{kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "55", "--scenario", (dir / "drop.txt").string()};
+  std::vector<std::string> idle = base, pressed = base;
+  idle.insert(idle.end(), {"--pilot", "none"});
+  pressed.insert(pressed.end(), {"--input", (dir / "press.txt").string()});
+  test::ChildProcess a(idle), b(pressed);
+  ASSERT_EQ(a.wait(60), 0) << a.output();
+  ASSERT_EQ(b.wait(60), 0) << b.output();
+  EXPECT_NE(a.output().find("drop \"player\" ammo-762 x25"), std::string::npos) << a.output();
+  EXPECT_EQ(a.output().find("pickup \"player\""), std::string::npos) << a.output();
+  EXPECT_TRUE(std::regex_search(b.output(), std::regex(R"(\[\s*51\.[0-9]+\] pickup "player" ammo-762 x25)"))) << b.output();
+}
+
+// A joined client's HUD dump shows its own character: its bars, its ammunition line and the
+// shortcut of the fists in its hands.
+TEST(PilotCli, AJoinedClientPrintsTheHudOfItsOwnCharacter) {
+  test::ChildProcess host({kBin, "match", "--no-profile", "--listen", "127.0.0.1:0", "--wait-clients", "1",
+                           "--wait-seconds", "20", "--max-seconds", "16", "--tunable", "net.peers_per_address=4"});
+  ASSERT_TRUE(host.waitFor("\n", 20)) << host.output();
+  std::smatch m;
+  std::string first = host.output();
+  ASSERT_TRUE(std::regex_search(first, m, std::regex("listening 127\\.0\\.0\\.1:([0-9]+)"))) << first;
+  test::TempDir dir;
+  std::ofstream(dir / "idle.txt") << "1 stick 0 0\n";  // a script, so that the client asks for a character
+  test::ChildProcess client({kBin, "join", "127.0.0.1:" + m[1].str(), "--max-seconds", "60", "--hud-every", "5",
+                             "--input", (dir / "idle.txt").string()});
+  EXPECT_EQ(host.wait(60), 0) << host.output();
+  ASSERT_EQ(client.wait(30), 0) << client.output();
+  const std::string& out = client.output();
+  EXPECT_TRUE(std::regex_search(out, std::regex(R"(hud-state \{"bars":\{"hp":1\.0,"water":0\.0\},"controls":true,)"))) << out;
+  EXPECT_NE(out.find(R"({"in_hands":true,"item":"Fists"})"), std::string::npos) << out;
+  EXPECT_NE(out.find(R"("ammo":"拳头")"), std::string::npos) << out;
+  test::ChildProcess bad({kBin, "join", "127.0.0.1:1", "--hud-every", "0"});
+  EXPECT_EQ(bad.wait(20), 2);
 }
 
 TEST(PilotCli, ScriptedInputDrivesThePlayerAndAMalformedScriptIsRefusedWithCodeTwo) {

@@ -9,6 +9,7 @@
 #include "game/character/mouse_lock.h"
 #include "game/character/orbit_camera.h"
 #include "game/character/player_view.h"
+#include "game/items/character_inventory.h"
 #include "game/world/character_driver.h"
 #include "game/world/character_sky_driving.h"
 #include "game/world/seat.h"
@@ -147,6 +148,9 @@ void FPSController::Interactive() {
   SceneObject* ray = c->RayPointer.get();
   vec3 forward = ray ? ray->transform.forward() : transform().forward();
   c->command(&CharacterSystem::CmdInteract, forward);
+  // World items carry no collider for the ray to meet (they lie in the item index instead): the
+  // same press asks the server for the nearest one within reach of its own copy of the character.
+  if (auto* inv = c->getComponent<CharacterInventory>()) inv->requestPickup();
 }
 
 void FPSController::Checking() {

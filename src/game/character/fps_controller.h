@@ -58,6 +58,7 @@ class FPSController : public Component {
   void Trigger2(bool fire);
   void Reload();
   void OutVehicle();
+  // The interaction along the ray pointer, and a pickup of the nearest world item within reach.
   void Interactive();
   void Checking();
   HeldItem* currentItem();

@@ -105,6 +105,10 @@ void addEndScreens(World& w, SceneObject* hudRoot, const Built& built);
 constexpr vec2 kPadButtonAt(int n) { return {1200.f, 80.f + 75.f * static_cast<float>(n - 1)}; }
 inline constexpr vec2 kJoystickAt{200, 200};
 inline constexpr float kJoystickSize = 240;
+// The HUD's equipped-item shortcuts along the bottom edge: how many, and shortcut i's centre
+// (0-based).
+inline constexpr int kEquippedShortcuts = 5;
+constexpr vec2 kEquippedShortcutAt(int i) { return {440.f + 80.f * static_cast<float>(i), 60.f}; }
 // hud_loot_builder.cpp
 // The loot and inventory views: the ground marker and grid, the inventory and trade lists, the
 // equipped column with its drags, the drag icon and the tooltips.

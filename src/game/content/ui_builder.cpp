@@ -7,7 +7,9 @@
 #include "game/character/player_input_controller.h"
 #include "game/hud/button_pad.h"
 #include "game/hud/end_match_hud.h"
+#include "game/hud/equip_weapon_btn.h"
 #include "game/hud/game_menu_canvas.h"
+#include "game/hud/gui_item_equipped_loader.h"
 #include "game/hud/my_joystick.h"
 #include "game/content/builders.h"
 #include "game/hud/crosshair.h"
@@ -97,6 +99,30 @@ Minimap* mapView(World& w, SceneObject* o, vec2 size, bool fixedPlayer) {
   return map;
 }
 
+// The equipped-item shortcuts along the bottom edge: one per weapon point of a character (the
+// two rifles, the pistol, the melee weapon, the grenade: points 1 to 5 of the inventory's points),
+// each a button that takes its stack into the hands.
+void addEquippedShortcuts(World& w, PlayerHUDCanvas* hud, SceneObject* parent) {
+  SceneObject* row = child(w, "Equipped", parent);
+  auto* loader = row->addComponent<GUIItemEquippedLoader>();
+  for (int i = 0; i < kEquippedShortcuts; ++i) {
+    SceneObject* o = child(w, fmt::format("Shortcut{}", i + 1).c_str(), row);
+    placeRect(o, kEquippedShortcutAt(i), {70, 70});
+    auto* shortcut = o->addComponent<EquippedShortcut>();
+    shortcut->Index = i + 1;
+    shortcut->Icon = o->addComponent<Image>();
+    shortcut->ItemName = child(w, "Name", o)->addComponent<Text>();
+    auto* button = o->addComponent<EquipWeaponBtn>();
+    button->Equipped = o;
+    Ref<EquipWeaponBtn> ref = button;
+    o->addComponent<EventTrigger>()->pointerClick = [ref](const PointerEventData&) {
+      if (EquipWeaponBtn* b = ref.get()) b->EquippedWeapon();
+    };
+    loader->Shortcuts.emplace_back(shortcut);
+  }
+  hud->Equipped = loader;
+}
+
 }  // namespace
 
 void addHud(World& w, const Built& built) {
@@ -143,6 +169,7 @@ void addHud(World& w, const Built& built) {
   SceneObject* canvas = hud->Canvas ? hud->Canvas.get() : root;
   hud->HPbar = valueBar(w, "HPbar", canvas, {0, -320});
   hud->WaterBar = valueBar(w, "WaterBar", canvas, {0, -340});
+  addEquippedShortcuts(w, hud, canvas);
   std::pair<const char*, Ref<Image> PlayerHUDCanvas::*> crosshairs[] = {
       {"Crosshair", &PlayerHUDCanvas::Crosshair}, {"CrosshairHit", &PlayerHUDCanvas::CrosshairHit},
       {"CrosshairScope", &PlayerHUDCanvas::CrosshairScope}};

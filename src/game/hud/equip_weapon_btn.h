@@ -15,8 +15,8 @@ class EquipWeaponBtn : public Component {
   Ref<SceneObject> Equipped;  // the equipped-slot view whose current item it toggles
   std::string Key;            // key code setting; not read
 
-  // Button callback: the playing character's inventory receives the named message
-  // "ToggleUseEquipped" with the slot view's object.
+  // Button callback: the playing character's inventory takes the slot view's current stack (a
+  // HUD shortcut's or an equipped-column slot's) into the hands; an empty slot does nothing.
   void EquippedWeapon();
 };
 

@@ -8,7 +8,9 @@
 #include "game/character/human_character.h"
 #include "game/character/mouse_lock.h"
 #include "game/core/valkor.h"
+#include "game/hud/gui_item_equipped_loader.h"
 #include "game/hud/loot_views_state.h"
+#include "game/items/item_data.h"
 #include "game/hud/minimap.h"
 #include "game/netgame/player_manager.h"
 #include "game/ui/player_hud_canvas.h"
@@ -62,6 +64,18 @@ std::string hudStateJson(World& w) {
   for (const Ref<PanelInstance>& p : hud->Pages)
     if (p && p->object().activeSelf()) panels.push_back(p->object().name);
   j["panels"] = panels;
+  // The equipped-item shortcuts, in order: the item each shows (null when its point is empty) and
+  // whether it is the one in the hands.
+  if (GUIItemEquippedLoader* e = hud->Equipped.get()) {
+    json shortcuts = json::array();
+    for (const Ref<EquippedShortcut>& s : e->Shortcuts) {
+      if (!s) continue;
+      ItemStack stack = s->current();
+      ItemData* item = stack ? stack->Item.get() : nullptr;
+      shortcuts.push_back(item ? json{{"item", item->ItemName}, {"in_hands", s->InHands}} : json(nullptr));
+    }
+    j["shortcuts"] = shortcuts;
+  }
   PlayerManager* pm = v.playerManager.get();
   CharacterSystem* c = pm ? pm->PlayingCharacter.get() : nullptr;
   bool live = c && c->IsAlive && c->getComponent<HumanCharacterBase>();

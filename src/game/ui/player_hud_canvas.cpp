@@ -10,6 +10,10 @@
 #include "game/character/human_character.h"
 #include "game/character/mouse_lock.h"
 #include "game/frontend/cions.h"
+#include "game/hud/gui_item_equipped_loader.h"
+#include "game/hud/minimap.h"
+#include "game/items/character_inventory.h"
+#include "game/weapons/fps_item_equipment.h"
 #include "game/netgame/player_manager.h"
 #include "game/sdk/call_ads_mgr.h"
 #include "game/sdk/unity_call_sdk.h"
@@ -69,11 +73,11 @@ void PlayerHUDCanvas::onDestroy() { textChanges(world()).unsubscribe(textSub_); 
 void PlayerHUDCanvas::onEnable() { UnityCallSDK::U3dCallFireBase("主界面", ""); }
 
 std::string PlayerHUDCanvas::fieldOf(const Text& t) const {
-  // The frame-rate line and the broadcast line are left out: the first changes with the machine,
-  // the second has its own timeline event.
+  // The frame-rate line, the broadcast line and the ammunition line are left out: the first
+  // changes with the machine, the second has its own timeline event, the third changes with every
+  // shot, which the shot lines already tell.
   if (AliveText == &t) return "AliveText";
   if (CountdownText == &t) return "CountdownText";
-  if (AmmoText == &t) return "AmmoText";
   if (infoText == &t) return "infoText";
   return {};
 }
@@ -143,8 +147,10 @@ void PlayerHUDCanvas::controlsStep() {
   CharacterSystem* c = pm->PlayingCharacter.get();
   if (!c || !c->IsAlive) {
     setActive(Canvas, false);
-  } else if (c->as<HumanCharacter>()) {
-    setActive(Canvas, true);
+    for (const Ref<Image>& i : {Crosshair, CrosshairHit, CrosshairScope})
+      if (i) setActive(Ref<SceneObject>(&i->object()), false);
+  } else if (c->as<HumanCharacterBase>()) {
+    liveStep(*c);
     live = true;
   }
   controls = live;
@@ -157,6 +163,30 @@ void PlayerHUDCanvas::controlsStep() {
   if (MobileController && v.IsMobile) setActive(MobileController, controls);
   if (MiniMap) setActive(MiniMap, controls);
   MouseLock::of(world()).setLocked(controls);
+}
+
+void PlayerHUDCanvas::liveStep(CharacterSystem& c) {
+  if (GUIItemEquippedLoader* e = Equipped.get()) e->UpdateEquippedShortcut(c);
+  setActive(Canvas, true);
+  if (Minimap* map = Map.get()) {
+    map->Player = &c.object();
+    // The map view never stays up while the player aims through the scope.
+    if (map->object().activeSelf() && (!CrosshairScope || CrosshairScope->object().activeSelf()))
+      map->object().setActive(false);
+  }
+  // Bytes shown as numbers. The reserve is the human character's; every character has health.
+  if (ValueBar* hp = HPbar.get()) {
+    hp->Value = c.HP.get();
+    hp->ValueMax = c.HPmax;
+  }
+  if (ValueBar* water = WaterBar.get())
+    if (auto* human = c.as<HumanCharacterBase>()) {
+      water->Value = human->Pill.get();
+      water->ValueMax = human->PillMax;
+    }
+  if (Text* ammo = AmmoText.get())
+    if (auto* inv = c.getComponent<CharacterInventory>())
+      if (FPSItemEquipment* held = inv->FPSEquipment.get(); held && ammo->text() != held->Info) ammo->setText(held->Info);
 }
 
 void PlayerHUDCanvas::ADCoin() {
@@ -207,7 +237,7 @@ void PlayerHUDCanvas::OpenSecondInventory(CharacterInventory& inventory, const s
 void PlayerHUDCanvas::CloseSecondInventory() { ClosePanelByName("InventoryTrade"); }
 
 void PlayerHUDCanvas::ResetAllHud() {
-  if (RestEquipShortcut) RestEquipShortcut();
+  if (GUIItemEquippedLoader* e = Equipped.get()) e->RestEquipShortcut();
   CloseAllPanels();
 }
 

@@ -16,6 +16,8 @@ namespace valkor {
 
 class Minimap;
 class CharacterInventory;
+class CharacterSystem;
+class GUIItemEquippedLoader;
 
 class PlayerHUDCanvas : public PanelsManager {
   VALKOR_COMPONENT(PlayerHUDCanvas, PanelsManager)
@@ -32,6 +34,7 @@ class PlayerHUDCanvas : public PanelsManager {
   Ref<Text> AliveText;
   Ref<Text> CountdownText;
   Ref<Text> BroadcastText;
+  Ref<GUIItemEquippedLoader> Equipped;  // the equipped-item shortcuts
   Ref<SceneObject> ProcessPopup;
   Ref<SceneObject> MobileController;
   Ref<SceneObject> packageBtn;
@@ -66,8 +69,6 @@ class PlayerHUDCanvas : public PanelsManager {
   // The trade inventory's item list (the loot and inventory views fill it): the inventory and its
   // type. Unset: the panel opens without a list.
   std::function<void(CharacterInventory&, const std::string&)> SecondItemLoader;
-  // Resets the equipped-item shortcut slots (the equipped-item view sets it).
-  std::function<void()> RestEquipShortcut;
 
   // ---- texts and offers ----
   void ShowInfoText(const std::string& info);
@@ -102,6 +103,9 @@ class PlayerHUDCanvas : public PanelsManager {
 
  private:
   void controlsStep();
+  // Steps 3.1 to 3.5 of the frame for a living player's character with a HUD: the shortcuts, the
+  // canvas, the map view's player, the bars and the ammunition line.
+  void liveStep(CharacterSystem& c);
   // The steps of the frame, in order.
   void frameRateStep();
   void broadcastStep();

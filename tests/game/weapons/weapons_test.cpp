@@ -111,6 +111,7 @@ TEST(FPSWeapon, TheLastRoundOpensTheAmmunitionOfferOnceAndLaterShotsAreCancelled
   EXPECT_EQ(m.world().time().timeScale, 0);
   EXPECT_EQ(m.linesOf("shot").back(), "\"player\" ak ammo 0/0");
   Valkor::of(m.world()).Hud->ClosedBulletPanel();
+  EXPECT_EQ(m.world().time().timeScale, 1) << "closing the offer resumes the match";
   for (int i = 0; i < 3; ++i) w.OnAction();
   EXPECT_EQ(m.shots(), 1) << "no rounds: the shot is cancelled";
   EXPECT_FALSE(m.offerOpen()) << "the offer opens once";
