@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "commands.h"
+#include "game/core/mode_rules.h"
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
 #include "game/match/network_gameplay_manager.h"
@@ -59,12 +60,6 @@ class RunWallClock final : public WallClock {
   FixedWallClock utc_;
 };
 
-// The match size the profile chose ("StartNumber" bots plus the player); 20 for anything else.
-int playersOf(Prefs& prefs) {
-  int bots = pref::read(prefs, pref::StartNumber);
-  return bots == 19 || bots == 39 || bots == 59 ? bots + 1 : 20;
-}
-
 int runSession(const SessionArgs& a) {
   ContentData data;
   std::string error;
@@ -81,9 +76,8 @@ int runSession(const SessionArgs& a) {
   }
   so.plugin = plugin;
   // The menu hosts the level the profile chose; the match rules follow the same choice.
-  int level = pref::read(*so.prefs, pref::StartScene);
-  so.mode = static_cast<ModelState>(level >= 0 && level <= 5 ? level : 0);
-  so.players = playersOf(*so.prefs);
+  so.mode = ModeRules::storedMode(pref::read(*so.prefs, pref::StartScene));
+  so.players = ModeRules::storedSize(pref::read(*so.prefs, pref::StartNumber)).players;
   so.policy.answerResults = true;
   so.policy.revive = a.revive == "yes";
   so.policy.doubleCoins = a.settle == "double";

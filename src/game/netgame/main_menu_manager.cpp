@@ -4,6 +4,7 @@
 
 #include "game/character/mouse_lock.h"
 #include "game/core/game_manager.h"
+#include "game/core/mode_rules.h"
 #include "game/core/open_url.h"
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
@@ -54,9 +55,8 @@ void MainMenuManager::onStart() {
   w.state<MenuSlot>().menu = this;
   MouseLock::of(w).setLocked(false);
   Prefs& prefs = *platform(w).prefs;
-  SceneStart = pref::read(prefs, pref::StartScene);
   // Only six levels are ever chosen; anything else stored is the first.
-  if (SceneStart < 0 || SceneStart > 5) SceneStart = 0;
+  SceneStart = static_cast<int>(ModeRules::storedMode(pref::read(prefs, pref::StartScene)));
   SceneNumber = pref::read(prefs, pref::SceneNumber);
   auto& sh = UnityCallSDK::shared();
   if (sh.again) {
