@@ -482,6 +482,7 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
   d.hud.screenHeight = hud->screen.height;
   d.hud.bannedWords = banned->words;
   d.menuPanels = menu->panels;
+  d.wheel = loadWhellSettings(dataDir, &d.wheelError);
   d.hud.panels = hud->panels;
   d.hud.texts = hud->texts;
   for (const HudObjectRecord& o : hud->objects) d.hud.objects.emplace_back(o.name, o.active);

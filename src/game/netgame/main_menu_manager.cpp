@@ -40,8 +40,17 @@ MainMenuManager* MainMenuManager::menu(World& w) { return w.state<MenuSlot>().me
 
 void MainMenuManager::onEnable() {
   Prefs& prefs = *platform(world()).prefs;
-  // The home screen's sign-in state is not built here: a first launch counts as signed.
-  if (pref::read(prefs, pref::unlockalone) == pref::kUnlockUnlocked) OpenPanelByName("Home");
+  // Back from a match once the second mode is unlocked (the first home screen of the run has
+  // already shown the sign-in): the wheel pops up over the home screen.
+  if (pref::read(prefs, pref::unlockalone) == pref::kUnlockUnlocked && !HomeLaunchFlags::of(world()).isFirstSign) {
+    if (SceneObject* wheel = luckDrawPanel.get()) {
+      if (auto* panel = wheel->getComponent<PanelInstance>())
+        panel->OpenPanel(true);
+      else
+        wheel->setActive(true);
+    }
+    OpenPanelByName("Home");
+  }
 }
 
 void MainMenuManager::onStart() {
