@@ -20,6 +20,7 @@
 #include "platform/pref_keys.h"
 #include "platform/services.h"
 #include "platform_options.h"
+#include "run_clock.h"
 #include "run_loop.h"
 #include "timeline_printer.h"
 
@@ -41,23 +42,9 @@ struct SessionArgs {
   std::string dataDir;
   PlatformOptions platform;
   PilotOptions pilot;
-};
-
-// The calendar of a run that must repeat: it starts at 2026-01-01 0:00:00 and follows the world's
-// real-time clock (simulated, like every other clock of the run), so the match times the result
-// screens send are the same from run to run.
-class RunWallClock final : public WallClock {
- public:
-  explicit RunWallClock(World& w) : world_(w) {}
-  std::chrono::system_clock::time_point now() const override {
-    auto base = std::chrono::sys_days(std::chrono::year(2026) / 1 / 1);
-    return base + std::chrono::milliseconds(static_cast<int64_t>(world_.time().realtimeSinceStartup * 1000));
-  }
-  LocalDateTime local(std::chrono::system_clock::time_point t) const override { return utc_.local(t); }
-
- private:
-  World& world_;
-  FixedWallClock utc_;
+  std::string signin = "skip";
+  std::string wheel = "close";
+  DateOption date;
 };
 
 int runSession(const SessionArgs& a) {
@@ -83,6 +70,8 @@ int runSession(const SessionArgs& a) {
   so.policy.doubleCoins = a.settle == "double";
   so.policy.matches = a.matches;
   so.policy.startFromMenu = true;
+  so.policy.signIn = a.signin == "sign";
+  so.policy.spinWheel = a.wheel == "spin";
   std::unique_ptr<Transport> lan;
   if (!a.listen.empty()) {
     auto at = Address::parse(a.listen);
@@ -101,7 +90,6 @@ int runSession(const SessionArgs& a) {
   }
   Session session(data, so);
   World& w = session.world();
-  platform(w).wallClock = std::make_shared<RunWallClock>(w);
   MemoryNetwork memory(a.seed);
   {
     WorldScope scope(w);
@@ -113,6 +101,7 @@ int runSession(const SessionArgs& a) {
       };
   }
   TimelinePrinter printer(w, stdout, a.verbose);
+  a.date.install(w);
   observeOnTimeline(*plugin, w);
   if (lan) {
     std::printf("listening %s\n", lan->localAddress().toString().c_str());
@@ -196,6 +185,14 @@ void addSessionCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--listen", args->listen,
                   "start the first match from the menu as a LAN host on HOST:PORT (port 0: any); implies pacing "
                   "at 60 frames per second");
+  cmd->add_option("--signin", args->signin,
+                  "the sign-in calendar of the home screen: collect today's coins (sign) or close it (skip)")
+      ->check(CLI::IsMember({"sign", "skip"}))
+      ->capture_default_str();
+  cmd->add_option("--wheel", args->wheel, "the lucky wheel of the home screen: take the free spin (spin) or close it")
+      ->check(CLI::IsMember({"spin", "close"}))
+      ->capture_default_str();
+  args->date.add(*cmd);
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
   args->pilot.add(*cmd, true);
   args->platform.add(*cmd, true, "none");

@@ -182,9 +182,10 @@ void addHomeScreen(World& w, const Built& built) {
   h->modelsprites = {"model_classic", "model_rozi"};
   h->discriptions = {text(w, "DescriptionClassic", models, "Battle to be the last one standing"),
                      text(w, "DescriptionRozi", models, "The zone waits longer; every bot hunts you")};
-  h->modelName = text(w, "ModelName", models);
-  h->modelNumber = text(w, "ModelNumber", models);
-  h->modeldifficult = text(w, "ModelDifficult", models);
+  // The choice stays in view on the home page; the panel changes it.
+  h->modelName = text(w, "ModelName", home);
+  h->modelNumber = text(w, "ModelNumber", home);
+  h->modeldifficult = text(w, "ModelDifficult", home);
   button(w, "OrdinaryClick", models, h, [](HomeMenuManager& m) { m.OrdinaryClick(); });
   button(w, "AloneClick", models, h, [](HomeMenuManager& m) { m.AloneClick(); });
   SceneObject* lock = node(w, "AloneLock", models);
