@@ -55,10 +55,9 @@ void HomeMenuManager::onStart() {
   // Out-of-range stored choices read as the defaults, so a match never sees an unknown mode or size.
   const ModeRule& mode = *ModeRules::of(ModeRules::storedMode(pref::read(prefs, pref::StartScene)));
   setGroup(0, mode.levelIndex % 3);
-  if (mode.page == 0)
-    OrdinaryClick();
-  else
-    AloneClick();
+  if (mode.page == 1) AloneClick();
+  // A locked second mode leaves the classic page up: it shows as the classic page.
+  if (modelstate == ModelStateHome::Ordinary) OrdinaryClick();
   switch (mode.levelIndex % 3) {
     case 0: ChangeEasy(true); break;
     case 1: ChangeOrdinary(true); break;
