@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kMaxMatches = 1000;
 constexpr int kMaxListenPeers = 32;
+constexpr double kPopupSeconds = 60;  // real seconds the last menu visit may take for its pop-ups
 
 struct SessionArgs {
   int matches = 1;
@@ -150,8 +151,12 @@ int runSession(const SessionArgs& a) {
       break;
     }
   }
-  // The last quit returns to the menu: one more frame lets its scene load.
+  // The last quit returns to the menu: one more frame lets its scene load, and the home screen's
+  // pop-ups (the wheel after a match) are answered before the run ends.
   loop.frame();
+  for (double until = w.time().realtimeSinceStartup + kPopupSeconds;
+       player && player->answeringPopups() && w.time().realtimeSinceStartup < until;)
+    loop.frame();
   pref::CoinBalance balance{pref::read(*so.prefs, pref::coin), WriteStatus::success()};
   printer.summary(fmt::format("matches: {}", player ? player->matchesFinished : 0));
   printer.summary(fmt::format("coins: {}", balance.coins));

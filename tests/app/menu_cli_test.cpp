@@ -205,15 +205,18 @@ TEST(MenuCli, ASessionAnswersTheHomeScreensPopUpsByItsPolicy) {
   std::string profile = (dir.path() / "profile").string();
   test::ChildProcess set({kBin, "profile", "--profile", profile, "set", "unlockalone", "2", "--int"});
   ASSERT_EQ(set.wait(20), 0) << set.output();
-  test::ChildProcess p({kBin, "session", "--profile", profile, "--matches", "2", "--seed", "4", "--date", "2026-03-01",
-                        "--signin", "sign", "--wheel", "spin", "--max-seconds", "120"});
+  test::ChildProcess p({kBin, "session", "--profile", profile, "--seed", "4", "--date", "2026-03-01", "--signin", "sign",
+                        "--wheel", "spin"});
   ASSERT_EQ(p.wait(180), 0) << p.output();
   const std::string& out = p.output();
   EXPECT_NE(out.find("date 2026-03-01"), std::string::npos) << out;
   EXPECT_NE(out.find("panel SignIn open"), std::string::npos) << out;
   EXPECT_NE(out.find("event sign_0"), std::string::npos) << out;
   EXPECT_NE(out.find("panel SignIn closed"), std::string::npos) << out;
+  // Back on the home screen after the match, the wheel pops up: one free spin, then closed.
   EXPECT_NE(out.find("panel LuckDraw open"), std::string::npos) << out;
+  EXPECT_NE(out.find("event luckdraw 1"), std::string::npos) << out;
+  EXPECT_NE(out.find("panel LuckDraw closed"), std::string::npos) << out;
   test::ChildProcess q({kBin, "profile", "--profile", profile, "get", "signday0"});
   ASSERT_EQ(q.wait(20), 0) << q.output();
   EXPECT_NE(q.output().find("1"), std::string::npos) << q.output();

@@ -234,7 +234,8 @@ bool HeadlessPlayer::answerPopups(double now) {
   }
   auto* w = wheel->getComponent<MyTestWhell>();
   if (policy.spinWheel && w) {
-    if (w->CurState() != WhellMgr::State::None) return true;  // spinning
+    // Spinning, or settled and about to report its prize.
+    if (wheelTapped_ && (w->CurState() != WhellMgr::State::None || w->OnFinish)) return true;
     for (const Ref<SceneObject>& prize : {w->panel_coin, w->panel_character, w->panel_extra, w->panel_changecharacter})
       if (showing(prize)) {
         for (Button* b : prize->getComponentsInChildren<Button>())

@@ -43,6 +43,8 @@ class HeadlessPlayer : public Component {
   bool resultSettled() const;
   // Every match of the policy was played and the last one quit.
   bool finished() const { return policy.matches > 0 && matchesFinished >= policy.matches; }
+  // A pop-up of the home screen is open and being answered.
+  bool answeringPopups() const { return popupSince_ >= 0; }
 
   void onCreate() override;
   void onFrame() override;
