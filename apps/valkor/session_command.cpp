@@ -102,12 +102,13 @@ int runSession(const SessionArgs& a) {
       };
   }
   TimelinePrinter printer(w, stdout, a.verbose);
-  a.date.install(w);
   observeOnTimeline(*plugin, w);
   if (lan) {
     std::printf("listening %s\n", lan->localAddress().toString().c_str());
     std::fflush(stdout);
   }
+  // After the listening line, which a caller reads first.
+  a.date.install(w);
   RunLoop loop(w, so.realtime);
   PilotRun pilot(w, a.pilot, a.seed, content::kBattleScene, [&printer](const std::string& l) { printer.summary(l); });
   if (!pilot.start(error)) {
