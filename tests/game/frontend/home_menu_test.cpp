@@ -16,6 +16,7 @@
 #include "platform/prefs.h"
 #include "platform/services.h"
 #include "support/fake_plugin.h"
+#include "support/refusing_prefs.h"
 
 namespace valkor {
 namespace {
@@ -33,6 +34,7 @@ struct Menu {
   std::shared_ptr<test::FakePlugin> fake = std::make_shared<test::FakePlugin>();
   std::shared_ptr<FixedWallClock> clock = std::make_shared<FixedWallClock>(noon(2026, 3, 1));
   std::unique_ptr<Session> session;
+  std::shared_ptr<Prefs> store;  // instead of prefs, when set
 
   void set(pref::IntKey k, int v) { ASSERT_TRUE(pref::write(*prefs, k, v)); }
   int get(pref::IntKey k) { return pref::read(*prefs, k); }
@@ -43,7 +45,7 @@ struct Menu {
   }
   void start() {
     SessionOptions o;
-    o.prefs = prefs;
+    o.prefs = store ? store : prefs;
     o.plugin = fake;
     o.headlessPlayer = false;
     session = std::make_unique<Session>(content::minimal(), o);
@@ -256,6 +258,41 @@ TEST(HomeMenu, BackFromAMatchWithTheModeUnlockedTheWheelPopsUp) {
   h = &m.home();
   EXPECT_TRUE(Menu::shown(h->panelLuckdraw));
   EXPECT_TRUE(MainMenuManager::menu(m.world())->IsPanelOpened("Home"));
+}
+
+TEST(HomeMenu, ShownAgainTheHomeScreenReadsTheBalanceAndTheNameAgain) {
+  Menu m;
+  m.start();
+  HomeMenuManager& h = m.home();
+  m.set(pref::coin, 250);
+  ASSERT_TRUE(pref::write(*m.prefs, pref::user_name, "Nadia"));
+  MainMenuManager* menu = MainMenuManager::menu(m.world());
+  WorldScope s(m.world());
+  menu->OpenPanelByName("LevelList");
+  EXPECT_FALSE(h.object().activeSelf());
+  menu->OpenPanelByName("Home");
+  EXPECT_EQ(Menu::text(h.coinText), "250");
+  EXPECT_EQ(Menu::text(h.nameText), "Nadia");
+}
+
+TEST(HomeMenu, AProfileThatRefusesWritesKeepsTheUnlockOfferAndTheRunGoesOn) {
+  auto refusing = std::make_shared<test::RefusingPrefs>();
+  ASSERT_TRUE(refusing->values().setInt("unlockalone", 1));
+  ASSERT_TRUE(refusing->values().setInt("StartScene", 2));
+  Menu m;
+  m.store = refusing;
+  m.start();
+  HomeMenuManager& h = m.home();
+  // The choice still reaches the match, though it could not be stored.
+  EXPECT_EQ(m.gm().modelstate, ModelState::OrdinaryDif);
+  EXPECT_EQ(Menu::text(h.modeldifficult), "Mode：Difficulty");
+  WorldScope s(m.world());
+  m.fake->clearCalls();
+  h.UnlockAlone();
+  EXPECT_TRUE(Menu::shown(h.unlockTip1)) << "the offer stays, to be taken again";
+  EXPECT_FALSE(Menu::shown(h.pannelModel));
+  EXPECT_EQ(h.modelstate, ModelStateHome::Ordinary);
+  EXPECT_TRUE(m.fake->callsTo("getGameProgress").empty());
 }
 
 }  // namespace
