@@ -157,6 +157,7 @@ TEST(MenuCli, AWeekOfSignInsWalkedDateByDate) {
       EXPECT_EQ(hasButton(*calendar, "CoinDay" + std::to_string(d) + "Sign"), d == index) << date << " day " << d;
     EXPECT_EQ((*panel(s[0], "Home"))["texts"]["CoinText"], std::to_string(coins)) << date;
     coins += kSingle[index];
+    EXPECT_EQ((*panel(s[1], "Home"))["texts"]["CoinText"], std::to_string(coins)) << date << ": collected";
     const json* characters = panel(s[1], "SignOnNew");
     ASSERT_NE(characters, nullptr) << date;
     for (int d = 0; d < 7; ++d) {

@@ -56,7 +56,7 @@ void closeButton(World& w, const std::string& name, SceneObject* panel) {
 
 // The coin calendar: seven days with their amount, mark and collect button, the reward panel with
 // the collect and double buttons.
-SceneObject* addCoinCalendar(World& w, SceneObject* parent) {
+SceneObject* addCoinCalendar(World& w, SceneObject* parent, HomeMenuManager* home) {
   SceneObject* panel = popup(w, "SignIn", parent);
   auto* cal = panel->addComponent<SignReward>();
   for (int d = 0; d < SignReward::kDays; ++d) {
@@ -72,7 +72,12 @@ SceneObject* addCoinCalendar(World& w, SceneObject* parent) {
   SceneObject* reward = node(w, "CoinReward", panel, false);
   cal->rewardPannel = reward;
   cal->rewardText = text(w, "CoinRewardText", reward);
-  cal->btn.push_back(&button(w, "CoinCollect", reward, cal, [](SignReward& c) { c.GetSignReward(); })->object());
+  // The home screen's balance follows the collection at once.
+  Ref<HomeMenuManager> homeRef(home);
+  cal->btn.push_back(&button(w, "CoinCollect", reward, cal, [homeRef](SignReward& c) {
+                       c.GetSignReward();
+                       if (HomeMenuManager* h = homeRef.get()) h->UpdateCoins();
+                     })->object());
   cal->btn.push_back(&button(w, "CoinDoubleCollect", reward, cal, [](SignReward& c) { c.DobbleReward(); })->object());
   SceneObject* fly = node(w, "CoinFly", panel);
   cal->CoinPrefab = fly;
@@ -212,7 +217,7 @@ void addHomeScreen(World& w, const Built& built) {
   text(w, "UnlockTip1Text", tip1, "Rozi Riverez mode can be unlocked now");
   button(w, "UnlockAlone", tip1, h, [](HomeMenuManager& m) { m.UnlockAlone(); });
 
-  SceneObject* signIn = addCoinCalendar(w, root);
+  SceneObject* signIn = addCoinCalendar(w, root, h);
   h->signPanel = signIn;
   SceneObject* characters = addCharacterCalendar(w, root);
   SceneObject* wheel = addWheel(w, root, built.data);
