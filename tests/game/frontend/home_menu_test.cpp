@@ -222,12 +222,18 @@ TEST(HomeMenu, TheSignInPopsUpWhenTodaysCoinsAreStillToCollect) {
     Menu m;
     ASSERT_TRUE(pref::write(*m.prefs, pref::lastsign, c.lastsign));
     m.set(pref::signdays, c.signdays);
-    if (c.day0) ASSERT_TRUE(pref::write(*m.prefs, pref::signdayN, 0, 1));
-    if (c.day1) ASSERT_TRUE(pref::write(*m.prefs, pref::signdayN, 1, 1));
+    if (c.day0) {
+      ASSERT_TRUE(pref::write(*m.prefs, pref::signdayN, 0, 1));
+    }
+    if (c.day1) {
+      ASSERT_TRUE(pref::write(*m.prefs, pref::signdayN, 1, 1));
+    }
     m.start();
     EXPECT_EQ(SignReward::CheckLastSign(m.world()), c.checkLastSign) << c.name;
     EXPECT_EQ(Menu::shown(m.home().signPanel), c.pops) << c.name;
-    if (!c.pops) EXPECT_EQ(m.get(pref::signdays), c.signdaysAfter) << c.name;
+    if (!c.pops) {
+      EXPECT_EQ(m.get(pref::signdays), c.signdaysAfter) << c.name;
+    }
   }
 }
 
