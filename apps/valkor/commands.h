@@ -15,6 +15,7 @@ void addProfileCommand(CLI::App& app, int& exitCode);
 void addReplayCommand(CLI::App& app, int& exitCode);
 void addReportCommand(CLI::App& app, int& exitCode);
 void addSessionCommand(CLI::App& app, int& exitCode);
+void addMenuCommand(CLI::App& app, int& exitCode);
 
 // The data directory: --data, else $VALKOR_DATA, else the one the program was built with.
 std::string defaultDataDir();

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   valkor::addJoinCommand(app, exitCode);
   valkor::addServerCommand(app, exitCode);
   valkor::addSessionCommand(app, exitCode);
+  valkor::addMenuCommand(app, exitCode);
   valkor::addProfileCommand(app, exitCode);
   valkor::addReplayCommand(app, exitCode);
   valkor::addReportCommand(app, exitCode);

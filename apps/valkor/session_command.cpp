@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "commands.h"
+#include "game/core/mode_rules.h"
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
 #include "game/match/network_gameplay_manager.h"
@@ -19,6 +20,7 @@
 #include "platform/pref_keys.h"
 #include "platform/services.h"
 #include "platform_options.h"
+#include "run_clock.h"
 #include "run_loop.h"
 #include "timeline_printer.h"
 
@@ -28,6 +30,7 @@ namespace {
 
 constexpr int kMaxMatches = 1000;
 constexpr int kMaxListenPeers = 32;
+constexpr double kPopupSeconds = 60;  // real seconds the last menu visit may take for its pop-ups
 
 struct SessionArgs {
   int matches = 1;
@@ -40,30 +43,10 @@ struct SessionArgs {
   std::string dataDir;
   PlatformOptions platform;
   PilotOptions pilot;
+  std::string signin = "skip";
+  std::string wheel = "close";
+  DateOption date;
 };
-
-// The calendar of a run that must repeat: it starts at 2026-01-01 0:00:00 and follows the world's
-// real-time clock (simulated, like every other clock of the run), so the match times the result
-// screens send are the same from run to run.
-class RunWallClock final : public WallClock {
- public:
-  explicit RunWallClock(World& w) : world_(w) {}
-  std::chrono::system_clock::time_point now() const override {
-    auto base = std::chrono::sys_days(std::chrono::year(2026) / 1 / 1);
-    return base + std::chrono::milliseconds(static_cast<int64_t>(world_.time().realtimeSinceStartup * 1000));
-  }
-  LocalDateTime local(std::chrono::system_clock::time_point t) const override { return utc_.local(t); }
-
- private:
-  World& world_;
-  FixedWallClock utc_;
-};
-
-// The match size the profile chose ("StartNumber" bots plus the player); 20 for anything else.
-int playersOf(Prefs& prefs) {
-  int bots = pref::read(prefs, pref::StartNumber);
-  return bots == 19 || bots == 39 || bots == 59 ? bots + 1 : 20;
-}
 
 int runSession(const SessionArgs& a) {
   ContentData data;
@@ -81,14 +64,15 @@ int runSession(const SessionArgs& a) {
   }
   so.plugin = plugin;
   // The menu hosts the level the profile chose; the match rules follow the same choice.
-  int level = pref::read(*so.prefs, pref::StartScene);
-  so.mode = static_cast<ModelState>(level >= 0 && level <= 5 ? level : 0);
-  so.players = playersOf(*so.prefs);
+  so.mode = ModeRules::storedMode(pref::read(*so.prefs, pref::StartScene));
+  so.players = ModeRules::storedSize(pref::read(*so.prefs, pref::StartNumber)).players;
   so.policy.answerResults = true;
   so.policy.revive = a.revive == "yes";
   so.policy.doubleCoins = a.settle == "double";
   so.policy.matches = a.matches;
   so.policy.startFromMenu = true;
+  so.policy.signIn = a.signin == "sign";
+  so.policy.spinWheel = a.wheel == "spin";
   std::unique_ptr<Transport> lan;
   if (!a.listen.empty()) {
     auto at = Address::parse(a.listen);
@@ -107,7 +91,6 @@ int runSession(const SessionArgs& a) {
   }
   Session session(data, so);
   World& w = session.world();
-  platform(w).wallClock = std::make_shared<RunWallClock>(w);
   MemoryNetwork memory(a.seed);
   {
     WorldScope scope(w);
@@ -124,6 +107,8 @@ int runSession(const SessionArgs& a) {
     std::printf("listening %s\n", lan->localAddress().toString().c_str());
     std::fflush(stdout);
   }
+  // After the listening line, which a caller reads first.
+  a.date.install(w);
   RunLoop loop(w, so.realtime);
   PilotRun pilot(w, a.pilot, a.seed, content::kBattleScene, [&printer](const std::string& l) { printer.summary(l); });
   if (!pilot.start(error)) {
@@ -167,8 +152,12 @@ int runSession(const SessionArgs& a) {
       break;
     }
   }
-  // The last quit returns to the menu: one more frame lets its scene load.
+  // The last quit returns to the menu: one more frame lets its scene load, and the home screen's
+  // pop-ups (the wheel after a match) are answered before the run ends.
   loop.frame();
+  for (double until = w.time().realtimeSinceStartup + kPopupSeconds;
+       player && player->answeringPopups() && w.time().realtimeSinceStartup < until;)
+    loop.frame();
   pref::CoinBalance balance{pref::read(*so.prefs, pref::coin), WriteStatus::success()};
   printer.summary(fmt::format("matches: {}", player ? player->matchesFinished : 0));
   printer.summary(fmt::format("coins: {}", balance.coins));
@@ -202,6 +191,14 @@ void addSessionCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--listen", args->listen,
                   "start the first match from the menu as a LAN host on HOST:PORT (port 0: any); implies pacing "
                   "at 60 frames per second");
+  cmd->add_option("--signin", args->signin,
+                  "the sign-in calendar of the home screen: collect today's coins (sign) or close it (skip)")
+      ->check(CLI::IsMember({"sign", "skip"}))
+      ->capture_default_str();
+  cmd->add_option("--wheel", args->wheel, "the lucky wheel of the home screen: take the free spin (spin) or close it")
+      ->check(CLI::IsMember({"spin", "close"}))
+      ->capture_default_str();
+  args->date.add(*cmd);
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
   args->pilot.add(*cmd, true);
   args->platform.add(*cmd, true, "none");

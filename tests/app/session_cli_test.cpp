@@ -18,7 +18,7 @@ using test::digestOf;
 TEST(SessionCli, TwoMatchesThroughTheMenuRepeatWithTheSameSeedAndProfileState) {
   std::string digests[2];
   for (auto& d : digests) {
-    test::ChildProcess p({kBin, "session", "--no-profile", "--matches", "2", "--seed", "4"});
+    test::ChildProcess p({kBin, "session", "--no-profile", "--matches", "2", "--seed", "4", "--date", "2026-01-01"});
     ASSERT_EQ(p.wait(120), 0) << p.output();
     const std::string& out = p.output();
     EXPECT_NE(out.find("scene \"mainmenu\" loaded"), std::string::npos) << out;

@@ -2,6 +2,7 @@
 
 #include "game/core/valkor.h"
 #include "game/core/game_manager.h"
+#include "game/core/mode_rules.h"
 #include "game/character/damage_manager.h"
 
 namespace valkor {
@@ -24,9 +25,8 @@ void AIManager::Clear() {
 void AIManager::refill(const std::string& tag, TargetCollector& list) {
   GameManager* gm = Valkor::of(world()).gameManager.get();
   if (!gm) return;
-  int m = static_cast<int>(gm->modelstate);
-  if (m < 0 || m > 5) return;
-  bool rozi = m >= 3;
+  if (!ModeRules::of(gm->modelstate)) return;
+  bool rozi = ModeRules::onlyPlayersAreTargets(gm->modelstate);
   list.Targets.clear();
   for (SceneObject* o : world().findObjectsWithTag(tag)) {
     if (rozi) {

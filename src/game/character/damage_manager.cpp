@@ -15,6 +15,7 @@
 #include "game/ui/text_3d.h"
 #include "game/ui/player_hud_canvas.h"
 #include "game/core/game_manager.h"
+#include "game/core/mode_rules.h"
 #include "game/match/network_gameplay_manager.h"
 #include "game/character/presentation.h"
 #include "game/sdk/unity_call_sdk.h"
@@ -115,18 +116,6 @@ void DamageManager::ApplyDamage(uint8_t damage, vec3 direction, int attackerID, 
 
 namespace {
 // The most one hit may take from the player's character, by difficulty; none for other states.
-int damageCap(ModelState m) {
-  switch (m) {
-    case ModelState::OrdinaryEas:
-    case ModelState::AloneEas: return 4;
-    case ModelState::OrdinaryOrd:
-    case ModelState::AloneOrd: return 6;
-    case ModelState::OrdinaryDif:
-    case ModelState::AloneDif: return 8;
-  }
-  return 256;
-}
-
 // The object name of the local playing character's first-person equipment; empty when there is none.
 std::string heldEquipmentName(World& w) {
   PlayerManager* pm = Valkor::of(w).playerManager.get();
@@ -141,7 +130,8 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
   if (!isServer()) return;
   if (HPmax == 100)
     if (GameManager* gm = Valkor::of(world()).gameManager.get())
-      damage = static_cast<uint8_t>(std::min<int>(damage, damageCap(gm->modelstate)));
+      if (std::optional<int> cap = ModeRules::perHitCap(gm->modelstate))
+        damage = static_cast<uint8_t>(std::min<int>(damage, *cap));
   lastHP = HP;
   directionHit = direction;
   if (team != 0 && team == Team) return;

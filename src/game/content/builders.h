@@ -82,6 +82,8 @@ void addPlayerManager(World& w, const Built& built);
 void addPlayerSpawners(World& w, const Built& built);
 // The menu scene's manager, its panels, the level list, the loading screen and the cover.
 void addMainMenu(World& w, const Built& built);
+// home_builder.cpp: the home page, the two calendars and the lucky wheel of the menu scene.
+void addHomeScreen(World& w, const Built& built);
 // match_builder.cpp
 void buildControllerTemplates(World& w, Built& built);
 void addValkorManager(World& w, const Built& built);
@@ -144,6 +146,7 @@ inline constexpr SceneStep kLobbySteps[] = {
 
 inline constexpr SceneStep kMenuSteps[] = {
     {"registry", addValkorManager}, {"hud", addHud}, {"main menu", addMainMenu},
+    {"home screen", addHomeScreen},
 };
 
 inline constexpr SceneStep kBattleSteps[] = {

@@ -9,6 +9,7 @@
 
 #include "game/content/builders.h"
 #include "game/core/game_manager.h"
+#include "game/core/mode_rules.h"
 #include "game/core/word_filter.h"
 #include "game/frontend/character_manager.h"
 #include "game/frontend/player_save.h"
@@ -23,8 +24,12 @@ namespace valkor::content {
 
 namespace {
 
-const char* const kPresetKeys[6] = {"classic.easy", "classic.ordinary", "classic.difficult",
-                                    "rozi.easy",    "rozi.ordinary",    "rozi.difficult"};
+// The presets of the data files, in ModelState order: "classic.easy" ... "rozi.difficult".
+std::vector<std::string> presetKeys() {
+  std::vector<std::string> keys;
+  for (const ModeRule& r : ModeRules::all()) keys.push_back(presetKey(r.state));
+  return keys;
+}
 
 // The data files as they are written; load() turns them into ContentData.
 
@@ -131,7 +136,7 @@ struct ZonesFile {
   VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(presets))
   // Every preset is there, with at least two phases, and no phase grows the zone.
   std::string recordCheck() const {
-    for (const char* key : kPresetKeys) {
+    for (const std::string& key : presetKeys()) {
       auto it = presets.find(key);
       if (it == presets.end()) return fmt::format("preset {} is missing", key);
       const auto& phases = it->second;
@@ -394,8 +399,9 @@ struct StartupFile {
 }  // namespace
 
 std::string presetKey(ModelState m) {
-  int i = static_cast<int>(m);
-  return i >= 0 && i < 6 ? kPresetKeys[i] : "classic.easy";
+  const ModeRule* r = ModeRules::of(m);
+  if (!r) r = ModeRules::of(ModelState::OrdinaryEas);
+  return std::string(r->modeKey) + "." + std::string(r->difficultyWord);
 }
 
 std::string controllerTemplate(ModelState m) { return "BattleRoyaleGamePlay." + presetKey(m); }
@@ -471,7 +477,7 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
   d.world.upForce = world->character.upForce;
   d.world.zoneHeight = world->zone.height;
 
-  for (const char* key : kPresetKeys) {
+  for (const std::string& key : presetKeys()) {
     std::vector<DeadArea> phases;
     for (const PhaseRecord& p : zones->presets.at(key))
       phases.push_back({p.Time, p.EscapeTime, p.Radius, p.Damage, p.AirDrop});
@@ -482,6 +488,7 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
   d.hud.screenHeight = hud->screen.height;
   d.hud.bannedWords = banned->words;
   d.menuPanels = menu->panels;
+  d.wheel = loadWhellSettings(dataDir, &d.wheelError);
   d.hud.panels = hud->panels;
   d.hud.texts = hud->texts;
   for (const HudObjectRecord& o : hud->objects) d.hud.objects.emplace_back(o.name, o.active);

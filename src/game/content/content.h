@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "game/match/dead_area.h"
 #include "game/sdk/startup_settings.h"
+#include "game/frontend/whell_item_data.h"
 #include "platform/json_record.h"
 
 namespace valkor {
@@ -244,6 +245,10 @@ struct ContentData {
   ItemsData items;  // empty when the install has no items
   StartupSettings startup;  // compliance text, publishers, legal-text address, packaged pictures
   std::vector<PanelData> menuPanels;  // the named panels of the menu scene
+  // The lucky wheel's prizes and motion; none (and the reason) when wheel.json could not be read,
+  // and the wheel keeps its built-in settings.
+  std::optional<WhellSettings> wheel;
+  std::string wheelError;
 };
 
 namespace content {

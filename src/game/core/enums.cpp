@@ -1,5 +1,7 @@
 #include "game/core/enums.h"
 
+#include "game/core/mode_rules.h"
+
 namespace valkor {
 
 const char* toString(ModelState m) {
@@ -24,29 +26,15 @@ const char* toString(GameView v) {
 }
 
 bool isAloneMode(ModelState m) {
-  return m == ModelState::AloneEas || m == ModelState::AloneOrd || m == ModelState::AloneDif;
+  const ModeRule* r = ModeRules::of(m);
+  return r && r->page == 1;
 }
 
 int difficultyOf(ModelState m) { return static_cast<int>(m) % 3; }
 
 std::optional<ModelState> modelStateFrom(std::string_view mode, std::string_view difficulty) {
-  int base;
-  if (mode == "classic")
-    base = 0;
-  else if (mode == "rozi")
-    base = 3;
-  else
-    return std::nullopt;
-  int d;
-  if (difficulty == "easy")
-    d = 0;
-  else if (difficulty == "ordinary")
-    d = 1;
-  else if (difficulty == "difficult")
-    d = 2;
-  else
-    return std::nullopt;
-  return static_cast<ModelState>(base + d);
+  if (const ModeRule* r = ModeRules::of(mode, difficulty)) return r->state;
+  return std::nullopt;
 }
 
 }  // namespace valkor

@@ -21,10 +21,10 @@ bool validDay(int index) { return index >= 0 && index < SignReward::kDays; }
 
 }  // namespace
 
-int SignReward::CheckLastSign() {
-  auto stored = parseCompactDate(pref::read(*platform(world()).prefs, pref::lastsign));
+int SignReward::CheckLastSign(World& w) {
+  auto stored = parseCompactDate(pref::read(*platform(w).prefs, pref::lastsign));
   if (!stored) return -1;
-  return daysSince(*stored, platform(world()).wallClock->localNow()) >= 1 ? 1 : 0;
+  return daysSince(*stored, platform(w).wallClock->localNow()) >= 1 ? 1 : 0;
 }
 
 void SignReward::Refresh() {

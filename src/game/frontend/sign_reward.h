@@ -31,7 +31,8 @@ class SignReward : public Component {
   int signindex = 0;
 
   // -1 when nothing was ever collected, 1 once a later calendar day has begun, 0 otherwise.
-  int CheckLastSign();
+  int CheckLastSign() { return CheckLastSign(world()); }
+  static int CheckLastSign(World& w);
   // Moves the week on when a later day has begun, then draws the seven days.
   void Refresh();
   void ShowRewardItem(int index);

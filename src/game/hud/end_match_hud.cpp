@@ -7,6 +7,7 @@
 
 #include "game/character/character_system.h"
 #include "game/core/game_manager.h"
+#include "game/core/mode_rules.h"
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
 #include "game/items/character_inventory.h"
@@ -63,8 +64,6 @@ PlayerData localPlayerData(World& w) {
   return {};
 }
 
-const char* const kDifficulty[] = {"easy", "ordinary", "difficult"};
-
 }  // namespace
 
 EndMatchHUD::MatchRecord& EndMatchHUD::record(World& w) {
@@ -78,24 +77,19 @@ EndMatchHUD::MatchRecord& EndMatchHUD::record(World& w) {
 }
 
 int EndMatchHUD::settlementCoins(ModelState mode, int kills, int alive, int maxPlayers) {
-  struct Row {
-    double M;
-    int P, B;
-  };
-  static constexpr Row kRows[6] = {{1.0, 5, 50},  {1.5, 5, 50},  {2.0, 5, 50},
-                                   {1.5, 6, 100}, {2.0, 6, 100}, {2.5, 6, 100}};
-  int m = static_cast<int>(mode);
-  if (m < 0 || m > 5) return 0;
-  const Row& r = kRows[m];
+  const ModeRule* rule = ModeRules::of(mode);
+  if (!rule) return 0;
+  const double M = rule->coinMultiplier;
+  const int P = rule->coinsPerKill, B = rule->placeBase;
   // P·k and B·k in single precision, the products with M in double precision, as the table is
   // defined; the terms are floored one by one.
-  float pk = static_cast<float>(r.P) * static_cast<float>(kills);
-  double killTerm = std::floor(r.M * static_cast<double>(pk));
+  float pk = static_cast<float>(P) * static_cast<float>(kills);
+  double killTerm = std::floor(M * static_cast<double>(pk));
   double placeTerm = 0;
-  if (m < 3) {
-    placeTerm = std::floor(r.M * r.B / std::max(alive, 1));
+  if (rule->page == 0) {
+    placeTerm = std::floor(M * B / std::max(alive, 1));
   } else if (maxPlayers > 0) {
-    float bk = static_cast<float>(r.B) * static_cast<float>(kills);
+    float bk = static_cast<float>(B) * static_cast<float>(kills);
     placeTerm = std::floor(bk / static_cast<float>(maxPlayers));
   }
   double total = killTerm + placeTerm;
@@ -457,12 +451,9 @@ void EndMatchHUD::leave(bool again) {
   UnityCallSDK::U3dCallFireBase("level_end", "0", {"0"});
   sh.endTime = platform(w).wallClock->localNowText();
   UnityCallSDK::U3dCallFireBase("gametime_single", sh.startTime + "-" + sh.endTime, {fmt::format("{}", sh.singleTimer)});
-  if (GameManager* gm = v.gameManager.get()) {
-    int m = static_cast<int>(gm->modelstate);
-    if (m >= 0 && m <= 5)
-      UnityCallSDK::U3dCallFireBase(m < 3 ? "level_end_0" : "level_end_1", std::to_string(gm->BotMax + 1),
-                                    {kDifficulty[m % 3]});
-  }
+  if (GameManager* gm = v.gameManager.get())
+    if (const ModeRule* rule = ModeRules::of(gm->modelstate))
+      UnityCallSDK::U3dCallFireBase(rule->endEvent, std::to_string(gm->BotMax + 1), {std::string(rule->difficultyWord)});
   timeline(w, "result", again ? "again" : "quit");
   if (hud) hud->ClosePanelByName("Lose");
   PauseHolds::of(w).clear(w);

@@ -14,6 +14,7 @@
 #include "game/bots/ai_character_shooter_nav.h"
 #include "game/items/character_inventory.h"
 #include "game/core/game_manager.h"
+#include "game/core/mode_rules.h"
 #include "game/netgame/game_network.h"
 #include "platform/services.h"
 #include "game/sdk/call_ads_mgr.h"
@@ -42,16 +43,6 @@ void BattleRoyaleGamePlay::describeNet(NetOps<BattleRoyaleGamePlay>& n) {
 
 void BattleRoyaleGamePlay::OnLerpValue(float) {}
 
-float BattleRoyaleGamePlay::zoneTimeFactor(int botMax) {
-  switch (botMax) {
-    case 19: return 3.f;
-    case 39: return 3.5f;
-    case 59: return 4.f;
-    // Any other size keeps the phase times as set: a factor of 0 would close every phase at once.
-    default: return 1.f;
-  }
-}
-
 void BattleRoyaleGamePlay::onStart() {
   Valkor& v = Valkor::of(world());
   GameManager* gm = v.gameManager.get();
@@ -59,7 +50,7 @@ void BattleRoyaleGamePlay::onStart() {
   Prefs& prefs = *platform(world()).prefs;
 
   if (gm && isAloneMode(gm->modelstate)) {
-    float factor = zoneTimeFactor(gm->BotMax);
+    float factor = ModeRules::zoneFactor(gm->modelstate, gm->BotMax);
     for (auto& area : DeadAreas) area.Time *= factor;
   }
   if (gm) gm->IsAutoSpawn = true;
@@ -98,13 +89,9 @@ void BattleRoyaleGamePlay::onStart() {
   if (hud) hud->noFirstDie = false;
 
   UnityCallSDK::U3dCallFireBase("level_begin", "0", {"0"});
-  if (gm) {
-    static const char* const kDifficulty[] = {"easy", "ordinary", "difficult"};
-    int m = static_cast<int>(gm->modelstate);
-    if (m >= 0 && m <= 5)
-      UnityCallSDK::U3dCallFireBase(m < 3 ? "level_begin_0" : "level_begin_1", std::to_string(gm->BotMax + 1),
-                                    {kDifficulty[m % 3]});
-  }
+  if (const ModeRule* rule = gm ? ModeRules::of(gm->modelstate) : nullptr)
+    UnityCallSDK::U3dCallFireBase(rule->beginEvent, std::to_string(gm->BotMax + 1),
+                                  {std::string(rule->difficultyWord)});
 
   auto& sdk = UnityCallSDK::shared();
   sdk.startTime = platform(world()).wallClock->localNowText();

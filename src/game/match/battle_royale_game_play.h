@@ -46,8 +46,6 @@ class BattleRoyaleGamePlay : public NetworkGameplayManager {
   static void describeNet(NetOps<BattleRoyaleGamePlay>& n);
   void OnLerpValue(float value);
 
-  // The factor the "Rozi Riverez" modes multiply phase times by, from the match size.
-  static float zoneTimeFactor(int botMax);
 
   void SpawnPlane(bool drop, vec3 passingTo);
   void getInThePlane();

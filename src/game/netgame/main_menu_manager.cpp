@@ -4,6 +4,7 @@
 
 #include "game/character/mouse_lock.h"
 #include "game/core/game_manager.h"
+#include "game/core/mode_rules.h"
 #include "game/core/open_url.h"
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
@@ -39,8 +40,17 @@ MainMenuManager* MainMenuManager::menu(World& w) { return w.state<MenuSlot>().me
 
 void MainMenuManager::onEnable() {
   Prefs& prefs = *platform(world()).prefs;
-  // The home screen's sign-in state is not built here: a first launch counts as signed.
-  if (pref::read(prefs, pref::unlockalone) == pref::kUnlockUnlocked) OpenPanelByName("Home");
+  // Back from a match once the second mode is unlocked (the first home screen of the run has
+  // already shown the sign-in): the wheel pops up over the home screen.
+  if (pref::read(prefs, pref::unlockalone) == pref::kUnlockUnlocked && !HomeLaunchFlags::of(world()).isFirstSign) {
+    if (SceneObject* wheel = luckDrawPanel.get()) {
+      if (auto* panel = wheel->getComponent<PanelInstance>())
+        panel->OpenPanel(true);
+      else
+        wheel->setActive(true);
+    }
+    OpenPanelByName("Home");
+  }
 }
 
 void MainMenuManager::onStart() {
@@ -54,9 +64,8 @@ void MainMenuManager::onStart() {
   w.state<MenuSlot>().menu = this;
   MouseLock::of(w).setLocked(false);
   Prefs& prefs = *platform(w).prefs;
-  SceneStart = pref::read(prefs, pref::StartScene);
   // Only six levels are ever chosen; anything else stored is the first.
-  if (SceneStart < 0 || SceneStart > 5) SceneStart = 0;
+  SceneStart = static_cast<int>(ModeRules::storedMode(pref::read(prefs, pref::StartScene)));
   SceneNumber = pref::read(prefs, pref::SceneNumber);
   auto& sh = UnityCallSDK::shared();
   if (sh.again) {

@@ -15,6 +15,14 @@
 
 namespace valkor {
 
+// The home screen's flags for the whole run, both set at launch: the sign-in test has not run yet
+// (isFirst), the sign-in panel has not popped up yet (isFirstSign).
+struct HomeLaunchFlags {
+  bool isFirst = true;
+  bool isFirstSign = true;
+  static HomeLaunchFlags& of(World& w) { return w.state<HomeLaunchFlags>(); }
+};
+
 class MainMenuManager : public PanelsManager {
   VALKOR_COMPONENT(MainMenuManager, PanelsManager)
 
@@ -26,6 +34,7 @@ class MainMenuManager : public PanelsManager {
   ValkorGameType StartType = ValkorGameType::Single;
   std::vector<PlayerLobby> players;
   Ref<SceneObject> zhezhao;  // the cover over the menu while a post-match advertisement runs
+  Ref<SceneObject> luckDrawPanel;  // the home screen's lucky wheel, popped up on coming back from a match
 
   // The menu of the world (the last one started), or null.
   static MainMenuManager* menu(World& w);

@@ -8,6 +8,10 @@
 #include "game/match/tdm_game_play.h"
 #include "game/hud/end_match_hud.h"
 #include "game/netgame/main_menu_manager.h"
+#include "game/frontend/home_menu_manager.h"
+#include "game/frontend/sign_reward.h"
+#include "game/frontend/whell_my_test.h"
+#include "game/ui/panels_manager.h"
 #include "game/ui/player_hud_canvas.h"
 
 namespace valkor {
@@ -181,8 +185,79 @@ void HeadlessPlayer::resultStep(EndMatchHUD& screen, double now) {
   }
 }
 
+namespace {
+// Taps a button when it is showing and takes taps.
+bool tap(Button* b) {
+  if (!b || !b->object().activeInHierarchy() || !b->interactable) return false;
+  b->onClick.call();
+  return true;
+}
+Button* buttonOf(const Ref<SceneObject>& o) { return o ? o->getComponent<Button>() : nullptr; }
+bool showing(const Ref<SceneObject>& o) { return o && o->activeInHierarchy(); }
+void closePanel(SceneObject& o) {
+  if (auto* p = o.getComponent<PanelInstance>())
+    p->OpenPanel(false);
+  else
+    o.setActive(false);
+}
+}  // namespace
+
+bool HeadlessPlayer::answerPopups(double now) {
+  HomeMenuManager* home = world().findObjectOfType<HomeMenuManager>();
+  if (!home) return false;
+  SceneObject* sign = home->signPanel.get();
+  SceneObject* wheel = home->panelLuckdraw.get();
+  bool signOpen = sign && sign->activeInHierarchy();
+  bool wheelOpen = wheel && wheel->activeInHierarchy();
+  if (!signOpen) signTapped_ = false;
+  if (!wheelOpen) wheelTapped_ = false;
+  if (!signOpen && !wheelOpen) {
+    popupSince_ = -1;
+    return false;
+  }
+  if (popupSince_ < 0) popupSince_ = now;
+  if (now - popupSince_ < reactionSeconds) return true;
+  popupSince_ = now;
+  if (signOpen) {
+    auto* cal = sign->getComponent<SignReward>();
+    if (policy.signIn && cal) {
+      if (!cal->btn.empty() && tap(buttonOf(cal->btn[0]))) {
+        signTapped_ = true;  // collected
+        return true;
+      }
+      if (!signTapped_)
+        for (const Ref<SceneObject>& b : cal->signBtn)
+          if (tap(buttonOf(b))) return true;
+    }
+    closePanel(*sign);
+    return true;
+  }
+  auto* w = wheel->getComponent<MyTestWhell>();
+  if (policy.spinWheel && w) {
+    // Spinning, or settled and about to report its prize.
+    if (wheelTapped_ && (w->CurState() != WhellMgr::State::None || w->OnFinish)) return true;
+    for (const Ref<SceneObject>& prize : {w->panel_coin, w->panel_character, w->panel_extra, w->panel_changecharacter})
+      if (showing(prize)) {
+        for (Button* b : prize->getComponentsInChildren<Button>())
+          if (tap(b)) return true;
+        prize->setActive(false);
+        return true;
+      }
+    if (!wheelTapped_ && tap(w->lettoryBtn.get())) {
+      wheelTapped_ = true;
+      return true;
+    }
+    // The close button shows a moment after the panel opens.
+    if (w->closedBtn && !w->closedBtn->object().activeSelf()) return true;
+  }
+  closePanel(*wheel);
+  return true;
+}
+
 void HeadlessPlayer::menuStep(double now) {
-  if (!policy.startFromMenu || menuStarted_ || finished()) return;
+  if (!policy.startFromMenu) return;
+  // Every visit's pop-ups are answered, also on the way to a match started by "again".
+  if (answerPopups(now) || menuStarted_ || finished()) return;
   if (!reacted(now)) return;
   menuStarted_ = true;
   if (MainMenuManager* menu = MainMenuManager::menu(world())) {

@@ -19,6 +19,10 @@ struct HeadlessPolicy {
   int matches = 0;
   bool startFromMenu = false;  // start the first match from the menu
   bool lanHost = false;        // ... as a LAN host instead of a single-player game
+  // The home screen's pop-ups: collect today's coins on the sign-in calendar (else close it), take
+  // the free spin of the lucky wheel and confirm its prize (else close it).
+  bool signIn = false;
+  bool spinWheel = false;
 };
 
 class HeadlessPlayer : public Component {
@@ -39,6 +43,8 @@ class HeadlessPlayer : public Component {
   bool resultSettled() const;
   // Every match of the policy was played and the last one quit.
   bool finished() const { return policy.matches > 0 && matchesFinished >= policy.matches; }
+  // A pop-up of the home screen is open and being answered.
+  bool answeringPopups() const { return popupSince_ >= 0; }
 
   void onCreate() override;
   void onFrame() override;
@@ -48,6 +54,10 @@ class HeadlessPlayer : public Component {
   bool reacted(double now);
   void resultStep(EndMatchHUD& screen, double now);
   void menuStep(double now);
+  // Answers an open pop-up of the home screen, one tap per reaction time; true while one is open.
+  bool answerPopups(double now);
+  double popupSince_ = -1;
+  bool signTapped_ = false, wheelTapped_ = false;
   double offerSeen_ = -1;
   double menuSeen_ = -1;
   void answerTeamMenu(double now);

@@ -307,3 +307,31 @@ TEST(Content, ShippedLevelsAndServerSettingsLoad) {
 
 }  // namespace
 }  // namespace valkor
+
+namespace valkor {
+namespace {
+
+// The lucky wheel's file is the one content file a launch goes on without: a missing or malformed
+// wheel.json leaves the wheel with its built-in settings, and the reason is kept for the log.
+TEST(Content, TheWheelsPrizesLoadAndABadWheelFileKeepsTheBuiltInWheel) {
+  ContentData shipped;
+  std::string error;
+  ASSERT_TRUE(content::load(kData, shipped, error)) << error;
+  ASSERT_TRUE(shipped.wheel);
+  EXPECT_EQ(shipped.wheel->allDatas.size(), 8u);
+  EXPECT_TRUE(shipped.wheelError.empty());
+  for (const char* text : {"", R"({"allDatas": [{"奖品ID": 9, "产生概率": 10}]})"}) {
+    test::TempDir dir;
+    for (const auto& f : std::filesystem::directory_iterator(kData))
+      if (f.path().extension() == ".json" && f.path().filename() != "wheel.json")
+        std::filesystem::copy_file(f.path(), dir.path() / f.path().filename());
+    if (*text) std::ofstream(dir.path() / "wheel.json") << text;
+    ContentData d;
+    ASSERT_TRUE(content::load(dir.path().string(), d, error)) << error;
+    EXPECT_FALSE(d.wheel) << text;
+    EXPECT_FALSE(d.wheelError.empty()) << text;
+  }
+}
+
+}  // namespace
+}  // namespace valkor
