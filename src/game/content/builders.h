@@ -105,6 +105,9 @@ void addEndScreens(World& w, SceneObject* hudRoot, const Built& built);
 constexpr vec2 kPadButtonAt(int n) { return {1200.f, 80.f + 75.f * static_cast<float>(n - 1)}; }
 inline constexpr vec2 kJoystickAt{200, 200};
 inline constexpr float kJoystickSize = 240;
+// sdk_builder.cpp
+// The start-up scene's loading screen.
+void addLoadingScreen(World& w, const Built& built);
 // hud_loot_builder.cpp
 // The loot and inventory views: the ground marker and grid, the inventory and trade lists, the
 // equipped column with its drags, the drag icon and the tooltips.
@@ -140,6 +143,10 @@ inline constexpr SceneStep kLobbySteps[] = {
 
 inline constexpr SceneStep kMenuSteps[] = {
     {"registry", addValkorManager}, {"hud", addHud}, {"main menu", addMainMenu},
+};
+
+inline constexpr SceneStep kLoadingSteps[] = {
+    {"loading screen", addLoadingScreen},
 };
 
 inline constexpr SceneStep kBattleSteps[] = {
