@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include <fmt/format.h>
 
 #include "engine/ui_rect.h"
@@ -77,6 +79,7 @@ RectTransform* grid(World& w, const char* name, SceneObject* parent, vec2 at) {
 TooltipInstance* tooltipWindow(World& w, SceneObject* root, const char* name, bool details) {
   SceneObject* o = w.createObject(name, root);
   screenRect(o, {}, {300, 120});
+  if (!details && std::string_view(name) == "TooltipTrade") return o->addComponent<TooltipTrade>();
   if (!details) return o->addComponent<TooltipUsing>();
   auto* t = o->addComponent<TooltipDetails>();
   t->Header = text(w, "Header", o, {8, -8}, {284, 24});
@@ -127,6 +130,12 @@ void addLootViews(World& w, const Built&) {
     }
   }
   if (PanelInstance* trade = hud->find("InventoryTrade")) {
+    // The player's own list beside the storage's, so that either side's slots trade.
+    auto* own = w.createObject("TradeInventoryList", &trade->object())->addComponent<GUIItemLoader>();
+    own->Canvas = grid(w, "TradeInventoryGrid", &own->object(), kGroundGridAt);
+    own->Item = slot;
+    own->Type = "Inventory";
+    own->followsPlayer = true;
     SceneObject* o = w.createObject("StockList", &trade->object());
     auto* stock = o->addComponent<GUIIStockItemLoader>();
     stock->Canvas = grid(w, "StockGrid", o, kInventoryGridAt);
@@ -146,6 +155,7 @@ void addLootViews(World& w, const Built&) {
   drag->addComponent<DragIconHanddle>();
   tooltipWindow(w, root, "TooltipDetails", true);
   tooltipWindow(w, root, "TooltipUsing", false);
+  tooltipWindow(w, root, "TooltipTrade", false);
   w.createObject("TooltipsManager", root)->addComponent<TooltipsManager>();
 }
 
