@@ -51,6 +51,7 @@ void CharacterInventory::describeNet(NetOps<CharacterInventory>& n) {
   n.targetRpc(VALKOR_CALL(CharacterInventory, TargetReciveItemBackpack));
   n.command(VALKOR_CALL(CharacterInventory, CmdStoreItem));
   n.command(VALKOR_CALL(CharacterInventory, CmdTakeItem));
+  n.targetRpc(VALKOR_CALL(CharacterInventory, TargetOpenStorage));
 }
 
 void CharacterInventory::describe(Ops<CharacterInventory>& ops) {
@@ -533,6 +534,8 @@ void CharacterInventory::PickupItemCallback(Ref<ItemData> item) {
 void CharacterInventory::giveToOwner(const std::string& itemid, int numtag, int num) {
   toOwner(&CharacterInventory::TargetReciveItem, itemid, numtag, num);
 }
+
+void CharacterInventory::openOnOwner(uint32_t storage) { toOwner(&CharacterInventory::TargetOpenStorage, storage); }
 
 void CharacterInventory::PickupItemBackpackCallback(Ref<ItemData> backpack) {
   ItemData* it = backpack.get();

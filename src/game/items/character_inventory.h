@@ -134,6 +134,10 @@ class CharacterInventory : public NetComponent {
   bool takeFrom(CharacterInventory& storage, const ItemStack& stack, int num);
   // Within kTradeReach of the storage, and the storage is one (not a character's inventory).
   bool canTradeWith(const CharacterInventory& storage) const;
+  // On the server: the owner's device opens the trade panel on `storage` (its storage object's
+  // own opening, which checks the reach again there).
+  void openStorageForOwner(const CharacterInventory& storage);
+  void TargetOpenStorage(uint32_t storage);
 
   // Commands.
   void CmdUpdateOtherInventory(std::string text);
@@ -163,6 +167,7 @@ class CharacterInventory : public NetComponent {
   void sendDrop(const ItemData* definition, int numtag, int num);
   // Items the server gives the owner's copy, as a pickup gives them.
   void giveToOwner(const std::string& itemid, int numtag, int num);
+  void openOnOwner(uint32_t storage);
   // The server's side of the trades; `storage` is the storage's network id.
   CharacterInventory* tradeStorage(uint32_t storage) const;
   void storeOnServer(CharacterInventory& storage, const std::string& itemid, int numtag, int num);

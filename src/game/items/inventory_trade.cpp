@@ -10,6 +10,7 @@
 #include "game/items/character_inventory.h"
 #include "game/items/item_data.h"
 #include "game/items/item_manager.h"
+#include "game/world/item_stocker.h"
 #include "net/network_manager.h"
 
 namespace valkor {
@@ -51,6 +52,15 @@ bool CharacterInventory::takeFrom(CharacterInventory& storage, const ItemStack& 
     command(&CharacterInventory::CmdTakeItem, storage.netId(), stack->Item->ItemID, stack->NumTag, n);
   }
   return true;
+}
+
+void CharacterInventory::openStorageForOwner(const CharacterInventory& storage) {
+  if (isServer() && storage.netId() != 0) openOnOwner(storage.netId());
+}
+
+void CharacterInventory::TargetOpenStorage(uint32_t storage) {
+  SceneObject* o = storage ? NetworkManager::of(world()).spawnedObject(storage) : nullptr;
+  if (ItemStocker* s = o ? o->getComponent<ItemStocker>() : nullptr) s->Open();
 }
 
 CharacterInventory* CharacterInventory::tradeStorage(uint32_t storage) const {

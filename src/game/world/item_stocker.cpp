@@ -13,6 +13,15 @@ constexpr const char* kTradePanel = "InventoryTrade";
 
 void ItemStocker::describeNet(NetOps<ItemStocker>& n) { n.sync(VALKOR_SYNCED(ItemStocker, SyncItemdata), 0); }
 
+void ItemStocker::describe(Ops<ItemStocker>& ops) { ops.message("Pickup", &ItemStocker::Pickup); }
+
+void ItemStocker::Pickup(SceneObject* character) {
+  CharacterInventory* user = character ? character->getComponent<CharacterInventory>() : nullptr;
+  CharacterInventory* inv = inventory.get();
+  if (!isServer() || !user || !inv || !user->canTradeWith(*inv)) return;
+  user->openStorageForOwner(*inv);
+}
+
 void ItemStocker::onCreate() {
   if (!inventory) inventory = getComponent<CharacterInventory>();
 }

@@ -3,6 +3,7 @@
 // its stacks and every copy shows them through the item-list text it synchronises. On the
 // player's device it opens the HUD's trade panel when the player stands next to it and closes the
 // panel once the player walks out of reach; the trades are the inventory's (storeInto, takeFrom).
+// The player opens it by its interaction, which reaches the server as the "Pickup" message.
 //
 // Timeline: the trades' "trade" lines.
 
@@ -25,6 +26,12 @@ class ItemStocker : public NetComponent {
   Synced<std::string> SyncItemdata{this, std::string(), &ItemStocker::OnItemdata};
 
   static void describeNet(NetOps<ItemStocker>& n);
+  static void describe(Ops<ItemStocker>& ops);
+
+  // The interaction of a character (the "Pickup" message with the character's object, as the
+  // character's ray sends it, on the server): a character within reach has the storage opened on
+  // its owner's device.
+  void Pickup(SceneObject* character);
 
   // The player's character's inventory on this device, or none.
   CharacterInventory* playerInventory() const;

@@ -569,6 +569,15 @@ TEST(Trades, AJoinedPlayersTradesWithAStorageReachEveryCopyAndTheServerRefusesFo
   ASSERT_NE(copy, nullptr);
   ASSERT_EQ(countOf(*copy->inventory, "bandage"), 3) << "every copy shows the storage's stacks";
   World& cw = p.client.world();
+  // The character's interaction reaches the storage on the server, which opens it on the device.
+  {
+    WorldScope s(p.host.world());
+    EXPECT_EQ(stock->object().sendMessage("Pickup", MessageArg(&mineOnHost->object())), 1);
+  }
+  p.client.stepBoth(5);
+  EXPECT_TRUE(copy->opened());
+  EXPECT_TRUE(Valkor::of(cw).Hud->IsPanelOpened("InventoryTrade"));
+  EXPECT_FALSE(stock->opened()) << "opened on the owner's device only";
   ItemManager* items = Valkor::of(cw).itemManager.get();
 
   {
