@@ -15,8 +15,9 @@ void ItemStocker::describeNet(NetOps<ItemStocker>& n) { n.sync(VALKOR_SYNCED(Ite
 
 void ItemStocker::describe(Ops<ItemStocker>& ops) { ops.message("Pickup", &ItemStocker::Pickup); }
 
-void ItemStocker::Pickup(SceneObject* character) {
-  CharacterInventory* user = character ? character->getComponent<CharacterInventory>() : nullptr;
+void ItemStocker::Pickup(Ref<SceneObject> character) {
+  SceneObject* c = character.get();
+  CharacterInventory* user = c ? c->getComponent<CharacterInventory>() : nullptr;
   CharacterInventory* inv = inventory.get();
   if (!isServer() || !user || !inv || !user->canTradeWith(*inv)) return;
   user->openStorageForOwner(*inv);

@@ -28,10 +28,9 @@ class ItemStocker : public NetComponent {
   static void describeNet(NetOps<ItemStocker>& n);
   static void describe(Ops<ItemStocker>& ops);
 
-  // The interaction of a character (the "Pickup" message with the character's object, as the
-  // character's ray sends it, on the server): a character within reach has the storage opened on
-  // its owner's device.
-  void Pickup(SceneObject* character);
+  // The interaction of a character (the "Pickup" message, on the server): a character within
+  // reach has the storage opened on its owner's device.
+  void Pickup(Ref<SceneObject> character);
 
   // The player's character's inventory on this device, or none.
   CharacterInventory* playerInventory() const;

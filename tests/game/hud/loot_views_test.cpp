@@ -572,7 +572,7 @@ TEST(Trades, AJoinedPlayersTradesWithAStorageReachEveryCopyAndTheServerRefusesFo
   // The character's interaction reaches the storage on the server, which opens it on the device.
   {
     WorldScope s(p.host.world());
-    EXPECT_EQ(stock->object().sendMessage("Pickup", MessageArg(&mineOnHost->object())), 1);
+    EXPECT_EQ(stock->object().sendMessage("Pickup", MessageArg(Ref<SceneObject>(&mineOnHost->object()))), 1);
   }
   p.client.stepBoth(5);
   EXPECT_TRUE(copy->opened());
