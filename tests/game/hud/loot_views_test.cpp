@@ -75,6 +75,12 @@ void dragPointer(World& w, vec2 from, vec2 to, Step step) {
   step();
 }
 
+bool within(const SceneObject& o, const SceneObject& ancestor) {
+  for (const SceneObject* p = &o; p; p = p->parent())
+    if (p == &ancestor) return true;
+  return false;
+}
+
 struct Loot : test::ItemMatch {
   Loot() { stepFrames(5); }
   PlayerHUDCanvas& hud() { return *Valkor::of(world()).Hud; }
@@ -102,6 +108,19 @@ struct Loot : test::ItemMatch {
   void lockPointerByHand(bool locked) {
     hud().Canvas = nullptr;
     MouseLock::of(world()).setLocked(locked);
+  }
+  // A click on the button `label` of the sub-panel the window shows.
+  bool press(const TooltipInstance& window, const std::string& label) {
+    for (Button* b : world().findObjectsOfType<Button>())
+      if (b->object().name == label && within(b->object(), window.object())) {
+        vec2 at = centreOf(*b);
+        hover(at);
+        in().touchBegin(kPointer, at);
+        in().touchEnd(kPointer);
+        stepFrames(1);
+        return true;
+      }
+    return false;
   }
   std::vector<std::string> names(const ItemGrid& g) {
     std::vector<std::string> out;
@@ -656,7 +675,8 @@ TEST(Tooltips, WhileAStorageIsOpenAClickTradesAndWalkingAwayClosesIt) {
   EXPECT_EQ(dump["action"]["window"], "TooltipTrade") << dump.dump();
   EXPECT_EQ(dump["action"]["item"], "bandage") << dump.dump();
   EXPECT_EQ(dump["stock"][0]["num"], "3") << dump.dump();
-  ASSERT_TRUE(trade->Trade());
+  EXPECT_FALSE(m.press(*trade, "Store")) << "the storage's list offers taking, not storing";
+  ASSERT_TRUE(m.press(*trade, "Take"));
   m.stepFrames(2);
   EXPECT_FALSE(trade->showing());
   EXPECT_EQ(countOf(*m.inventory(), "bandage"), 3);
@@ -673,7 +693,7 @@ TEST(Tooltips, WhileAStorageIsOpenAClickTradesAndWalkingAwayClosesIt) {
   ASSERT_NE(ammo, nullptr);
   click(*ammo);
   ASSERT_TRUE(trade->showing());
-  ASSERT_TRUE(trade->TradeOne());
+  ASSERT_TRUE(m.press(*trade, "StoreOne"));
   EXPECT_EQ(countOf(*m.inventory(), "ammo"), 29);
   EXPECT_EQ(countOf(*stock->inventory, "ammo"), 1);
 
@@ -706,13 +726,13 @@ TEST(Tooltips, TheActionButtonsUseUnequipAndDeleteTheShownStack) {
     return h ? h->ItemID : std::string();
   };
   clickAk();
-  action->Use();
+  ASSERT_TRUE(m.press(*action, "Use"));
   EXPECT_FALSE(action->showing());
   EXPECT_EQ(held(), m.item("ak")->ItemID);
 
   clickAk();
   ItemStack stack = stackOf(*m.inventory(), "ak");
-  action->UnEquip();
+  ASSERT_TRUE(m.press(*action, "UnEquip"));
   m.stepFrames(2);
   EXPECT_EQ(stack->EquipIndex, -1);
   EXPECT_NE(held(), m.item("ak")->ItemID);
@@ -722,7 +742,7 @@ TEST(Tooltips, TheActionButtonsUseUnequipAndDeleteTheShownStack) {
   ak = m.equippedWith("pistol");
   ASSERT_NE(ak, nullptr);
   clickAk();
-  action->Delete();
+  ASSERT_TRUE(m.press(*action, "Delete"));
   m.stepFrames(2);
   EXPECT_EQ(countOf(*m.inventory(), "pistol"), 0);
   EXPECT_EQ(m.worldItems("pistol"), 1) << "deleted: dropped where the character stands";
