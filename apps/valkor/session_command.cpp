@@ -1,9 +1,13 @@
-// valkor session: the menu-to-match loop. The run starts in the menu scene; the headless player
+// valkor session: the menu-to-match loop. The run starts on the loading screen, which the plug-in's
+// start-up handshake leaves for the menu scene (without a handshake the run stays there until
+// --max-seconds); in the menu the headless player
 // starts a single-player match from it, answers each result screen by its policy, plays again
 // after every match but the last and quits after the last. One summary per match, the profile's
 // coin balance at the end.
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -17,6 +21,7 @@
 #include "net/enet_transport.h"
 #include "net/memory_transport.h"
 #include "pilot.h"
+#include "platform/http.h"
 #include "platform/pref_keys.h"
 #include "platform/services.h"
 #include "platform_options.h"
@@ -40,6 +45,7 @@ struct SessionArgs {
   double maxSeconds = 1800;
   bool verbose = false;
   std::string listen;
+  std::string legalBaseUrl;
   std::string dataDir;
   PlatformOptions platform;
   PilotOptions pilot;
@@ -48,6 +54,16 @@ struct SessionArgs {
   DateOption date;
 };
 
+// Lets the world's running HTTP transfers finish, for at most their own time-out of wall time.
+void waitForDownloads(World& w) {
+  HttpClient* http = platform(w).http.get();
+  if (!http || http->running() == 0) return;
+  auto until = std::chrono::steady_clock::now() +
+               std::chrono::duration<double>(HttpRequest::kDefaultTimeout + 1);
+  for (http->poll(); http->running() > 0 && std::chrono::steady_clock::now() < until; http->poll())
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 int runSession(const SessionArgs& a) {
   ContentData data;
   std::string error;
@@ -55,6 +71,7 @@ int runSession(const SessionArgs& a) {
     std::fprintf(stderr, "valkor session: %s\n", error.c_str());
     return 2;
   }
+  if (!a.legalBaseUrl.empty()) data.startup.legalBaseUrl = a.legalBaseUrl;
   SessionOptions so;
   so.seed = a.seed;
   std::shared_ptr<DesktopPlugin> plugin;
@@ -134,13 +151,23 @@ int runSession(const SessionArgs& a) {
       printer.summary(fmt::format("match {}: {}", reported, resultScreenLine(w)));
     }
   };
-  session.enterMenu();
+  session.enterLoading();
+  auto onLoadingScreen = [&w] { return w.activeScene() == content::kLoadingScene; };
   // Pauses stop game time, so real time bounds each match as well.
   double perMatch = a.maxSeconds * 2 + 300;
   double realLimit = w.time().realtimeSinceStartup + perMatch * a.matches;
   double matchStart = 0;
   const void* counted = nullptr;
   while (player && !player->finished() && w.time().realtimeSinceStartup < realLimit) {
+    if (onLoadingScreen()) {
+      // The start-up downloads (logo, age rating) finish before the next frame, so the frame that
+      // shows their result is the same in every run; each is bounded by the client's time-out.
+      waitForDownloads(w);
+      if (w.time().time > a.maxSeconds) {
+        printer.summary("loading: no handshake");
+        break;
+      }
+    }
     loop.frame();
     if (session.controller() != counted) {
       counted = session.controller();
@@ -185,7 +212,7 @@ void addSessionCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--seed", args->seed, "seed of the run; the same seed and profile state play the same matches")
       ->check(seedNumber())
       ->capture_default_str();
-  cmd->add_option("--max-seconds", args->maxSeconds, "stop a match after this many game seconds")
+  cmd->add_option("--max-seconds", args->maxSeconds, "stop a match, or a start-up that gets no handshake, after this many game seconds")
       ->check(seconds(false))
       ->capture_default_str();
   cmd->add_option("--listen", args->listen,
@@ -201,7 +228,13 @@ void addSessionCommand(CLI::App& app, int& exitCode) {
   args->date.add(*cmd);
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
   args->pilot.add(*cmd, true);
-  args->platform.add(*cmd, true, "none");
+  args->platform.add(*cmd, true, "801");
+  cmd->add_option("--legal-base-url", args->legalBaseUrl,
+                  "base address of the about screen's legal texts, an http or https address (default: the "
+                  "one in the data's startup.json, empty there: nothing is fetched)")
+      ->check([](const std::string& url) {
+        return isHttpUrl(url) ? std::string() : std::string("must be an http or https address");
+      });
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();
   cmd->callback([args, &exitCode] { exitCode = runSession(*args); });
 }

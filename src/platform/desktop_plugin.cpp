@@ -41,53 +41,76 @@ std::string joinQuoted(std::vector<std::string>::const_iterator b,
   return out;
 }
 
-// Reads one member of the configuration object; false with the reason in *error.
-struct Reader {
-  const json& obj;
-  std::string* error;
-  bool fail(const std::string& key, const char* want) {
-    if (error) *error = fmt::format("\"{}\" must be {}", key, want);
-    return false;
+// The file's records. Every member is optional (the defaults are those of DesktopPluginConfig)
+// and typed strictly; what the types cannot say (placement ids, "ready"'s two forms) each record
+// checks itself.
+std::string checkIds(const char* what, const std::set<std::string>& ids) {
+  for (const std::string& id : ids)
+    if (!isId(id)) return fmt::format("{}: \"{}\" is not a placement id", what, id);
+  return {};
+}
+template <class V>
+std::string checkIdKeys(const char* what, const std::map<std::string, V>& m) {
+  for (const auto& [id, v] : m)
+    if (!isId(id)) return fmt::format("{}: \"{}\" is not a placement id", what, id);
+  return {};
+}
+
+struct StateRecord {
+  std::string state = "1", timeInterval = "30", totalClickTime = "0", act = "0";
+  VALKOR_CONTENT_RECORD(VALKOR_OPTIONAL(state), VALKOR_OPTIONAL(timeInterval), VALKOR_OPTIONAL(totalClickTime),
+                        VALKOR_OPTIONAL(act))
+};
+
+struct ImageRecord {
+  std::string title, message, image, adRPB;
+  VALKOR_CONTENT_RECORD(VALKOR_OPTIONAL(title), VALKOR_OPTIONAL(message), VALKOR_OPTIONAL(image),
+                        VALKOR_OPTIONAL(adRPB))
+};
+
+const DesktopPluginConfig& defaults() {
+  static const DesktopPluginConfig d;
+  return d;
+}
+
+struct StandInFile {
+  std::string comment;
+  std::string className = defaults().className, target = defaults().target, handshake = defaults().handshake;
+  double handshakeDelay = defaults().handshakeDelay, adSeconds = defaults().adSeconds;
+  ordered_json ready = "all";  // "all", "none" or a list of placement ids
+  std::map<std::string, std::string> answers, closeMessages;
+  std::vector<std::string> rewarded;
+  std::optional<StateRecord> state;
+  std::string companyName;
+  ordered_json appConfig = ordered_json::object();
+  std::map<std::string, ImageRecord> images;
+
+  VALKOR_CONTENT_RECORD(VALKOR_OPTIONAL(comment), VALKOR_OPTIONAL(className), VALKOR_OPTIONAL(target),
+                        VALKOR_OPTIONAL(handshake), VALKOR_OPTIONAL(handshakeDelay, record::between(0, 3600)),
+                        VALKOR_OPTIONAL(ready), VALKOR_OPTIONAL(answers), VALKOR_OPTIONAL(adSeconds, record::between(0, 3600)),
+                        VALKOR_OPTIONAL(rewarded), VALKOR_OPTIONAL(closeMessages), VALKOR_OPTIONAL(state),
+                        VALKOR_OPTIONAL(companyName), VALKOR_OPTIONAL(appConfig), VALKOR_OPTIONAL(images))
+
+  std::string recordCheck() const {
+    if (!handshake.empty() && !validHandshake(handshake)) return "handshake must be \"801\", \"802\" or \"none\"";
+    if (!readyIds()) return "ready must be \"all\", \"none\" or a list of placement ids";
+    if (!appConfig.is_object()) return "appConfig must be an object";
+    std::set<std::string> ids(rewarded.begin(), rewarded.end());
+    for (const std::string& why : {checkIdKeys("answers", answers), checkIds("rewarded", ids),
+                                   checkIdKeys("closeMessages", closeMessages), checkIdKeys("images", images)})
+      if (!why.empty()) return why;
+    return {};
   }
-  bool str(const char* key, std::string& out) {
-    auto it = obj.find(key);
-    if (it == obj.end()) return true;
-    if (!it->is_string()) return fail(key, "a string");
-    out = it->get<std::string>();
-    return true;
-  }
-  bool seconds(const char* key, double& out) {
-    auto it = obj.find(key);
-    if (it == obj.end()) return true;
-    if (!it->is_number() || !validSeconds(it->get<double>()))
-      return fail(key, "a number of seconds from 0 to 3600");
-    out = it->get<double>();
-    return true;
-  }
-  bool idSet(const char* key, std::set<std::string>& out) {
-    auto it = obj.find(key);
-    if (it == obj.end()) return true;
-    if (!it->is_array()) return fail(key, "a list of placement ids");
+  // The placement ids of a "ready" list; none for "all" and "none"; nothing when invalid.
+  std::optional<std::set<std::string>> readyIds() const {
+    if (ready.is_string() && (ready == "all" || ready == "none")) return std::set<std::string>{};
+    if (!ready.is_array()) return std::nullopt;
     std::set<std::string> ids;
-    for (auto& v : *it) {
-      if (!v.is_string() || !isId(v.get_ref<const std::string&>()))
-        return fail(key, "a list of placement ids");
+    for (const ordered_json& v : ready) {
+      if (!v.is_string() || !isId(v.get_ref<const std::string&>())) return std::nullopt;
       ids.insert(v.get<std::string>());
     }
-    out = std::move(ids);
-    return true;
-  }
-  bool idMap(const char* key, std::map<std::string, std::string>& out) {
-    auto it = obj.find(key);
-    if (it == obj.end()) return true;
-    if (!it->is_object()) return fail(key, "an object of id to text");
-    std::map<std::string, std::string> m;
-    for (auto& [k, v] : it->items()) {
-      if (!isId(k) || !v.is_string()) return fail(key, "an object of id to text");
-      m[k] = v.get<std::string>();
-    }
-    out = std::move(m);
-    return true;
+    return ids;
   }
 };
 
@@ -97,80 +120,32 @@ std::optional<DesktopPluginConfig> DesktopPluginConfig::fromJsonText(std::string
                                                                      std::string* error) {
   auto parsed = parseJsonText(text, error);
   if (!parsed) return std::nullopt;
-  const json& j = *parsed;
-  if (!j.is_object()) {
-    if (error) *error = "the configuration must be a JSON object";
+  if (std::string unknown = unknownMember<StandInFile>(*parsed); !unknown.empty()) {
+    if (error) *error = fmt::format("unknown member \"{}\"", unknown);
     return std::nullopt;
   }
-  static const std::set<std::string> known = {
-      "className", "target",  "handshake", "handshakeDelay", "ready",       "answers",   "adSeconds",
-      "rewarded",  "closeMessages", "state", "companyName", "appConfig", "images", "comment"};
-  for (auto& [k, v] : j.items())
-    if (!known.count(k)) {
-      if (error) *error = fmt::format("unknown member \"{}\"", k);
-      return std::nullopt;
-    }
-
+  auto f = recordFromJson<StandInFile>(*parsed, error);
+  if (!f) return std::nullopt;
   DesktopPluginConfig c;
-  Reader r{j, error};
-  if (!r.str("className", c.className) || !r.str("target", c.target) ||
-      !r.str("handshake", c.handshake) || !r.seconds("handshakeDelay", c.handshakeDelay) ||
-      !r.seconds("adSeconds", c.adSeconds) || !r.idMap("answers", c.answers) ||
-      !r.idSet("rewarded", c.rewarded) || !r.idMap("closeMessages", c.closeMessages) ||
-      !r.str("companyName", c.companyName))
-    return std::nullopt;
-  if (!validHandshake(c.handshake) && !c.handshake.empty()) {
-    r.fail("handshake", "\"801\", \"802\" or \"none\"");
-    return std::nullopt;
+  c.className = f->className;
+  c.target = f->target;
+  c.handshake = f->handshake == "none" ? "" : f->handshake;
+  c.handshakeDelay = f->handshakeDelay;
+  c.allReady = f->ready.is_string() && f->ready == "all";
+  if (!c.allReady) c.ready = *f->readyIds();
+  c.answers = std::move(f->answers);
+  c.adSeconds = f->adSeconds;
+  c.rewarded.insert(f->rewarded.begin(), f->rewarded.end());
+  c.closeMessages = std::move(f->closeMessages);
+  if (f->state) {
+    c.state = f->state->state;
+    c.timeInterval = f->state->timeInterval;
+    c.totalClickTime = f->state->totalClickTime;
+    c.act = f->state->act;
   }
-  if (c.handshake == "none") c.handshake.clear();
-
-  if (auto it = j.find("ready"); it != j.end()) {
-    if (it->is_string() && (*it == "all" || *it == "none")) {
-      c.allReady = *it == "all";
-    } else {
-      c.allReady = false;
-      if (!r.idSet("ready", c.ready)) {
-        r.fail("ready", "\"all\", \"none\" or a list of placement ids");
-        return std::nullopt;
-      }
-    }
-  }
-  if (auto it = j.find("state"); it != j.end()) {
-    if (!it->is_object()) {
-      r.fail("state", "an object");
-      return std::nullopt;
-    }
-    Reader s{*it, error};
-    if (!s.str("state", c.state) || !s.str("timeInterval", c.timeInterval) ||
-        !s.str("totalClickTime", c.totalClickTime) || !s.str("act", c.act))
-      return std::nullopt;
-  }
-  if (auto it = j.find("appConfig"); it != j.end()) {
-    if (!it->is_object()) {
-      r.fail("appConfig", "an object");
-      return std::nullopt;
-    }
-    c.appConfig = *it;
-  }
-  if (auto it = j.find("images"); it != j.end()) {
-    if (!it->is_object()) {
-      r.fail("images", "an object of id to image");
-      return std::nullopt;
-    }
-    for (auto& [k, v] : it->items()) {
-      if (!isId(k) || !v.is_object()) {
-        r.fail("images", "an object of id to image");
-        return std::nullopt;
-      }
-      NativeImage img;
-      Reader ir{v, error};
-      if (!ir.str("title", img.title) || !ir.str("message", img.message) ||
-          !ir.str("image", img.image) || !ir.str("adRPB", img.adRPB))
-        return std::nullopt;
-      c.images[k] = std::move(img);
-    }
-  }
+  c.companyName = std::move(f->companyName);
+  c.appConfig = std::move(f->appConfig);
+  for (auto& [id, img] : f->images) c.images[id] = {img.title, img.message, img.image, img.adRPB};
   return c;
 }
 

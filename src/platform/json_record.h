@@ -30,7 +30,8 @@
 //
 // Field types: std::string, bool, integers, floating-point numbers, vec2 and vec3 ([x, y] and
 // [x, y, z]), nested records, std::vector of any of these (a JSON list), std::map from string
-// (a JSON object) and std::optional (absent when the field is missing). Numeric bounds hold for
+// (a JSON object), std::optional (absent when the field is missing) and ordered_json (any JSON
+// value kept as it stands, for a record's own check to judge). Numeric bounds hold for
 // every number of a field (each coordinate of a vector, each entry of a list); a count bounds a
 // list's or map's entries and a string's length.
 //
@@ -388,6 +389,9 @@ bool readValue(const ordered_json& j, T& out, const record::Rule& rule, Reading&
     rd.path = at;
     out = std::move(map);
     return true;
+  } else if constexpr (std::is_same_v<T, ordered_json>) {
+    out = j;
+    return true;
   } else if constexpr (IsOptional<T>::value) {
     typename T::value_type v{};
     if (!readValue(j, v, rule, rd)) return false;
@@ -495,6 +499,22 @@ std::optional<R> recordFromJson(const ordered_json& j, std::string* error = null
     return std::nullopt;
   }
   return r;
+}
+
+// The first member of the object `j` that the record does not list; empty when every member is
+// one of its fields (for files where a misspelt key must not pass as a missing optional one).
+template <JsonRecord R>
+std::string unknownMember(const ordered_json& j) {
+  if (!j.is_object()) return {};
+  R r{};
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    bool known = false;
+    record_detail::forEachField(r, [&](std::string_view key, auto&, bool, const record::Rule&) {
+      known = known || key == it.key();
+    });
+    if (!known) return it.key();
+  }
+  return {};
 }
 
 // Parses JSON text; nesting deeper than a record needs is dropped while parsing.

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <regex>
 
 #include "support/child_process.h"
+#include "support/http_server.h"
 #include "support/temp_dir.h"
 
 namespace valkor {
@@ -49,9 +52,49 @@ TEST(SessionCli, TheCoinsOfTheMatchesReachTheProfile) {
   EXPECT_NE(q.output().find(m[1].str()), std::string::npos) << q.output();
 }
 
+// The start-up as on a device: the loading screen tells the plug-in, the channel configuration
+// names a logo and an age document on a local server, the compliance text and the decoded logo
+// show, and the handshake leads to the menu, closing the loading screen.
+TEST(SessionCli, TheRunStartsOnTheLoadingScreenAndTheHandshakeLeadsToTheMenu) {
+  test::LocalHttpServer server;
+  auto png = test::pngBytes(6, 4);
+  server.serve("/logo.png", std::string(png.begin(), png.end()), "image/png");
+  server.serve("/age.json", R"({"result": 1, "data": {"age": 12, "info": "12+"}})", "application/json");
+  test::TempDir dir;
+  std::string config = (dir.path() / "standin.json").string();
+  std::ofstream(config) << R"({"companyName": "Valkor Desktop", "appConfig": {"GAMENAME": "Valkor", "LOGOURL": ")"
+                        << server.url("/logo.png") << R"(", "AGEURL": ")" << server.url("/age.json")
+                        << R"(", "ZZQR": "Holder", "RZDJNum": "2026SR0001", "CBDW": "", "SPWH": "", "CBWH": ""}})";
+  test::ChildProcess p({kBin, "session", "--no-profile", "--plugin-config", config, "--legal-base-url",
+                        server.url("/legal/"), "--max-seconds", "60"});
+  ASSERT_EQ(p.wait(120), 0) << p.output();
+  const std::string& out = p.output();
+  size_t at = 0;
+  for (const char* step : {"scene \"loading\" loaded", "sdk U3dCallIOS 800 800", "event 健康公告_展示和加载界面",
+                           "loading compliance \"", "loading logo 6x4", "plugin SDKCallU3D 801",
+                           "sdk U3dCallIOS 905", "scene \"mainmenu\" loaded", "menu enter single"}) {
+    size_t found = out.find(step, at);
+    ASSERT_NE(found, std::string::npos) << "missing after the earlier steps: " << step << "\n" << out;
+    at = found;
+  }
+  EXPECT_NE(out.find("Holder"), std::string::npos) << out;
+  auto r = server.requests();
+  EXPECT_NE(std::find(r.begin(), r.end(), "/logo.png"), r.end());
+  EXPECT_NE(std::find(r.begin(), r.end(), "/age.json"), r.end());
+}
+
+TEST(SessionCli, WithoutAHandshakeTheRunStaysOnTheLoadingScreenUntilItsBound) {
+  test::ChildProcess p({kBin, "session", "--no-profile", "--handshake", "none", "--max-seconds", "20"});
+  ASSERT_EQ(p.wait(60), 0) << p.output();
+  EXPECT_NE(p.output().find("\nloading: no handshake\n"), std::string::npos) << p.output();
+  EXPECT_EQ(p.output().find("mainmenu"), std::string::npos) << p.output();
+  EXPECT_NE(p.output().find("\nmatches: 0\n"), std::string::npos) << p.output();
+}
+
 TEST(SessionCli, BadPoliciesAreUsageErrors) {
   for (std::vector<std::string> args : {std::vector<std::string>{"--matches", "0"}, {"--revive", "maybe"},
-                                        {"--settle", "triple"}, {"--listen", "nowhere"}}) {
+                                        {"--settle", "triple"}, {"--listen", "nowhere"},
+                                        {"--legal-base-url", "file:///etc/"}, {"--handshake", "803"}}) {
     args.insert(args.begin(), {kBin, "session", "--no-profile"});
     test::ChildProcess p(args);
     EXPECT_EQ(p.wait(20), 2) << p.output();

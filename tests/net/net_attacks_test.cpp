@@ -8,12 +8,16 @@
 #include <set>
 
 #include "multi_peer.h"
+#include "probe_peers.h"
 #include "net/net_tunables.h"
 
 namespace valkor {
 namespace {
 
 using test::MultiPeer;
+using test::kCmdPoke;
+using test::Probe;
+using test::ProbePeers;
 using test::RawPeer;
 
 // ---- identity at the handshake ----
@@ -241,6 +245,49 @@ TEST(NetAttacks, PingsDrawOnTheNormalRateClass) {
     EXPECT_EQ(m.serverNet().stats().droppedRate > 0, c.dropped);
     EXPECT_TRUE(m.honestStayed());
   }
+}
+
+// A command's strings are cut on the client at the call's cap, which the server reads them with:
+// an honest client's long argument arrives shortened, never as a malformed call held against it.
+TEST(NetAttacks, AnHonestClientsLongStringArgumentIsNotCountedAsAViolation) {
+  ProbePeers p;
+  p.step(10);
+  ASSERT_TRUE(p.clientNet().connected());
+  Probe* d = p.spawn(p.remote());
+  p.step(3);
+  Probe* c = p.copyOnClient(d->netId());
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(c->hasAuthority());
+  for (int i = 0; i < 25; ++i) {
+    {
+      WorldScope s(p.client.world());
+      c->command(&Probe::CmdSay, std::string(300, 'x'));
+    }
+    p.step(1);
+  }
+  p.step(5);
+  EXPECT_EQ(p.hostNet().stats().droppedMalformed, 0u);
+  EXPECT_TRUE(p.clientNet().connected()) << p.clientNet().disconnectReason();
+  EXPECT_EQ(d->said.size(), 25u);
+}
+
+// A command draws on its own call's rate class: sending it on another channel gains nothing.
+TEST(NetAttacks, ASenderCannotRaiseACommandsRateLimitByPickingTheChannel) {
+  ProbePeers p;
+  p.step(10);
+  NetConnection* conn = p.remote();
+  ASSERT_NE(conn, nullptr);
+  Probe* d = p.spawn(conn);
+  p.step(3);
+  NetWriter w;
+  w.writeU8(static_cast<uint8_t>(NetMsg::Command));
+  w.writePacked(d->netId());
+  w.writePacked(0);  // the probe is the object's first networked component
+  w.writePacked(kCmdPoke);
+  WorldScope s(p.host.world());
+  for (int i = 0; i < 200 && p.remote(); ++i)
+    p.hostNet().handleServerMessage(conn->peer, Channel::Unreliable, w.data());
+  EXPECT_LE(d->pokes, 120) << "the normal class allows a burst of 120";
 }
 
 }  // namespace

@@ -8,10 +8,16 @@
 
 #include "net/memory_transport.h"
 #include "net/network_manager.h"
+#include "probe_peers.h"
 #include "support/test_world.h"
 
 namespace valkor {
 namespace {
+
+using test::defineProbeContent;
+using test::Probe;
+using test::ProbePeers;
+using test::stepWorld;
 
 class Door : public NetComponent {
   VALKOR_NET_COMPONENT(Door, NetComponent)
@@ -410,6 +416,101 @@ class Chest : public Door {
     n.sync(VALKOR_SYNCED(Chest, Gold), 2);
   }
 };
+// A Ready answers one load: one sent for an earlier load of a scene the server has just loaded
+// again must not mark the client ready, or the spawns it is then sent are thrown away with the
+// old scene and never sent again.
+TEST(NetObjects, AReadyForAnEarlierLoadOfARestartedSceneDoesNotLoseSpawns) {
+  ProbePeers p({0.05, 0, 0});
+  for (int f = 0; f < 300 && p.client->activeScene() != "arena"; ++f) p.step(1);
+  ASSERT_EQ(p.client->activeScene(), "arena");
+  NetConnection* conn = p.remote();
+  ASSERT_NE(conn, nullptr);
+  ASSERT_FALSE(conn->ready) << "the client's Ready is still on its way";
+
+  // The host restarts the arena before that Ready arrives, while the client sits in a long frame.
+  {
+    WorldScope s(p.host.world());
+    p.hostNet().serverChangeScene("arena");
+  }
+  int hostFrames = 0;
+  for (; hostFrames < 30 && !conn->ready; ++hostFrames) stepWorld(p.host);
+  uint32_t id = p.spawn()->netId();
+  stepWorld(p.host);
+  ++hostFrames;
+  auto& clock = static_cast<ManualClock&>(p.client->clock());
+  clock.setStep(hostFrames / 60.0);
+  stepWorld(p.client);
+  clock.setStep(1.0 / 60.0);
+
+  p.step(60);
+  EXPECT_NE(p.copyOnClient(id), nullptr) << "the client never received an object of the restarted scene";
+}
+
+// The network start hooks come after onCreate, also for an object spawned inside a batch (a
+// scene builder runs inside one).
+TEST(NetObjects, NetworkStartHooksRunAfterOnCreateWhenSpawnedInsideABatch) {
+  ProbePeers p;
+  p.step(3);
+  WorldScope s(p.host.world());
+  Probe* probe;
+  {
+    auto batch = p.host->batch();
+    SceneObject* o = p.host->instantiate(*p.host->findTemplate("Probe"));
+    probe = o->getComponent<Probe>();
+    EXPECT_TRUE(p.hostNet().spawn(o));
+  }
+  EXPECT_EQ(probe->journal, (std::vector<std::string>{"create", "startServer"}));
+}
+
+// Ids start again at 1 in every session: an object that outlived an earlier session never shares
+// an entry with a new object that got its old id.
+TEST(NetObjects, AnObjectLeftFromAnEarlierSessionDoesNotUntrackANewOneWithTheSameId) {
+  MemoryNetwork network(7);
+  test::TestWorld host{1, "host"};
+  defineProbeContent(host.world());
+  auto& net = NetworkManager::of(host.world());
+  ASSERT_TRUE(net.startHost(network.listen("arena"), "arena", "h", "H"));
+  host.stepFrames(2);
+  SceneObject* old = host->instantiate(*host->findTemplate("Probe"));
+  host->dontDestroyOnLoad(old);
+  ASSERT_TRUE(net.spawn(old));
+  host.stepFrames(2);
+
+  net.stop();
+  ASSERT_TRUE(net.startHost(network.listen("arena"), "arena", "h", "H"));
+  host.stepFrames(2);
+  SceneObject* fresh = host->instantiate(*host->findTemplate("Probe"));
+  ASSERT_TRUE(net.spawn(fresh));
+  uint32_t id = fresh->getComponent<NetIdentity>()->netId;
+  host.stepFrames(2);
+  host->destroy(old);
+  host.stepFrames(2);
+  EXPECT_EQ(net.spawnedObject(id), fresh);
+}
+
+// A networked component's wire index is fixed at spawn: destroying one of an object's networked
+// components does not move the others' updates onto the wrong copy.
+TEST(NetObjects, DestroyingOneNetworkedComponentDoesNotRedirectAnothersUpdates) {
+  ProbePeers p;
+  for (test::TestWorld* tw : {&p.host, &p.client}) tw->world().findTemplate("Probe")->addComponent<Probe>();
+  p.step(10);
+  Probe* first = p.spawn();
+  auto probes = first->object().getComponents<Probe>();
+  ASSERT_EQ(probes.size(), 2u);
+  p.step(3);
+  SceneObject* copy = p.clientNet().spawnedObject(first->netId());
+  ASSERT_NE(copy, nullptr);
+  {
+    WorldScope s(p.host.world());
+    p.host->destroy(probes[0]);
+    probes[1]->Count = 7;
+  }
+  p.step(12);
+  auto copies = copy->getComponents<Probe>();
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(copies[0]->Count.get(), 0) << "the destroyed component's copy took the other's value";
+  EXPECT_EQ(copies[1]->Count.get(), 7);
+}
 
 TEST(NetTables, EachRegisteredValueOfAnInstantiatedTemplateWritesItsOwnCopy) {
   test::TestWorld tw;

@@ -101,6 +101,24 @@ TEST(DesktopPlugin, InvalidConfigurationsAreReported) {
   EXPECT_FALSE(DesktopPluginConfig::load("/nonexistent/standin.json", nullptr));
 }
 
+TEST(DesktopPlugin, AFileErrorNamesTheFileAndTheField) {
+  TempDir dir;
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"adSeconds": -1})", "adSeconds"},
+      {R"({"state": {"act": 0}})", "state.act"},
+      {R"({"images": {"155": {"adRPB": []}}})", "images[\"155\"].adRPB"},
+      {R"({"closeMessages": {"1x": "106"}})", "closeMessages"},
+      {R"({"adSecond": 2})", "adSecond"},
+  };
+  for (auto [text, fieldName] : cases) {
+    { std::ofstream(dir / "standin.json") << text; }
+    std::string error;
+    EXPECT_FALSE(DesktopPluginConfig::load(dir / "standin.json", &error)) << text;
+    EXPECT_NE(error.find((dir / "standin.json").string()), std::string::npos) << error;
+    EXPECT_NE(error.find(fieldName), std::string::npos) << error;
+  }
+}
+
 TEST(DesktopPlugin, OptionsOverrideTheConfigurationOrLeaveItUntouched) {
   DesktopPluginConfig c;
   std::string error;

@@ -163,7 +163,8 @@ int CharacterSystem::castInteraction(vec3 origin, vec3 direction, const char* me
   int told = 0;
   for (const RaycastHit& h : rayHits_) {
     if (!h.object || h.object->root() == root) continue;
-    h.object->sendMessage(message, MessageArg(&object()));
+    // Receivers take the character as a reference to its object (Ref<SceneObject>).
+    h.object->sendMessage(message, MessageArg(Ref<SceneObject>(&object())));
     ++told;
   }
   return told;

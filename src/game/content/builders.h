@@ -111,6 +111,10 @@ inline constexpr float kJoystickSize = 240;
 // (0-based).
 inline constexpr int kEquippedShortcuts = 5;
 constexpr vec2 kEquippedShortcutAt(int i) { return {440.f + 80.f * static_cast<float>(i), 60.f}; }
+
+// sdk_builder.cpp
+// The start-up scene's loading screen.
+void addLoadingScreen(World& w, const Built& built);
 // hud_loot_builder.cpp
 // The loot and inventory views: the ground marker and grid, the inventory and trade lists, the
 // equipped column with its drags, the drag icon and the tooltips.
@@ -147,6 +151,10 @@ inline constexpr SceneStep kLobbySteps[] = {
 inline constexpr SceneStep kMenuSteps[] = {
     {"registry", addValkorManager}, {"hud", addHud}, {"main menu", addMainMenu},
     {"home screen", addHomeScreen},
+};
+
+inline constexpr SceneStep kLoadingSteps[] = {
+    {"loading screen", addLoadingScreen},
 };
 
 inline constexpr SceneStep kBattleSteps[] = {

@@ -654,6 +654,9 @@ void install(World& w, const ContentData& data) {
   w.registerScene(kMenuScene, [built](World& world) {
     for (const SceneStep& step : kMenuSteps) step.build(world, *built);
   });
+  w.registerScene(kLoadingScene, [built](World& world) {
+    for (const SceneStep& step : kLoadingSteps) step.build(world, *built);
+  });
 }
 
 void createServices(World& w) {

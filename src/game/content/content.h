@@ -256,6 +256,8 @@ namespace content {
 constexpr const char* kLobbyScene = "lobby";
 constexpr const char* kBattleScene = "battle";
 constexpr const char* kMenuScene = "mainmenu";
+// The first scene of a run: the loading screen, left by the bridge's start-up handshake.
+constexpr const char* kLoadingScene = "loading";
 constexpr const char* kPlayerTemplate = "PlayerCharacter";
 constexpr const char* kConnectorTemplate = "PlayerConnector";
 constexpr const char* kPlaneTemplate = "Airplane";

@@ -1,3 +1,7 @@
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "engine/ui_rect.h"
@@ -15,7 +19,9 @@
 #include "game/hud/tooltip_trigger.h"
 #include "game/hud/tooltips_manager.h"
 #include "game/items/character_inventory.h"
+#include "game/ui/panels_manager.h"
 #include "game/ui/player_hud_canvas.h"
+#include "game/world/item_stocker.h"
 
 namespace valkor::content {
 
@@ -74,14 +80,66 @@ RectTransform* grid(World& w, const char* name, SceneObject* parent, vec2 at) {
   return screenRect(o, at, {5 * (kItemSlotSize + 3) + 3, kItemSlotSize + 3});
 }
 
-TooltipInstance* tooltipWindow(World& w, SceneObject* root, const char* name, bool details) {
-  SceneObject* o = w.createObject(name, root);
+using ButtonAction = std::function<void()>;
+
+// One sub-panel of an action window, named after the list type it serves, with its buttons in a
+// row along the window's bottom.
+void subPanel(World& w, SceneObject* window, PanelsManager& pm, const char* type,
+              std::vector<std::pair<const char*, ButtonAction>> buttons) {
+  SceneObject* p = w.createObject(type, window);
+  topLeftRect(p, {}, {300, 120});
+  p->setActive(false);
+  auto* panel = p->addComponent<PanelInstance>();
+  panel->isClosed = true;
+  pm.Pages.push_back(panel);
+  float x = 8;
+  for (auto& [label, action] : buttons) {
+    SceneObject* b = w.createObject(label, p);
+    topLeftRect(b, {x, -84}, {90, 28});
+    b->addComponent<Text>()->setText(label);
+    b->addComponent<Button>()->onClick.add(std::move(action));
+    x += 96;
+  }
+}
+
+// The action window of a clicked slot: use, unequip and delete, by list.
+void actionWindow(World& w, SceneObject* root) {
+  SceneObject* o = w.createObject("TooltipUsing", root);
   screenRect(o, {}, {300, 120});
-  if (!details) return o->addComponent<TooltipUsing>();
+  auto* pm = o->addComponent<PanelsManager>();
+  Ref<TooltipUsing> t = o->addComponent<TooltipUsing>();
+  auto call = [t](void (TooltipUsing::*fn)()) -> ButtonAction {
+    return [t, fn] {
+      if (TooltipUsing* u = t.get()) (u->*fn)();
+    };
+  };
+  subPanel(w, o, *pm, "Inventory", {{"Use", call(&TooltipUsing::Use)}, {"Delete", call(&TooltipUsing::Delete)}});
+  subPanel(w, o, *pm, "Equipped",
+           {{"Use", call(&TooltipUsing::Use)}, {"UnEquip", call(&TooltipUsing::UnEquip)},
+            {"Delete", call(&TooltipUsing::Delete)}});
+}
+
+// The trade window: taking from the storage's list, storing from the player's own.
+void tradeWindow(World& w, SceneObject* root) {
+  SceneObject* o = w.createObject("TooltipTrade", root);
+  screenRect(o, {}, {300, 120});
+  auto* pm = o->addComponent<PanelsManager>();
+  Ref<TooltipTrade> t = o->addComponent<TooltipTrade>();
+  auto call = [t](bool (TooltipTrade::*fn)()) -> ButtonAction {
+    return [t, fn] {
+      if (TooltipTrade* u = t.get()) (u->*fn)();
+    };
+  };
+  subPanel(w, o, *pm, ItemStocker::kTradeType, {{"Take", call(&TooltipTrade::Trade)}, {"TakeOne", call(&TooltipTrade::TradeOne)}});
+  subPanel(w, o, *pm, "Inventory", {{"Store", call(&TooltipTrade::Trade)}, {"StoreOne", call(&TooltipTrade::TradeOne)}});
+}
+
+void detailsWindow(World& w, SceneObject* root) {
+  SceneObject* o = w.createObject("TooltipDetails", root);
+  screenRect(o, {}, {300, 120});
   auto* t = o->addComponent<TooltipDetails>();
   t->Header = text(w, "Header", o, {8, -8}, {284, 24});
   t->Content = text(w, "Content", o, {8, -36}, {284, 76});
-  return t;
 }
 
 }  // namespace
@@ -127,6 +185,12 @@ void addLootViews(World& w, const Built&) {
     }
   }
   if (PanelInstance* trade = hud->find("InventoryTrade")) {
+    // The player's own list beside the storage's, so that either side's slots trade.
+    auto* own = w.createObject("TradeInventoryList", &trade->object())->addComponent<GUIItemLoader>();
+    own->Canvas = grid(w, "TradeInventoryGrid", &own->object(), kGroundGridAt);
+    own->Item = slot;
+    own->Type = "Inventory";
+    own->followsPlayer = true;
     SceneObject* o = w.createObject("StockList", &trade->object());
     auto* stock = o->addComponent<GUIIStockItemLoader>();
     stock->Canvas = grid(w, "StockGrid", o, kInventoryGridAt);
@@ -144,8 +208,9 @@ void addLootViews(World& w, const Built&) {
   screenRect(drag, {}, {kItemSlotSize, kItemSlotSize}, {0.5f, 0.5f});
   drag->addComponent<Image>();
   drag->addComponent<DragIconHanddle>();
-  tooltipWindow(w, root, "TooltipDetails", true);
-  tooltipWindow(w, root, "TooltipUsing", false);
+  detailsWindow(w, root);
+  actionWindow(w, root);
+  tradeWindow(w, root);
   w.createObject("TooltipsManager", root)->addComponent<TooltipsManager>();
 }
 

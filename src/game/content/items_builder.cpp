@@ -22,6 +22,7 @@
 #include "game/weapons/projectile.h"
 #include "game/weapons/projectile_move.h"
 #include "game/world/item_backpack.h"
+#include "game/world/item_stocker.h"
 #include "game/world/treasure_box.h"
 #include "game/world/world_loot.h"
 
@@ -201,6 +202,13 @@ void buildItemTemplates(World& w, Built& built) {
   brk->addComponent<BoxCollider>()->center = {0, 0.5f, 0};
   brk->addComponent<BreakableObject>()->DestroyDelay = 1;
   built.breakable = brk;
+  // A storage: an inventory on no character, whose stacks the server keeps.
+  SceneObject* stock = w.createTemplate("ItemStocker");
+  stock->addComponent<NetIdentity>();
+  stock->addComponent<Renderer>();
+  stock->addComponent<BoxCollider>()->center = {0, 0.5f, 0};
+  stock->addComponent<CharacterInventory>();
+  stock->addComponent<ItemStocker>();
 }
 
 void addInventory(World& w, SceneObject* c, const Built& built, const std::vector<StarterData>& starters) {

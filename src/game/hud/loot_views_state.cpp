@@ -6,9 +6,12 @@
 #include "game/hud/drag_icon_handdle.h"
 #include "game/hud/gui_item_collector.h"
 #include "game/hud/gui_item_equipped.h"
+#include "game/hud/gui_i_stock_item_loader.h"
 #include "game/hud/gui_item_loader.h"
 #include "game/hud/show_item_in_ground.h"
 #include "game/hud/tooltip_details.h"
+#include "game/hud/tooltip_trigger.h"
+#include "game/items/item_data.h"
 #include "game/items/item_sticker.h"
 
 namespace valkor {
@@ -53,6 +56,7 @@ json lootViewsJson(World& w) {
     json slot = e->GUIItem && e->object().activeInHierarchy() ? slotOf(*e->GUIItem) : json(nullptr);
     equipped.push_back({{"point", p->Tag}, {"slot", slot}});
   }
+  if (GUIIStockItemLoader* stock = w.findObjectOfType<GUIIStockItemLoader>()) j["stock"] = gridOf(stock->grid());
   j["equipped"] = equipped;
   if (DragIconHanddle* d = SingleInstance<DragIconHanddle>::of(w)) {
     const auto* r = d->getComponent<RectTransform>();
@@ -70,6 +74,13 @@ json lootViewsJson(World& w) {
     else
       j["tooltip"] = nullptr;
   }
+  // The clicked slot's window, when one shows: its name and the item it acts on.
+  for (TooltipInstance* t : {static_cast<TooltipInstance*>(TooltipUsing::Instance(w)),
+                             static_cast<TooltipInstance*>(TooltipTrade::Instance(w))})
+    if (t && t->showing()) {
+      ItemStack s = t->LastTrigger ? t->LastTrigger->stack() : nullptr;
+      j["action"] = {{"window", t->object().name}, {"item", s && s->Item ? json(s->Item->ItemName) : json(nullptr)}};
+    }
   return j;
 }
 

@@ -1,10 +1,19 @@
 #include "game/hud/tooltip_instance.h"
 
+#include <algorithm>
+
 #include "engine/input.h"
 #include "game/character/mouse_lock.h"
 #include "game/core/single_instance.h"
 #include "game/hud/tooltip_trigger.h"
+#include "game/core/valkor.h"
+#include "game/hud/gui_i_stock_item_loader.h"
+#include "game/items/character_inventory.h"
+#include "game/items/item_data.h"
+#include "game/netgame/player_manager.h"
+#include "game/weapons/fps_item_equipment.h"
 #include "game/ui/panels_manager.h"
+#include "game/ui/player_hud_canvas.h"
 
 namespace valkor {
 
@@ -121,6 +130,89 @@ TooltipUsing* TooltipUsing::Instance(World& w) { return SingleInstance<TooltipUs
 void TooltipUsing::onCreate() {
   TooltipInstance::onCreate();
   SingleInstance<TooltipUsing>::claim(*this);
+}
+
+namespace {
+
+CharacterInventory* playerInventory(World& w) {
+  PlayerManager* pm = Valkor::of(w).playerManager.get();
+  CharacterSystem* c = pm ? pm->PlayingCharacter.get() : nullptr;
+  return c ? c->getComponent<CharacterInventory>() : nullptr;
+}
+
+bool holds(const CharacterInventory* inv, const ItemStack& stack) {
+  return inv && stack && std::find(inv->Items.begin(), inv->Items.end(), stack) != inv->Items.end();
+}
+
+// The stack of the slot a window shows, when the player's character's inventory holds it.
+ItemStack playerStack(const TooltipInstance& t, CharacterInventory*& inventory) {
+  inventory = playerInventory(t.world());
+  TooltipTrigger* slot = t.LastTrigger.get();
+  ItemStack stack = slot ? slot->stack() : nullptr;
+  return holds(inventory, stack) ? stack : nullptr;
+}
+
+void closeWindow(TooltipInstance& t) {
+  t.LastTrigger = nullptr;
+  t.HideTooltip();
+}
+
+}  // namespace
+
+void TooltipUsing::Use() {
+  CharacterInventory* inv = nullptr;
+  if (ItemStack s = playerStack(*this, inv)) {
+    if (s->Item && s->Item->ItemFPS)
+      inv->ToggleUseEquipped(s);
+    else
+      inv->EquipItemByCollector(s);
+  }
+  closeWindow(*this);
+}
+
+void TooltipUsing::UnEquip() {
+  CharacterInventory* inv = nullptr;
+  if (ItemStack s = playerStack(*this, inv)) inv->UnequipItem(s);
+  closeWindow(*this);
+}
+
+void TooltipUsing::Delete() {
+  CharacterInventory* inv = nullptr;
+  if (ItemStack s = playerStack(*this, inv)) inv->DropItemByCollector(s, s->Num);
+  closeWindow(*this);
+}
+
+TooltipTrade* TooltipTrade::Instance(World& w) { return SingleInstance<TooltipTrade>::of(w); }
+
+void TooltipTrade::onCreate() {
+  TooltipInstance::onCreate();
+  SingleInstance<TooltipTrade>::claim(*this);
+}
+
+CharacterInventory* TooltipTrade::openStorage(World& w) {
+  PlayerHUDCanvas* hud = Valkor::of(w).Hud.get();
+  if (!hud || !hud->IsPanelOpened("InventoryTrade")) return nullptr;
+  GUIIStockItemLoader* list = w.findObjectOfType<GUIIStockItemLoader>();
+  return list ? list->currentInventory.get() : nullptr;
+}
+
+bool TooltipTrade::Trade() { return trade(true); }
+bool TooltipTrade::TradeOne() { return trade(false); }
+
+bool TooltipTrade::trade(bool whole) {
+  CharacterInventory* storage = openStorage(world());
+  CharacterInventory* player = playerInventory(world());
+  TooltipTrigger* slot = LastTrigger.get();
+  ItemStack stack = slot ? slot->stack() : nullptr;
+  if (!storage || !player || !stack) return false;
+  int num = whole ? stack->Num : 1;
+  bool done = false;
+  if (holds(storage, stack))
+    done = player->takeFrom(*storage, stack, num);
+  else if (holds(player, stack))
+    done = player->storeInto(*storage, stack, num);
+  if (done) closeWindow(*this);
+  return done;
 }
 
 }  // namespace valkor

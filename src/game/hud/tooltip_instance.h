@@ -9,9 +9,11 @@
 #include "engine/engine.h"
 #include "engine/pointer.h"
 #include "engine/ui_rect.h"
+#include "game/items/item_collector.h"
 
 namespace valkor {
 
+class CharacterInventory;
 class PanelsManager;
 class TooltipTrigger;
 
@@ -63,7 +65,39 @@ class TooltipUsing : public TooltipInstance {
 
  public:
   static TooltipUsing* Instance(World& w);
+
+  // The buttons, on the stack of the slot the window shows (a stack of the player's character's
+  // inventory; anything else is left alone), each closing the window:
+  //   Use      a hand-held item goes into the hands, any other equipment onto its point;
+  //   UnEquip  the stack comes off its point (and out of the hands) into the bag;
+  //   Delete   the stack is dropped where the character stands, whole.
+  void Use();
+  void UnEquip();
+  void Delete();
+
   void onCreate() override;
+};
+
+// The trade tooltip of a clicked slot while a storage is open: on a slot of the storage's list
+// its button takes the stack, on a slot of the player's own list it stores it. The first one
+// created is the instance the slots open.
+class TooltipTrade : public TooltipInstance {
+  VALKOR_COMPONENT(TooltipTrade, TooltipInstance)
+
+ public:
+  static TooltipTrade* Instance(World& w);
+  // The storage the trade list shows, while the trade panel is open; else none.
+  static CharacterInventory* openStorage(World& w);
+
+  // Moves the whole stack (Trade) or one of it (TradeOne) to the other side; false, with the
+  // window left as it is, when the trade is refused.
+  bool Trade();
+  bool TradeOne();
+
+  void onCreate() override;
+
+ private:
+  bool trade(bool whole);
 };
 
 }  // namespace valkor

@@ -20,8 +20,12 @@ void TooltipTrigger::onPointerExit(const PointerEventData&) {
 
 void TooltipTrigger::onPointerClick(const PointerEventData& e) {
   pointerPosition = {e.position.x, e.position.y - TooltipInstance::kBelowPointer, 0};
-  if (stack())
-    if (TooltipUsing* action = TooltipUsing::Instance(world())) action->ShowTooltip(this, pointerPosition, Type);
+  if (stack()) {
+    // While a storage is open a click trades; otherwise it offers the slot's actions.
+    TooltipInstance* window = TooltipTrade::openStorage(world()) ? TooltipTrade::Instance(world()) : nullptr;
+    if (!window) window = TooltipUsing::Instance(world());
+    if (window) window->ShowTooltip(this, pointerPosition, Type);
+  }
   if (TooltipDetails* t = TooltipDetails::Instance(world())) t->StopHover();
 }
 

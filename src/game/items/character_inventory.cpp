@@ -49,6 +49,9 @@ void CharacterInventory::describeNet(NetOps<CharacterInventory>& n) {
   n.command(VALKOR_CALL(CharacterInventory, CmdPickupNearest));
   n.targetRpc(VALKOR_CALL(CharacterInventory, TargetReciveItem));
   n.targetRpc(VALKOR_CALL(CharacterInventory, TargetReciveItemBackpack));
+  n.command(VALKOR_CALL(CharacterInventory, CmdStoreItem));
+  n.command(VALKOR_CALL(CharacterInventory, CmdTakeItem));
+  n.targetRpc(VALKOR_CALL(CharacterInventory, TargetOpenStorage));
 }
 
 void CharacterInventory::describe(Ops<CharacterInventory>& ops) {
@@ -463,6 +466,18 @@ void CharacterInventory::ToggleUseEquipped(const ItemStack& stack) {
   bump();
 }
 
+bool CharacterInventory::UnequipItem(const ItemStack& stack) {
+  if (!stack || std::find(Items.begin(), Items.end(), stack) == Items.end()) return false;
+  bool onPoint = stack->InUse || collectorAttachedTemp == stack;
+  for (const Ref<ItemSticker>& p : itemStickers)
+    if (p && p->itemCollector == stack) onPoint = true;
+  if (!onPoint) return false;
+  takeOffPoints(stack);
+  bump();
+  UpdateInventoryToAll();
+  return true;
+}
+
 void CharacterInventory::EquipPrimaryItem(const ItemStack& stack) {
   ItemSticker* primary = nullptr;
   for (const Ref<ItemSticker>& p : itemStickers)
@@ -515,6 +530,12 @@ void CharacterInventory::PickupItemCallback(Ref<ItemData> item) {
   timeline(world(), "pickup", fmt::format("{} {} x{}", quote(whoName()), it->timelineKey(), it->Quantity.get()));
   toOwner(&CharacterInventory::TargetReciveItem, it->ItemID, it->NumTag.get(), it->Quantity.get());
 }
+
+void CharacterInventory::giveToOwner(const std::string& itemid, int numtag, int num) {
+  toOwner(&CharacterInventory::TargetReciveItem, itemid, numtag, num);
+}
+
+void CharacterInventory::openOnOwner(uint32_t storage) { toOwner(&CharacterInventory::TargetOpenStorage, storage); }
 
 void CharacterInventory::PickupItemBackpackCallback(Ref<ItemData> backpack) {
   ItemData* it = backpack.get();

@@ -97,6 +97,10 @@ class CharacterInventory : public NetComponent {
   bool swapStickers(ItemSticker* from, ItemSticker* to);
   void AttachSticker(ItemSticker* point, ItemEquipment* model);
   void ToggleUseEquipped(const ItemStack& stack);
+  // Takes the stack off its attachment point (and out of the hands) back into the bag; the new
+  // equipment text goes to the server. False when the stack is not this inventory's or hangs on
+  // no point.
+  bool UnequipItem(const ItemStack& stack);
   void EquipPrimaryItem(const ItemStack& stack);
   void AttachFPSItemViewAndCollector(FPSItemEquipment* model, const ItemStack& stack);
 
@@ -118,10 +122,29 @@ class CharacterInventory : public NetComponent {
   void requestPickup() { command(&CharacterInventory::CmdPickupNearest); }
   static constexpr float kPickupReach = 2.5f;
 
+  // Trades with a storage object's inventory (an inventory on no character: a chest, a stock),
+  // from the copy that controls this character. storeInto moves `num` of the stack into the
+  // storage, takeFrom asks for `num` of one of the storage's stacks; false, and nothing changes,
+  // for an empty stack or count, an inventory that is a character's, or a storage out of reach.
+  // The server keeps the storage's stacks: it checks the storage and the reach again with its own
+  // copy of the character, changes the storage, and sends what is taken to the owner as a pickup
+  // is sent; a store it refuses goes back to the owner, so nothing is lost.
+  static constexpr float kTradeReach = 3.f;
+  bool storeInto(CharacterInventory& storage, const ItemStack& stack, int num);
+  bool takeFrom(CharacterInventory& storage, const ItemStack& stack, int num);
+  // Within kTradeReach of the storage, and the storage is one (not a character's inventory).
+  bool canTradeWith(const CharacterInventory& storage) const;
+  // On the server: the owner's device opens the trade panel on `storage` (its storage object's
+  // own opening, which checks the reach again there).
+  void openStorageForOwner(const CharacterInventory& storage);
+  void TargetOpenStorage(uint32_t storage);
+
   // Commands.
   void CmdUpdateOtherInventory(std::string text);
   void CmdDropitem(std::string itemid, int numtag, int num, vec3 position, quat rotation);
   void CmdPickupNearest();
+  void CmdStoreItem(uint32_t storage, std::string itemid, int numtag, int num);
+  void CmdTakeItem(uint32_t storage, std::string itemid, int numtag, int num);
 
   void OnInventoryChanged(std::string text);
 
@@ -142,6 +165,13 @@ class CharacterInventory : public NetComponent {
   void clearFPSPoint();
   void applyStickerEntries(const std::string& text);
   void sendDrop(const ItemData* definition, int numtag, int num);
+  // Items the server gives the owner's copy, as a pickup gives them.
+  void giveToOwner(const std::string& itemid, int numtag, int num);
+  void openOnOwner(uint32_t storage);
+  // The server's side of the trades; `storage` is the storage's network id.
+  CharacterInventory* tradeStorage(uint32_t storage) const;
+  void storeOnServer(CharacterInventory& storage, const std::string& itemid, int numtag, int num);
+  void takeOnServer(CharacterInventory& storage, const std::string& itemid, int numtag, int num);
   // A targeted call to the owner's copy; on the server for a character no connection owns.
   template <class... P, class... A>
   void toOwner(void (CharacterInventory::*fn)(P...), A&&... args);

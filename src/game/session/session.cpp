@@ -109,6 +109,11 @@ void Session::enterMenu() {
   world_->loadScene(content::kMenuScene);
 }
 
+void Session::enterLoading() {
+  WorldScope scope(*world_);
+  world_->loadScene(content::kLoadingScene);
+}
+
 bool Session::join(std::unique_ptr<Transport> toServer) {
   WorldScope scope(*world_);
   GameNetwork* net = world_->findObjectOfType<GameNetwork>();

@@ -51,6 +51,9 @@ class Session {
   // Loads the menu scene, from which the menu starts matches (GameNetwork's MakeListener and
   // MakeConnection say how they reach the network).
   void enterMenu();
+  // Loads the start-up scene: the loading screen, which the plug-in's start-up handshake leaves
+  // for the menu.
+  void enterLoading();
   HeadlessPlayer* headlessPlayer() { return player_.get(); }
 
   // The match controller of this world, when one exists.

@@ -162,9 +162,10 @@ struct Pickup : Component {
  public:
   int picked = 0;
   SceneObject* by = nullptr;
-  void onPick(SceneObject* who) {
+  // The argument the game's receivers take (items, doors, storages).
+  void onPick(Ref<SceneObject> who) {
     ++picked;
-    by = who;
+    by = who.get();
   }
   static void describe(Ops<Pickup>& ops) { ops.message("Pickup", &Pickup::onPick); }
 };

@@ -1,6 +1,7 @@
 // The loot and inventory views: the ground grid and its marker, the item slots and their weak
 // hold on stacks, the ingredient view, the ammunition line of equipped slots, drag and drop between
-// attachment points (on every copy), and the hover tooltip.
+// attachment points (on every copy), the hover tooltip, the action and trade tooltips' buttons and
+// the trades with a storage object.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "game/hud/gui_item_data_need.h"
 #include "game/hud/gui_item_equipped.h"
 #include "game/hud/gui_item_loader.h"
+#include "game/hud/loot_views_state.h"
 #include "game/hud/show_item_in_ground.h"
 #include "game/hud/tooltip_details.h"
 #include "game/items/character_inventory.h"
@@ -34,6 +36,8 @@
 #include "game/netgame/player_connector.h"
 #include "game/ui/player_hud_canvas.h"
 #include "game/weapons/fps_weapon_equipment.h"
+#include "game/world/item_stocker.h"
+#include "net/network_manager.h"
 #include "support/item_fixture.h"
 
 namespace valkor {
@@ -71,6 +75,12 @@ void dragPointer(World& w, vec2 from, vec2 to, Step step) {
   step();
 }
 
+bool within(const SceneObject& o, const SceneObject& ancestor) {
+  for (const SceneObject* p = &o; p; p = p->parent())
+    if (p == &ancestor) return true;
+  return false;
+}
+
 struct Loot : test::ItemMatch {
   Loot() { stepFrames(5); }
   PlayerHUDCanvas& hud() { return *Valkor::of(world()).Hud; }
@@ -98,6 +108,19 @@ struct Loot : test::ItemMatch {
   void lockPointerByHand(bool locked) {
     hud().Canvas = nullptr;
     MouseLock::of(world()).setLocked(locked);
+  }
+  // A click on the button `label` of the sub-panel the window shows.
+  bool press(const TooltipInstance& window, const std::string& label) {
+    for (Button* b : world().findObjectsOfType<Button>())
+      if (b->object().name == label && within(b->object(), window.object())) {
+        vec2 at = centreOf(*b);
+        hover(at);
+        in().touchBegin(kPointer, at);
+        in().touchEnd(kPointer);
+        stepFrames(1);
+        return true;
+      }
+    return false;
   }
   std::vector<std::string> names(const ItemGrid& g) {
     std::vector<std::string> out;
@@ -470,7 +493,31 @@ struct TwoPeers {
       if (i->identity() && i->identity()->netId == id) return i;
     return nullptr;
   }
+  ItemStocker* copyOnClient(const ItemStocker* onHost) {
+    SceneObject* o = NetworkManager::of(client.world()).spawnedObject(onHost->netId());
+    return o ? o->getComponent<ItemStocker>() : nullptr;
+  }
 };
+
+// A storage spawned by the server at `at`.
+ItemStocker* spawnStocker(World& w, vec3 at) {
+  WorldScope s(w);
+  SceneObject* o = w.instantiate(*w.findTemplate("ItemStocker"), at, quat::identity());
+  EXPECT_TRUE(NetworkManager::of(w).spawn(o));
+  return o->getComponent<ItemStocker>();
+}
+
+int countOf(const CharacterInventory& inv, const std::string& key) {
+  for (const ItemStack& s : inv.Items)
+    if (s && s->Item && s->Item->key == key) return s->Num;
+  return 0;
+}
+
+ItemStack stackOf(const CharacterInventory& inv, const std::string& key) {
+  for (const ItemStack& s : inv.Items)
+    if (s && s->Item && s->Item->key == key) return s;
+  return nullptr;
+}
 
 TEST(EquippedSlots, ADragBetweenTwoRiflePointsSwapsThemOnEveryCopyAndAnyOtherDropChangesNothing) {
   TwoPeers p;
@@ -523,6 +570,182 @@ TEST(EquippedSlots, ADragBetweenTwoRiflePointsSwapsThemOnEveryCopyAndAnyOtherDro
   EXPECT_EQ(onHost->StickerTextData.get(), after);
   EXPECT_EQ(onHost->GenStickerTextData(), after) << "the host's copy shows the swapped gear";
   EXPECT_EQ(p.host.count("drop \"" + mine->whoName() + "\" ak x1"), 0);
+}
+
+TEST(Trades, AJoinedPlayersTradesWithAStorageReachEveryCopyAndTheServerRefusesForgedOnes) {
+  TwoPeers p;
+  CharacterInventory* mine = p.mineOnClient();
+  ASSERT_NE(mine, nullptr);
+  CharacterInventory* mineOnHost = p.copyOnHost(mine);
+  ASSERT_NE(mineOnHost, nullptr);
+  ItemStocker* stock = spawnStocker(p.host.world(), mineOnHost->transform().position() + vec3{1, 0, 0});
+  {
+    WorldScope s(p.host.world());
+    stock->inventory->AddItemByItemDataNoLimit(p.host.item("bandage"), 3, -1, -1);
+  }
+  p.client.stepBoth(10);
+  ItemStocker* copy = p.copyOnClient(stock);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(countOf(*copy->inventory, "bandage"), 3) << "every copy shows the storage's stacks";
+  World& cw = p.client.world();
+  // The character's interaction reaches the storage on the server, which opens it on the device.
+  {
+    WorldScope s(p.host.world());
+    EXPECT_EQ(stock->object().sendMessage("Pickup", MessageArg(Ref<SceneObject>(&mineOnHost->object()))), 1);
+  }
+  p.client.stepBoth(5);
+  EXPECT_TRUE(copy->opened());
+  EXPECT_TRUE(Valkor::of(cw).Hud->IsPanelOpened("InventoryTrade"));
+  EXPECT_FALSE(stock->opened()) << "opened on the owner's device only";
+  ItemManager* items = Valkor::of(cw).itemManager.get();
+
+  {
+    WorldScope s(cw);
+    EXPECT_TRUE(mine->takeFrom(*copy->inventory, stackOf(*copy->inventory, "bandage"), 2));
+    mine->AddItemByItemData(items->itemByKey("ammo"), 30, -1, -1);
+  }
+  p.client.stepBoth(10);
+  EXPECT_EQ(countOf(*mine, "bandage"), 2);
+  EXPECT_EQ(countOf(*stock->inventory, "bandage"), 1);
+  EXPECT_EQ(countOf(*copy->inventory, "bandage"), 1);
+  {
+    WorldScope s(cw);
+    EXPECT_TRUE(mine->storeInto(*copy->inventory, stackOf(*mine, "ammo"), 10));
+  }
+  p.client.stepBoth(10);
+  EXPECT_EQ(countOf(*mine, "ammo"), 20);
+  EXPECT_EQ(countOf(*stock->inventory, "ammo"), 10);
+  EXPECT_EQ(countOf(*copy->inventory, "ammo"), 10);
+  EXPECT_EQ(p.host.count("trade \"" + mineOnHost->whoName() + "\" take bandage x2 from \"ItemStocker\""), 1);
+  EXPECT_EQ(p.host.count("trade \"" + mineOnHost->whoName() + "\" store ammo x10 in \"ItemStocker\""), 1);
+
+  // Another character's inventory is no storage, and nothing is taken from a storage out of reach.
+  CharacterInventory* hostPlayer = p.host.inventory();
+  {
+    WorldScope s(p.host.world());
+    hostPlayer->AddItemByItemData(p.host.item("helmet"), 1, -1, -1);
+  }
+  p.client.stepBoth(2);
+  {
+    WorldScope s(cw);
+    mine->command(&CharacterInventory::CmdTakeItem, hostPlayer->netId(), p.host.item("helmet")->ItemID, -1, 1);
+    EXPECT_FALSE(mine->takeFrom(*mine, stackOf(*mine, "ammo"), 1));
+  }
+  p.client.stepBoth(10);
+  EXPECT_EQ(countOf(*hostPlayer, "helmet"), 1);
+  EXPECT_EQ(countOf(*mine, "helmet"), 0);
+  {
+    WorldScope s(p.host.world());
+    stock->transform().setPosition(mineOnHost->transform().position() + vec3{20, 0, 0});
+  }
+  {
+    WorldScope s(cw);
+    mine->command(&CharacterInventory::CmdTakeItem, stock->netId(), p.host.item("ammo")->ItemID, -1, 10);
+  }
+  p.client.stepBoth(10);
+  EXPECT_EQ(countOf(*stock->inventory, "ammo"), 10);
+  EXPECT_EQ(countOf(*mine, "ammo"), 20);
+}
+
+TEST(Tooltips, WhileAStorageIsOpenAClickTradesAndWalkingAwayClosesIt) {
+  Loot m;
+  WorldScope s(m.world());
+  m.give("ammo", 30);
+  ItemStocker* stock = spawnStocker(m.world(), m.player()->transform().position() + vec3{1, 0, 0});
+  stock->inventory->AddItemByItemDataNoLimit(m.item("bandage"), 3, -1, -1);
+  m.stepFrames(2);
+  ASSERT_TRUE(stock->Open());
+  m.stepFrames(2);
+  ASSERT_TRUE(m.hud().IsPanelOpened("InventoryTrade"));
+  auto* list = m.world().findObjectOfType<GUIIStockItemLoader>();
+  ASSERT_EQ(list->grid().slots.size(), 1u);
+  auto click = [&](const Component& slot) {
+    vec2 at = centreOf(slot);
+    m.hover(at);
+    m.in().touchBegin(kPointer, at);
+    m.in().touchEnd(kPointer);
+    m.stepFrames(1);
+  };
+  click(*list->grid().slots[0]);
+  TooltipTrade* trade = TooltipTrade::Instance(m.world());
+  ASSERT_NE(trade, nullptr);
+  EXPECT_TRUE(trade->showing());
+  EXPECT_FALSE(TooltipUsing::Instance(m.world())->showing());
+  nlohmann::json dump = lootViewsJson(m.world());
+  EXPECT_EQ(dump["action"]["window"], "TooltipTrade") << dump.dump();
+  EXPECT_EQ(dump["action"]["item"], "bandage") << dump.dump();
+  EXPECT_EQ(dump["stock"][0]["num"], "3") << dump.dump();
+  EXPECT_FALSE(m.press(*trade, "Store")) << "the storage's list offers taking, not storing";
+  ASSERT_TRUE(m.press(*trade, "Take"));
+  m.stepFrames(2);
+  EXPECT_FALSE(trade->showing());
+  EXPECT_EQ(countOf(*m.inventory(), "bandage"), 3);
+  EXPECT_TRUE(stock->inventory->Items.empty());
+
+  // The player's own list beside it: one of the ammunition goes into the storage.
+  GUIItemLoader* own = nullptr;
+  for (GUIItemLoader* l : m.world().findObjectsOfType<GUIItemLoader>())
+    if (l->Type == "Inventory" && l->object().activeInHierarchy()) own = l;
+  ASSERT_NE(own, nullptr);
+  GUIItemCollector* ammo = nullptr;
+  for (auto& slot : own->grid().slots)
+    if (slot && slot->stack() && slot->stack()->Item->key == "ammo") ammo = slot.get();
+  ASSERT_NE(ammo, nullptr);
+  click(*ammo);
+  ASSERT_TRUE(trade->showing());
+  ASSERT_TRUE(m.press(*trade, "StoreOne"));
+  EXPECT_EQ(countOf(*m.inventory(), "ammo"), 29);
+  EXPECT_EQ(countOf(*stock->inventory, "ammo"), 1);
+
+  m.player()->transform().setPosition(stock->transform().position() + vec3{10, 0, 0});
+  m.stepFrames(2);
+  EXPECT_FALSE(m.hud().IsPanelOpened("InventoryTrade")) << "out of reach: the trade panel closes";
+  EXPECT_FALSE(stock->opened());
+  EXPECT_FALSE(stock->Open());
+}
+
+TEST(Tooltips, TheActionButtonsUseUnequipAndDeleteTheShownStack) {
+  Loot m;
+  WorldScope s(m.world());
+  m.give("ak");
+  m.give("pistol");  // in the hands
+  m.openInventory();
+  GUIItemEquipped* ak = m.equippedWith("ak");
+  ASSERT_NE(ak, nullptr);
+  TooltipUsing* action = TooltipUsing::Instance(m.world());
+  auto clickAk = [&] {
+    vec2 at = centreOf(*ak);
+    m.hover(at);
+    m.in().touchBegin(kPointer, at);
+    m.in().touchEnd(kPointer);
+    m.stepFrames(1);
+    ASSERT_TRUE(action->showing());
+  };
+  auto held = [&] {
+    FPSItemEquipment* h = m.inventory()->FPSEquipment.get();
+    return h ? h->ItemID : std::string();
+  };
+  clickAk();
+  ASSERT_TRUE(m.press(*action, "Use"));
+  EXPECT_FALSE(action->showing());
+  EXPECT_EQ(held(), m.item("ak")->ItemID);
+
+  clickAk();
+  ItemStack stack = stackOf(*m.inventory(), "ak");
+  ASSERT_TRUE(m.press(*action, "UnEquip"));
+  m.stepFrames(2);
+  EXPECT_EQ(stack->EquipIndex, -1);
+  EXPECT_NE(held(), m.item("ak")->ItemID);
+  EXPECT_EQ(countOf(*m.inventory(), "ak"), 1) << "unequipped into the bag, not dropped";
+  EXPECT_EQ(m.equippedWith("ak"), nullptr);
+
+  ak = m.equippedWith("pistol");
+  ASSERT_NE(ak, nullptr);
+  clickAk();
+  ASSERT_TRUE(m.press(*action, "Delete"));
+  m.stepFrames(2);
+  EXPECT_EQ(countOf(*m.inventory(), "pistol"), 0);
+  EXPECT_EQ(m.worldItems("pistol"), 1) << "deleted: dropped where the character stands";
 }
 
 }  // namespace
