@@ -106,14 +106,15 @@ void SpectatorTracker::gather(SpectatorState& out) {
   });
   out.explosions.clear();
   out.airDrops.clear();
-  w.findObjectsOfType<Component>(found_);
-  for (Component* c : found_) {
-    SceneObject& o = c->object();
-    vec3 p = o.transform.position();
-    if (auto* e = c->as<Explosion>())
-      out.explosions.push_back({netIdOf(o), p.x, p.z, e->itemKey});
-    else if (c->as<AirDrop>())
-      out.airDrops.push_back({netIdOf(o), p.x, p.z, "airdrop"});
+  w.findObjectsOfType<Explosion>(explosions_);
+  for (Explosion* e : explosions_) {
+    vec3 p = e->object().transform.position();
+    out.explosions.push_back({netIdOf(e->object()), p.x, p.z, e->itemKey});
+  }
+  w.findObjectsOfType<AirDrop>(crates_);
+  for (AirDrop* d : crates_) {
+    vec3 p = d->object().transform.position();
+    out.airDrops.push_back({netIdOf(d->object()), p.x, p.z, "airdrop"});
   }
   out.current = out.next = {};
   out.phase = 0;

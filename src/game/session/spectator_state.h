@@ -101,7 +101,8 @@ class SpectatorTracker {
  private:
   World& world_;
   std::vector<SceneObject*> tagged_;
-  std::vector<Component*> found_;
+  std::vector<class Explosion*> explosions_;
+  std::vector<class AirDrop*> crates_;
   double lastGather_ = -1;
   int sub_ = 0;
   std::vector<SpectatorKill> kills_;
