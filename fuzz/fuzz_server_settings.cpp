@@ -16,9 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   if (data[0] % 2 == 0) {
-    ServerSettings s;
+    Tunables s = serverSettings();
+    s.readSettings(text, "fuzz");
     std::string error;
-    s.loadText(text, "fuzz", error);
+    for (const TunableDef* d : s.defs()) s.set(d->name, text, error);
     return 0;
   }
   SessionOptions o;

@@ -183,10 +183,11 @@ int runMatch(const MatchArgs& a) {
   std::unique_ptr<SpectatorTracker> tracker;
   double lastPublish = -1;
   SpectatorState watched;
-  // About ten states a second for the page: gathered and encoded here, on the main thread.
+  // About ten states a second for the page while someone watches: gathered and encoded here, on
+  // the main thread.
   auto frame = [&] {
     loop.frame();
-    if (!spectator) return;
+    if (!spectator || spectator->viewers() == 0) return;
     double now = w.time().realtimeSinceStartup;
     if (lastPublish >= 0 && now - lastPublish < 0.1) return;
     lastPublish = now;

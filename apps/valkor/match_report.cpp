@@ -21,6 +21,7 @@ MatchReport collectReport(const ContentData& content, const Recording& rec) {
   std::map<uint32_t, size_t> pathOf;
   std::map<std::string, size_t> pathByName;
   std::map<uint32_t, bool> wasAlive;
+  std::map<uint32_t, size_t> dropOf;
   bool planeWas = false;
   double sinceSample = 1e9;
   auto sample = [&] {
@@ -56,6 +57,14 @@ MatchReport collectReport(const ContentData& content, const Recording& rec) {
       r.planeCourses.back().push_back({s.planeX, s.planeZ});
     }
     planeWas = s.plane;
+    // A crate is drawn where it was last seen: where it landed, or where it was opened.
+    for (const SpectatorState::Mark& d : s.airDrops) {
+      auto [drop, added] = dropOf.try_emplace(d.id, r.airDrops.size());
+      if (added || d.id == 0)
+        r.airDrops.push_back({d.x, d.z});
+      else
+        r.airDrops[drop->second] = {d.x, d.z};
+    }
   };
   while (replay.step()) {
     sinceSample += rec.frames[replay.framesStepped() - 1].realDelta;

@@ -55,8 +55,7 @@ struct MatchReport {
   std::vector<ReportPlacing> clientPlacings;   // as the recording client saw them
   std::string winner;                          // empty: none or not known
   double seconds = 0;                          // game seconds of the battle scene
-  // Extension points, drawn once the game has them: items, weapons' shots, air drops.
-  std::vector<ReportPoint> airDrops;
+  std::vector<ReportPoint> airDrops;          // each crate where it was last seen
 };
 
 // Replays the recording (which must fit `content`) and gathers the report; samples twice a second

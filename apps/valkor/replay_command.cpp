@@ -104,9 +104,9 @@ int runReplay(const ReplayArgs& a) {
     bool stepped = false;
     if (!paused) stepped = replay->step();
     if (spectator) {
-      // Ten states a second of the viewer's time, whatever the replay's speed.
+      // Ten states a second of the viewer's time, whatever the replay's speed, while someone watches.
       double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-      if (lastPublish < 0 || now - lastPublish >= 0.1) {
+      if ((lastPublish < 0 || now - lastPublish >= 0.1) && spectator->viewers() > 0) {
         lastPublish = now;
         if (rec.header.hostRecording) tracker->useServerTrack(replay->serverEventsSoFar());
         tracker->gather(state);

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "commands.h"
+#include "engine/utf8.h"
 #include "stop_signal.h"
 #include "game/core/enums.h"
 #include "game/core/timeline.h"
@@ -58,8 +59,15 @@ std::string sidecarUrl() {
   return "http://localhost:" + port;
 }
 
+// Prints every refused value; true when there was none.
+bool reportSettingErrors(const std::vector<std::string>& errors) {
+  for (const std::string& e : errors) std::fprintf(stderr, "valkor server: %s\n", e.c_str());
+  return errors.empty();
+}
+
 int runServer(const ServerArgs& a) {
-  ServerSettings settings;
+  using namespace tunable;
+  Tunables settings = serverSettings();
   std::string error;
   std::string config = a.config;
   if (config.empty()) {
@@ -69,38 +77,31 @@ int runServer(const ServerArgs& a) {
       config = shipped;
     }
   }
-  if (!config.empty() && !settings.loadFile(config, error)) {
-    std::fprintf(stderr, "valkor server: %s\n", error.c_str());
-    return 2;
-  }
-  if (!settings.loadEnvironment([](const char* n) { return std::getenv(n); }, error)) {
-    std::fprintf(stderr, "valkor server: %s\n", error.c_str());
-    return 2;
-  }
-  auto setFlag = [&](const std::string& name, const std::string& value) {
-    if (settings.set(name, value, error)) return true;
-    std::fprintf(stderr, "valkor server: %s\n", error.c_str());
-    return false;
+  // The file, then the environment, then the flags; a server with any refused value does not start.
+  if (!config.empty() && !reportSettingErrors(settings.readSettingsFile(config))) return 2;
+  if (!reportSettingErrors(settings.readEnvironment())) return 2;
+  std::vector<std::string> flagErrors;
+  auto setFlag = [&](const TunableDef& def, const std::string& value) {
+    if (!settings.set(def.name, value, error)) flagErrors.push_back(error);
   };
-  if (!a.listen.empty() && !setFlag("Listen", a.listen)) return 2;
-  if (a.matches >= 0 && !setFlag("Matches", std::to_string(a.matches))) return 2;
+  if (!a.listen.empty()) setFlag(kListen, a.listen);
+  if (a.matches >= 0) setFlag(kMatches, std::to_string(a.matches));
   for (const std::string& s : a.sets) {
-    size_t eq = s.find('=');
-    if (eq == std::string::npos) {
-      std::fprintf(stderr, "valkor server: --set wants NAME=VALUE, got \"%s\"\n", s.c_str());
-      return 2;
-    }
-    if (!setFlag(s.substr(0, eq), s.substr(eq + 1))) return 2;
+    if (s.find('=') == std::string::npos)
+      flagErrors.push_back(fmt::format("--set wants NAME=VALUE, got \"{}\"", s));
+    else
+      for (std::string& e : settings.assign(s)) flagErrors.push_back(std::move(e));
   }
+  if (!reportSettingErrors(flagErrors)) return 2;
   bool orchestrated = a.orchestrator == "agones" || (a.orchestrator.empty() && orchestratedByEnvironment());
   if (orchestrated) {
     // One match per process: the orchestrator starts a fresh one for the next.
-    settings.set("Matches", "1", error);
-    settings.set("AutoRestart", "false", error);
+    settings.set(kMatches.name, "1", error);
+    settings.set(kAutoRestart.name, "false", error);
   }
-  auto listenAt = Address::parse(settings.text("Listen"));
+  auto listenAt = Address::parse(settings.text(kListen));
   if (!listenAt) {
-    std::fprintf(stderr, "valkor server: Listen wants HOST:PORT, got \"%s\"\n", settings.text("Listen").c_str());
+    std::fprintf(stderr, "valkor server: Listen wants HOST:PORT, got \"%s\"\n", utf8::printable(settings.text(kListen)).c_str());
     return 2;
   }
 
@@ -111,7 +112,7 @@ int runServer(const ServerArgs& a) {
   }
 
   SessionOptions so;
-  int level = settings.integer("SceneStartIndex");
+  int level = settings.getInt(kSceneStartIndex);
   if (level < 6) so.mode = static_cast<ModelState>(level);
   so.seed = a.seed;
   so.realtime = true;
@@ -159,7 +160,7 @@ int runServer(const ServerArgs& a) {
     net->listenerFactory = [&](std::string& why) -> std::unique_ptr<Transport> {
       Address at = *listenAt;
       at.port = boundPort;
-      auto t = enetListen(at, static_cast<size_t>(settings.integer("MaxConnections")), why);
+      auto t = enetListen(at, static_cast<size_t>(settings.getInt(kMaxConnections)), why);
       if (t && !announced) {
         announced = true;
         boundPort = t->localAddress().port;
@@ -172,19 +173,19 @@ int runServer(const ServerArgs& a) {
     auto* log = host->addComponent<ServerLog>();
     host->addComponent<NetworkTracer>();
     dedicated = host->addComponent<DedicatedManager>();
-    settings.applyTo(dedicated, net, log);
+    applyServerSettings(settings, dedicated, net, log);
     if (orchestrated) {
       orchestrator = host->addComponent<OrchestratorLink>();
       orchestrator->BaseUrl = sidecarUrl();
-      orchestrator->ReadyTimeout = static_cast<float>(settings.number("OrchestratorReadySeconds"));
+      orchestrator->ReadyTimeout = static_cast<float>(settings.get(kOrchestratorReadySeconds));
     }
   }
 
   installStopSignals();
 
-  double traceEvery = settings.number("TraceSeconds");
+  double traceEvery = settings.get(kTraceSeconds);
   double nextTrace = w.time().realtimeSinceStartup + traceEvery;
-  int matchesLimit = settings.integer("Matches");
+  int matchesLimit = settings.getInt(kMatches);
   int summarised = 0;
   double shutdownSince = -1;
   int exitCode = 0;
@@ -264,7 +265,7 @@ void addServerCommand(CLI::App& app, int& exitCode) {
       ->check(seconds(true))
       ->capture_default_str();
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();
-  cmd->footer("Settings (file < $VALKOR_SERVER_<NAME> < flags):\n" + ServerSettings::helpText());
+  cmd->footer("Settings (file < $VALKOR_SERVER_<NAME> < flags):\n" + serverSettings().help());
   cmd->callback([args, &exitCode] { exitCode = runServer(*args); });
 }
 

@@ -37,15 +37,30 @@ std::shared_ptr<const std::string> SpectatorServer::latest() const {
   return latest_;
 }
 
-void SpectatorServer::publish(const SpectatorState& state) { publishJson(spectatorJson(state)); }
+void SpectatorServer::publish(const SpectatorState& state) {
+  std::shared_ptr<std::string> buffer = std::move(spare_);
+  if (!buffer) buffer = std::make_shared<std::string>();
+  writeSpectatorJson(state, *buffer);
+  swapIn(std::move(buffer));
+}
 
-void SpectatorServer::publishJson(std::string json) {
-  auto snapshot = std::make_shared<const std::string>(std::move(json));
+void SpectatorServer::publishJson(std::string json) { swapIn(std::make_shared<std::string>(std::move(json))); }
+
+void SpectatorServer::swapIn(std::shared_ptr<std::string> snapshot) {
+  std::shared_ptr<const std::string> before;
   {
     std::lock_guard<std::mutex> lock(mu_);
+    before = std::move(latest_);
     latest_ = std::move(snapshot);
   }
   ++version_;
+  // Streams copy only the latest snapshot, under the lock: once none holds the one before, it is
+  // this thread's alone and the next state is written into it. The fence pairs with the release
+  // of the last stream's copy.
+  if (before && before.use_count() == 1) {
+    std::atomic_thread_fence(std::memory_order_acquire);
+    spare_ = std::const_pointer_cast<std::string>(std::move(before));
+  }
 }
 
 SpectatorServer::Control SpectatorServer::takeControl() {
@@ -99,11 +114,12 @@ bool SpectatorServer::start(const Address& at, std::string& error) {
       return;
     }
     auto sent = std::make_shared<uint64_t>(0);
+    auto event = std::make_shared<std::string>();
     auto started = std::chrono::steady_clock::now();
     auto lastWrite = std::make_shared<std::chrono::steady_clock::time_point>(started);
     res.set_chunked_content_provider(
         "text/event-stream",
-        [this, sent, lastWrite, started](size_t, httplib::DataSink& sink) {
+        [this, sent, event, lastWrite, started](size_t, httplib::DataSink& sink) {
           if (stopping_) return false;
           if (std::chrono::steady_clock::now() - started > kStreamLength) {
             sink.done();
@@ -113,8 +129,10 @@ bool SpectatorServer::start(const Address& at, std::string& error) {
           if (v != *sent) {
             if (auto snap = latest()) {
               // The state is one JSON text: it holds no raw line break, so it is one event.
-              std::string event = (*sent == 0 ? "retry: 200\n" : "") + std::string("data: ") + *snap + "\n\n";
-              if (!sink.write(event.data(), event.size())) return false;
+              event->assign(*sent == 0 ? "retry: 200\ndata: " : "data: ");
+              event->append(*snap);
+              event->append("\n\n");
+              if (!sink.write(event->data(), event->size())) return false;
               *lastWrite = std::chrono::steady_clock::now();
             }
             *sent = v;

@@ -61,6 +61,7 @@ class SpectatorServer {
 
  private:
   std::shared_ptr<const std::string> latest() const;
+  void swapIn(std::shared_ptr<std::string> snapshot);
 
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
@@ -71,6 +72,7 @@ class SpectatorServer {
   bool replay_;
   mutable std::mutex mu_;
   std::shared_ptr<const std::string> latest_;
+  std::shared_ptr<std::string> spare_;  // main thread: the buffer the next state is written into
   std::atomic<uint64_t> version_{0};
   std::atomic<int> viewers_{0};
   std::atomic<bool> stopping_{false};

@@ -89,9 +89,10 @@ class World {
   void findObjectsWithTag(std::string_view tag, std::vector<SceneObject*>& out) const;
   template <class T>
   T* findObjectOfType(bool includeInactive = false) const {
+    // The type first: it rules out most components without walking their parents.
     for (Component* c : components_)
-      if (!c->dead_ && (includeInactive || c->object_->activeInHierarchy()))
-        if (auto* t = c->template as<T>()) return t;
+      if (!c->dead_)
+        if (auto* t = c->template as<T>(); t && (includeInactive || c->object_->activeInHierarchy())) return t;
     return nullptr;
   }
   template <class T>
@@ -104,8 +105,8 @@ class World {
   void findObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
     out.clear();
     for (Component* c : components_)
-      if (!c->dead_ && (includeInactive || c->object_->activeInHierarchy()))
-        if (auto* t = c->template as<T>()) out.push_back(t);
+      if (!c->dead_)
+        if (auto* t = c->template as<T>(); t && (includeInactive || c->object_->activeInHierarchy())) out.push_back(t);
   }
   size_t objectCount() const { return objects_.size(); }
 

@@ -81,7 +81,8 @@ TEST(Tunables, EnvironmentAndSettingsFileReadTheSameDeclarations) {
   EXPECT_EQ(t.getInt(kPeers), 16);
 
   std::string help = t.help();
-  EXPECT_NE(help.find("test.peers (peers, default 8, 1 to 64): a whole number"), std::string::npos) << help;
+  EXPECT_NE(help.find("test.peers (peers, default 8, 1 to 64; $VALKOR_TEST_PEERS): a whole number"), std::string::npos)
+      << help;
 }
 
 }  // namespace

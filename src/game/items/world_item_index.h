@@ -33,6 +33,12 @@ class WorldItemIndex {
     for (int i : grid_.wide()) visit(i);
     grid_.forArea(area, visit);
   }
+  // Calls fn(item, position) once for every registered item.
+  template <class Fn>
+  void forEach(Fn&& fn) const {
+    for (const Slot& s : slots_)
+      if (s.item) fn(s.item, s.position);
+  }
   size_t count() const { return live_; }
 
  private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,11 @@
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
 #include "game/match/battle_royale_game_play.h"
+#include "game/items/item_data.h"
+#include "game/items/world_item_index.h"
+#include "game/weapons/explosion.h"
+#include "game/weapons/fps_ray_active.h"
+#include "game/world/air_drop.h"
 #include "game/world/airplane.h"
 #include "net/network_manager.h"
 
@@ -50,19 +56,30 @@ namespace {
 
 float yawOf(const SceneObject& o) { return o.transform.rotation().eulerAngles().y; }
 
+uint32_t netIdOf(const SceneObject& o) {
+  auto* id = o.getComponent<NetIdentity>();
+  return id ? id->netId : 0;
+}
+
 }  // namespace
 
-void SpectatorTracker::gather(SpectatorState& out) const {
+void SpectatorTracker::gather(SpectatorState& out) {
   World& w = world_;
   out.time = w.time().timeSinceLevelLoad;
   out.scene = w.activeScene();
   out.characters.clear();
+  out.shots.clear();
+  // A shot shows in the first state gathered after it, and in any within kShotShows of it; a
+  // state after a long gap (nobody watched) shows the last second's.
+  double shotsSince = out.time - kShotShows;
+  if (lastGather_ >= 0 && lastGather_ < shotsSince) shotsSince = std::max(lastGather_, out.time - 1.0);
+  lastGather_ = out.time;
   // Every character carries the "Player" tag (the match counts them the same way).
   w.findObjectsWithTag("Player", tagged_);
   for (SceneObject* po : tagged_) {
     CharacterSystem* c = po ? po->getComponent<CharacterSystem>() : nullptr;
     if (!c) continue;
-    SpectatorCharacter s;
+    SpectatorCharacter& s = out.characters.emplace_back();
     SceneObject& o = *po;
     if (auto* id = o.getComponent<NetIdentity>()) {
       s.id = id->netId;
@@ -78,7 +95,26 @@ void SpectatorTracker::gather(SpectatorState& out) const {
     s.x = p.x;
     s.z = p.z;
     s.yaw = yawOf(o);
-    out.characters.push_back(std::move(s));
+    if (auto* ray = o.getComponent<FPSRayActive>(); ray && ray->lastShotTime() > shotsSince) {
+      vec3 from = ray->lastOrigin();
+      for (const vec3& end : ray->lastRayEnds()) out.shots.push_back({from.x, from.z, end.x, end.z});
+    }
+  }
+  out.items.clear();
+  WorldItemIndex::of(w).forEach([&out](ItemData* item, vec3 p) {
+    out.items.push_back({netIdOf(item->object()), p.x, p.z, item->timelineKey()});
+  });
+  out.explosions.clear();
+  out.airDrops.clear();
+  w.findObjectsOfType<Explosion>(explosions_);
+  for (Explosion* e : explosions_) {
+    vec3 p = e->object().transform.position();
+    out.explosions.push_back({netIdOf(e->object()), p.x, p.z, e->itemKey});
+  }
+  w.findObjectsOfType<AirDrop>(crates_);
+  for (AirDrop* d : crates_) {
+    vec3 p = d->object().transform.position();
+    out.airDrops.push_back({netIdOf(d->object()), p.x, p.z, "airdrop"});
   }
   out.current = out.next = {};
   out.phase = 0;
@@ -116,9 +152,11 @@ namespace {
 
 double round2(double v) { return std::isfinite(v) ? std::round(v * 100) / 100 : 0; }
 
-// A JSON writer for the state, which is encoded ten times a second: one buffer, no tree.
+// A JSON writer for the state, which is encoded ten times a second: one buffer, no tree. Every
+// object is written by one call, object(j, "key", value, "key", value, ...), whatever its shape;
+// a value is a number, a switch, a text, a record below, a list of them, or null.
 struct JsonOut {
-  std::string s;
+  std::string& s;
   void raw(std::string_view t) { s.append(t); }
   // Hundredths are all a spectator needs: written as an integer of hundredths, without the
   // general float formatting.
@@ -130,19 +168,18 @@ struct JsonOut {
       s.push_back('-');
       q = -q;
     }
-    num(q / 100);
+    integer(q / 100);
     if (int64_t f = q % 100) {
       s.push_back('.');
       s.push_back(char('0' + f / 10));
       if (f % 10) s.push_back(char('0' + f % 10));
     }
   }
-  void num(int64_t v) {
+  void integer(int64_t v) {
     char buf[24];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     s.append(buf, ec == std::errc() ? end : buf);
   }
-  void boolean(bool v) { s.append(v ? "true" : "false"); }
   // A JSON string: quotes, backslashes and controls escaped, bytes that are not UTF-8 as U+FFFD.
   void str(std::string_view t) {
     s.push_back('"');
@@ -166,157 +203,111 @@ struct JsonOut {
     }
     s.push_back('"');
   }
-  void key(std::string_view k) {
-    if (!s.empty() && s.back() != '{' && s.back() != '[') s.push_back(',');
-    str(k);
-    s.push_back(':');
-  }
-  void item() {
-    if (!s.empty() && s.back() != '{' && s.back() != '[') s.push_back(',');
-  }
 };
+
+struct Null {};
+// A record or null.
+template <class T>
+struct Maybe {
+  bool present;
+  const T& value;
+};
+
+void value(JsonOut& j, Null) { j.raw("null"); }
+void value(JsonOut& j, bool v) { j.raw(v ? "true" : "false"); }
+void value(JsonOut& j, double v) { j.num(v); }
+void value(JsonOut& j, float v) { j.num(double(v)); }
+template <class T>
+  requires std::is_integral_v<T>
+void value(JsonOut& j, T v) {
+  j.integer(static_cast<int64_t>(v));
+}
+void value(JsonOut& j, std::string_view v) { j.str(v); }
+void value(JsonOut& j, const std::string& v) { j.str(v); }
+void value(JsonOut& j, const char* v) { j.str(v); }
+template <class T>
+void value(JsonOut& j, const std::vector<T>& list);
+template <class T>
+void value(JsonOut& j, const Maybe<T>& m);
+
+void fields(JsonOut&) {}
+template <class V, class... Rest>
+void fields(JsonOut& j, const char* key, const V& v, const Rest&... rest) {
+  j.str(key);
+  j.raw(":");
+  value(j, v);
+  if constexpr (sizeof...(rest) > 0) j.raw(",");
+  fields(j, rest...);
+}
+template <class... Fields>
+void object(JsonOut& j, const Fields&... kv) {
+  j.raw("{");
+  fields(j, kv...);
+  j.raw("}");
+}
+
+// The records of the state, each by its fields.
+void value(JsonOut& j, const SpectatorCharacter& c) {
+  object(j, "id", c.id, "name", c.name, "team", c.team, "alive", c.alive, "local", c.local, "bot", c.bot, "hp", c.hp,
+         "x", c.x, "z", c.z, "yaw", c.yaw);
+}
+void value(JsonOut& j, const SpectatorCircle& c) {
+  if (!c.valid) return value(j, Null{});
+  object(j, "x", c.x, "z", c.z, "r", c.radius);
+}
+void value(JsonOut& j, const SpectatorKill& k) { object(j, "time", k.time, "killer", k.killer, "victim", k.victim); }
+void value(JsonOut& j, const SpectatorPlacing& p) { object(j, "rank", p.rank, "name", p.name, "time", p.time); }
+void value(JsonOut& j, const SpectatorState::Mark& m) { object(j, "id", m.id, "x", m.x, "z", m.z, "kind", m.kind); }
+void value(JsonOut& j, const SpectatorState::Shot& t) { object(j, "x", t.x, "z", t.z, "tx", t.tx, "tz", t.tz); }
+struct Plane {
+  float x, z, yaw;
+};
+void value(JsonOut& j, const Plane& p) { object(j, "x", p.x, "z", p.z, "yaw", p.yaw); }
+struct ReplayPosition {
+  uint64_t frame, frames;
+  bool paused;
+  double speed;
+};
+void value(JsonOut& j, const ReplayPosition& r) {
+  object(j, "frame", r.frame, "frames", r.frames, "paused", r.paused, "speed", r.speed);
+}
+
+template <class T>
+void value(JsonOut& j, const std::vector<T>& list) {
+  j.raw("[");
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i) j.raw(",");
+    value(j, list[i]);
+  }
+  j.raw("]");
+}
+template <class T>
+void value(JsonOut& j, const Maybe<T>& m) {
+  if (m.present)
+    value(j, m.value);
+  else
+    value(j, Null{});
+}
 
 }  // namespace
 
+void writeSpectatorJson(const SpectatorState& st, std::string& out) {
+  out.clear();
+  JsonOut j{out};
+  Plane plane{st.planeX, st.planeZ, st.planeYaw};
+  ReplayPosition replay{st.frame, st.frames, st.paused, st.speed};
+  object(j, "time", st.time, "scene", st.scene, "characters", st.characters, "current", st.current, "next", st.next,
+         "phase", st.phase, "phaseSeconds", st.phaseSeconds, "plane", Maybe<Plane>{st.plane, plane}, "alive", st.alive,
+         "kills", st.kills, "placings", st.placings, "winner", Maybe<std::string>{st.battleEnded, st.winner}, "items",
+         st.items, "shots", st.shots, "explosions", st.explosions, "airDrops", st.airDrops, "replay",
+         Maybe<ReplayPosition>{st.replay, replay});
+}
+
 std::string spectatorJson(const SpectatorState& st) {
-  JsonOut j;
-  j.s.reserve(256 + st.characters.size() * 110);
-  j.raw("{");
-  j.key("time");
-  j.num(st.time);
-  j.key("scene");
-  j.str(st.scene);
-  j.key("characters");
-  j.raw("[");
-  for (const SpectatorCharacter& c : st.characters) {
-    j.item();
-    j.raw("{");
-    j.key("id");
-    j.num(int64_t(c.id));
-    j.key("name");
-    j.str(c.name);
-    j.key("team");
-    j.num(int64_t(c.team));
-    j.key("alive");
-    j.boolean(c.alive);
-    j.key("local");
-    j.boolean(c.local);
-    j.key("bot");
-    j.boolean(c.bot);
-    j.key("hp");
-    j.num(int64_t(c.hp));
-    j.key("x");
-    j.num(double(c.x));
-    j.key("z");
-    j.num(double(c.z));
-    j.key("yaw");
-    j.num(double(c.yaw));
-    j.raw("}");
-  }
-  j.raw("]");
-  auto circle = [&](const char* name, const SpectatorCircle& c) {
-    j.key(name);
-    if (!c.valid) return j.raw("null");
-    j.raw("{");
-    j.key("x");
-    j.num(double(c.x));
-    j.key("z");
-    j.num(double(c.z));
-    j.key("r");
-    j.num(double(c.radius));
-    j.raw("}");
-  };
-  circle("current", st.current);
-  circle("next", st.next);
-  j.key("phase");
-  j.num(int64_t(st.phase));
-  j.key("phaseSeconds");
-  j.num(double(st.phaseSeconds));
-  j.key("plane");
-  if (st.plane) {
-    j.raw("{");
-    j.key("x");
-    j.num(double(st.planeX));
-    j.key("z");
-    j.num(double(st.planeZ));
-    j.key("yaw");
-    j.num(double(st.planeYaw));
-    j.raw("}");
-  } else {
-    j.raw("null");
-  }
-  j.key("alive");
-  j.num(int64_t(st.alive));
-  j.key("kills");
-  j.raw("[");
-  for (const SpectatorKill& k : st.kills) {
-    j.item();
-    j.raw("{");
-    j.key("time");
-    j.num(k.time);
-    j.key("killer");
-    j.str(k.killer);
-    j.key("victim");
-    j.str(k.victim);
-    j.raw("}");
-  }
-  j.raw("]");
-  j.key("placings");
-  j.raw("[");
-  for (const SpectatorPlacing& p : st.placings) {
-    j.item();
-    j.raw("{");
-    j.key("rank");
-    j.num(int64_t(p.rank));
-    j.key("name");
-    j.str(p.name);
-    j.key("time");
-    j.num(p.time);
-    j.raw("}");
-  }
-  j.raw("]");
-  j.key("winner");
-  if (st.battleEnded)
-    j.str(st.winner);
-  else
-    j.raw("null");
-  auto marks = [&](const char* name, const std::vector<SpectatorState::Mark>& v) {
-    j.key(name);
-    j.raw("[");
-    for (auto& m : v) {
-      j.item();
-      j.raw("{");
-      j.key("x");
-      j.num(double(m.x));
-      j.key("z");
-      j.num(double(m.z));
-      j.key("kind");
-      j.str(m.kind);
-      j.raw("}");
-    }
-    j.raw("]");
-  };
-  marks("items", st.items);
-  marks("shots", st.shots);
-  marks("explosions", st.explosions);
-  marks("airDrops", st.airDrops);
-  j.key("replay");
-  if (st.replay) {
-    j.raw("{");
-    j.key("frame");
-    j.num(int64_t(st.frame));
-    j.key("frames");
-    j.num(int64_t(st.frames));
-    j.key("paused");
-    j.boolean(st.paused);
-    j.key("speed");
-    j.num(st.speed);
-    j.raw("}");
-  } else {
-    j.raw("null");
-  }
-  j.raw("}");
-  return std::move(j.s);
+  std::string out;
+  out.reserve(256 + st.characters.size() * 110 + st.items.size() * 48);
+  writeSpectatorJson(st, out);
+  return out;
 }
 
 std::string mapJson(const MapData& map) {

@@ -59,13 +59,20 @@ struct SpectatorState {
   std::vector<SpectatorPlacing> placings;
   std::string winner;
   bool battleEnded = false;
-  // Extension points, drawn by the page once the game has them: items on the ground, shots,
-  // explosions and air drops. Empty in this build.
+  // Things on the map: world items (kind: the item's key), air-drop crates, explosions (kind:
+  // the item they came from) by their object id; the shots fired since the last gather, from the
+  // shooter to where each ray ended.
   struct Mark {
+    uint32_t id = 0;  // network object id (0: not networked)
     float x = 0, z = 0;
     std::string kind;
   };
-  std::vector<Mark> items, shots, explosions, airDrops;
+  struct Shot {
+    float x = 0, z = 0;    // the shooter
+    float tx = 0, tz = 0;  // where the ray ended
+  };
+  std::vector<Mark> items, explosions, airDrops;
+  std::vector<Shot> shots;
   // Replays: where the replay stands.
   bool replay = false;
   uint64_t frame = 0, frames = 0;
@@ -82,16 +89,21 @@ class SpectatorTracker {
   SpectatorTracker(const SpectatorTracker&) = delete;
   SpectatorTracker& operator=(const SpectatorTracker&) = delete;
 
-  // Fills `out` with the world's state now.
-  void gather(SpectatorState& out) const;
+  // Fills `out` with the world's state now (its vectors keep their capacity).
+  void gather(SpectatorState& out);
   // Placings and the winner from a host's server track instead of this copy's own account.
   void useServerTrack(const std::vector<ServerEvent>& events);
 
   static constexpr size_t kKillFeed = 8;
+  // A shot shows in the states gathered within this many game seconds of it, at least in one.
+  static constexpr double kShotShows = 0.15;
 
  private:
   World& world_;
-  mutable std::vector<SceneObject*> tagged_;
+  std::vector<SceneObject*> tagged_;
+  std::vector<class Explosion*> explosions_;
+  std::vector<class AirDrop*> crates_;
+  double lastGather_ = -1;
   int sub_ = 0;
   std::vector<SpectatorKill> kills_;
   std::vector<SpectatorPlacing> placings_;
@@ -101,6 +113,8 @@ class SpectatorTracker {
 
 // The state as one JSON object (the page's event payload). Texts are JSON strings, escaped.
 std::string spectatorJson(const SpectatorState& s);
+// The same into `out` (cleared first; its capacity is kept).
+void writeSpectatorJson(const SpectatorState& s, std::string& out);
 // The map's static outline as JSON: half size, obstacles as {x, z, w, d}.
 std::string mapJson(const MapData& map);
 

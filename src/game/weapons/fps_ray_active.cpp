@@ -51,6 +51,8 @@ bool FPSRayActive::ShootRay(vec3 origin, vec3 direction, int num, int spread, ui
                             int hitmax, int id, uint8_t team) {
   lastHitRoot_ = nullptr;
   ends_.clear();
+  origin_ = origin;
+  shotTime_ = world().time().timeSinceLevelLoad;
   rayDirections(direction, num, spread, seed, dirs_);
   PhysicsSystem& physics = valkor::physics(world());
   bool any = false;

@@ -38,6 +38,9 @@ class FPSRayActive : public Component {
   const std::vector<vec3>& lastRayEnds() const { return ends_; }
   // The directions the last ShootRay cast.
   const std::vector<vec3>& lastRayDirections() const { return dirs_; }
+  // Where and when (seconds since the level loaded; -1: never) the last ShootRay started.
+  vec3 lastOrigin() const { return origin_; }
+  double lastShotTime() const { return shotTime_; }
 
  private:
   bool ignored(const RaycastHit& h) const;
@@ -45,6 +48,8 @@ class FPSRayActive : public Component {
   std::vector<vec3> dirs_;
   std::vector<vec3> ends_;
   Ref<SceneObject> lastHitRoot_;
+  vec3 origin_{};
+  double shotTime_ = -1;
 };
 
 // Hands `pack` to what `object` carries to receive hits: its hit zone, else its damage holder, else

@@ -301,8 +301,9 @@ TEST(Content, ShippedLevelsAndServerSettingsLoad) {
   // Team deathmatch sends team B to spawn point 1.
   EXPECT_GE(d.map.playerSpawns.size(), 2u);
 
-  ServerSettings s;
-  EXPECT_TRUE(s.loadFile(kData + "/server.json", error)) << error;
+  Tunables s = serverSettings();
+  auto errors = s.readSettingsFile(kData + "/server.json");
+  EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
 }  // namespace
