@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "engine/frame_costs.h"
 #include "engine/navmesh_cache.h"
 #include "net/network_manager.h"
 
@@ -60,6 +61,7 @@ void BotNavigation::onStart() {
 }
 
 void BotNavigation::onFrame() {
+  FrameCostScope cost(FramePart::Navigation);
   if (crowd_) crowd_->update(static_cast<float>(world().time().deltaTime));
 }
 
