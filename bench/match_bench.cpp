@@ -2,10 +2,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
 #include "alloc_counter.h"
+#include "engine/frame_costs.h"
+#include "engine/world.h"
+#include "game/netgame/game_network.h"
+#include "game/core/valkor.h"
+#include "game/ui/pause_holds.h"
 #include "bench_world.h"
 #include "game/core/timeline.h"
 #include "game/content/content.h"
@@ -175,6 +181,74 @@ void BM_WholeMatch60Characters(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WholeMatch60Characters)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same match played on to its end, as `valkor match --until battle` does: when the player's
+// match is over its character leaves as a leaving client's would, and the bots fight at time scale
+// 1 until one is left. Besides the speed, the shares of the frame time spent in the bots' steps
+// (decisions, firing, turning and steering), in ray casts and in navigation (the crowd and the
+// bots' calls into it); ray casts and navigation lie partly inside the bots' steps.
+void BM_WholeMatch60CharactersUntilBattle(benchmark::State& state) {
+  ContentData data;
+  std::string error;
+  if (!content::load(VALKOR_DATA_DIR, data, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  {
+    // The map's navigation mesh is built once, before the measured matches take it from the
+    // process's cache, as every run after the first does with a cache directory.
+    MemoryNetwork network(1);
+    SessionOptions o;
+    o.players = 60;
+    o.seed = 7;
+    Session s(data, o);
+    s.host(network.listen("bench"));
+    WorldScope scope(s.world());
+    for (int f = 0; f < 60 * 120 && !(s.controller() && s.controller()->IsBattleStart); ++f) s.world().step();
+    s.world().stepFrames(2);
+  }
+  double simulated = 0, stepping = 0;
+  uint64_t frames = 0;
+  FrameCosts costs;
+  FrameCosts* previous = FrameCosts::install(&costs);
+  for (auto _ : state) {
+    MemoryNetwork network(1);
+    SessionOptions o;
+    o.players = 60;
+    o.seed = 7;
+    Session s(data, o);
+    s.host(network.listen("bench"));
+    World& w = s.world();
+    WorldScope scope(w);
+    auto start = std::chrono::steady_clock::now();
+    auto playing = [&] { return w.time().timeSinceLevelLoad < 1800 && w.time().realtimeSinceStartup < 4000; };
+    while (!s.matchOver() && playing()) w.step();
+    auto* br = dynamic_cast<BattleRoyaleGamePlay*>(s.controller());
+    NetConnection* local = nullptr;
+    for (NetConnection* conn : NetworkManager::of(w).connections())
+      if (conn->isLocal) local = conn;
+    if (br && local && !br->IsBattleEnded) {
+      SceneObject* own = local->playerObject.get();
+      if (NetworkManager::of(w).onServerDisconnect) NetworkManager::of(w).onServerDisconnect(*local);
+      if (own) w.destroy(own);
+      PauseHolds::of(w).clear(w);
+      w.time().timeScale = 1;
+      while (!br->IsBattleEnded && playing() && s.controller()) w.step();
+    }
+    stepping += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    simulated += w.time().time;
+    frames += w.time().frameCount;
+  }
+  FrameCosts::install(previous);
+  state.counters["x_realtime"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+  state.counters["frame_us"] = frames ? stepping / double(frames) * 1e6 : 0;
+  auto share = [&](FramePart p) { return stepping > 0 ? costs.seconds(p) / stepping : 0; };
+  state.counters["share_bots"] = share(FramePart::BotDecisions);
+  state.counters["share_raycasts"] = share(FramePart::RayCasts);
+  state.counters["share_navigation"] = share(FramePart::Navigation);
+  state.counters["raycasts/frame"] = frames ? double(costs.calls(FramePart::RayCasts)) / double(frames) : 0;
+}
+BENCHMARK(BM_WholeMatch60CharactersUntilBattle)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace valkor

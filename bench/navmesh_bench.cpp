@@ -2,10 +2,12 @@
 // scattered over it), at the cell sizes a match may choose.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/navmesh.h"
+#include "engine/navmesh_cache.h"
 #include "engine/random.h"
 
 namespace valkor {
@@ -34,6 +36,28 @@ void BM_NavMeshBuild(benchmark::State& state) {
   state.counters["polygons"] = polys;
 }
 BENCHMARK(BM_NavMeshBuild)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The same map's mesh a second time: loaded from the bytes the cache keeps (arg 0: in memory,
+// arg 1: from its file), against the build above.
+void BM_NavMeshFromCache(benchmark::State& state) {
+  NavGeometry g = mapLike(80);
+  NavMeshSettings s;
+  s.cellSize = 1;
+  std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/valkor-bench-navcache";
+  NavMeshCache cache;
+  if (state.range(0) != 0) cache.setDirectory(dir);
+  std::string error;
+  {
+    RecastNavMesh first;
+    if (!cache.obtain(g, s, first, error)) state.SkipWithError(error.c_str());
+  }
+  for (auto _ : state) {
+    if (state.range(0) != 0) cache.clearMemory();
+    RecastNavMesh mesh;
+    benchmark::DoNotOptimize(cache.obtain(g, s, mesh, error));
+  }
+}
+BENCHMARK(BM_NavMeshFromCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_NavMeshPath(benchmark::State& state) {
   RecastNavMesh mesh;

@@ -2,11 +2,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "commands.h"
+#include "engine/navmesh_cache.h"
 #include "game/session/session.h"
 #include "game/core/timeline.h"
 #include "game/core/game_manager.h"
@@ -64,7 +66,21 @@ struct MatchArgs {
   std::string record;
   std::string spectate;
   int viewers = SpectatorServer::kDefaultViewers;
+  std::string navCache;  // empty: the default; "off": none
 };
+
+// Where built navigation meshes are kept between runs: --nav-cache, else none with --no-profile
+// (it writes nothing to disk) or --profile (a run kept apart from the user's own), else
+// "$XDG_CACHE_HOME/valkor" when that is an absolute path, else "~/.cache/valkor"; empty for none.
+std::filesystem::path navCacheDir(const MatchArgs& a) {
+  if (a.navCache == "off") return {};
+  if (!a.navCache.empty()) return a.navCache;
+  if (a.platform.inMemory || !a.platform.profile.empty()) return {};
+  if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x && std::filesystem::path(x).is_absolute())
+    return std::filesystem::path(x) / "valkor";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".cache" / "valkor";
+  return {};
+}
 
 // The levels of the modes beside battle royale, by --mode.
 int modeLevel(const std::string& mode) {
@@ -88,6 +104,7 @@ int runMatch(const MatchArgs& a) {
     std::fprintf(stderr, "valkor match: %s\n", error.c_str());
     return 2;
   }
+  NavMeshCache::shared().setDirectory(navCacheDir(a));
   std::vector<ScenarioEvent> scenario;
   if (!a.scenario.empty() && !loadScenario(a.scenario, scenario, error)) {
     std::fprintf(stderr, "valkor match: scenario %s\n", error.c_str());
@@ -415,6 +432,9 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
                   "print the HUD as the player sees it every S game seconds (\"hud-state {...}\", one line of JSON)")
       ->check(seconds(false));
   args->platform.add(*cmd, true, "none");
+  cmd->add_option("--nav-cache", args->navCache,
+                  "keep the bots' navigation meshes in DIR between runs, so that an unchanged map is built once "
+                  "(default: $XDG_CACHE_HOME/valkor or ~/.cache/valkor; none with --profile or --no-profile; off: none)");
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();
   cmd->callback([args, cmd, &exitCode] {
     MatchArgs a = *args;

@@ -17,6 +17,7 @@
 #include "game/items/character_inventory.h"
 #include "game/items/item_data.h"
 #include "game/items/world_item_index.h"
+#include "game/weapons/fps_item_throw.h"
 #include "game/weapons/fps_weapon_equipment.h"
 #include "game/world/character_driver.h"
 #include "game/world/character_sky_driving.h"
@@ -356,10 +357,20 @@ bool Pilot::fight(CharacterSystem& c, double now) {
   vec3 eye = pointer->transform.position();
   if (now >= nextLook_) {
     nextLook_ = now + 0.25;
-    enemy_ = visibleEnemy(c, eye, std::max(weapon->Distance, 3.f));
+    CharacterSystem* seen = visibleEnemy(c, eye, std::max(weapon->Distance, 3.f));
+    if (!seen && enemy_ && enemy_->IsAlive) covered_ = enemy_;
+    if (seen) covered_ = nullptr;
+    enemy_ = seen;
   }
   CharacterSystem* e = enemy_.get();
-  if (!e || !e->IsAlive) return stop();
+  if (!e || !e->IsAlive) {
+    if (throwAtCover(c, now, eye)) {
+      if (firing_) hands_.release(2);
+      firing_ = false;
+      return true;
+    }
+    return stop();
+  }
   hands_.stick({});
   if (!weapon->InfinityAmmo && weapon->Ammo < 1) {
     if (firing_) hands_.release(2);
@@ -382,6 +393,46 @@ bool Pilot::fight(CharacterSystem& c, double now) {
     firing_ = true;
     burstUntil_ = now + (weapon->HoldFire ? 0.4 + random_.value() * 0.4 : 0.05);
   }
+  return true;
+}
+
+namespace {
+// Farther than a throw carries from the eye (15 units a second, level), a grenade is not worth it.
+constexpr float kGrenadeReach = 12;
+// Between two throws, so that one grenade's blast is seen before the next.
+constexpr double kGrenadeWait = 4;
+}  // namespace
+
+bool Pilot::throwAtCover(CharacterSystem& c, double now, vec3 eye) {
+  CharacterSystem* e = covered_.get();
+  SceneObject* pointer = c.RayPointer.get();
+  if (!e || !e->IsAlive || !pointer || now < nextThrow_) return false;
+  vec3 to = e->transform().position() - eye;
+  to.y = 0;
+  if (to.magnitude() > kGrenadeReach) {
+    covered_ = nullptr;
+    return false;
+  }
+  auto* inv = c.getComponent<CharacterInventory>();
+  int grenade = -1;
+  if (inv)
+    for (const ItemStack& s : inv->Items)
+      if (s && s->Item && s->Item->ItemFPS && s->Item->ItemFPS->as<FPSItemThrow>()) grenade = s->Item->ItemIndex;
+  if (grenade < 0) {
+    covered_ = nullptr;
+    return false;
+  }
+  hands_.stick({});
+  float want = std::atan2(to.x, to.z) * kRad2Deg;
+  float error = deltaAngle(pointer->transform.eulerAngles().y, want);
+  if (std::abs(error) > 4) {
+    if (!hands_.dragging()) hands_.drag({std::clamp(error / kDegreesPerPixel, -200.f, 200.f), 0});
+    return true;
+  }
+  // The pad has no throw button: the throw is the one a thrown item's button makes.
+  FPSItemThrow::throwItem(c, grenade);
+  nextThrow_ = now + kGrenadeWait;
+  covered_ = nullptr;
   return true;
 }
 

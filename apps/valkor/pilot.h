@@ -7,7 +7,8 @@
 //   Pilot       a player: after landing walks to the nearest item and presses interact, and stays
 //               inside the safe zone (toward the next circle's centre when outside it); with a
 //               weapon in its hands it turns toward the nearest enemy it can see within the
-//               weapon's range, fires in bursts and reloads
+//               weapon's range, fires in bursts and reloads, and throws a grenade at an enemy
+//               that went behind cover near it
 //   InputScript replays scripted input from a file instead:
 //
 //     12.0 stick 0.5 1.0     # hold the stick at (0.5, 1.0); "stick 0 0" lets it go
@@ -109,7 +110,12 @@ class Pilot {
   // True while it fights (the stick is then left alone).
   bool fight(CharacterSystem& c, double now);
   CharacterSystem* visibleEnemy(CharacterSystem& c, vec3 eye, float range);
+  // A grenade for the enemy it was fighting once that one went behind cover near it: the view
+  // turns toward it, then one throw. True while it deals with that.
+  bool throwAtCover(CharacterSystem& c, double now, vec3 eye);
   Ref<CharacterSystem> enemy_;
+  Ref<CharacterSystem> covered_;  // the enemy last seen, now out of sight
+  double nextThrow_ = 0;
   double nextLook_ = 0;
   double burstUntil_ = -1, burstPause_ = -1;
   bool firing_ = false;

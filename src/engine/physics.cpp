@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/frame_costs.h"
 #include "engine/physics_geometry.h"
 #include "engine/physics_grid.h"
 #include "engine/scene_object.h"
@@ -447,6 +448,7 @@ bool PhysicsSystem::raycast(vec3 origin, vec3 direction, float maxDistance, uint
                             RaycastHit& hit, QueryTriggers triggers) {
   if (!validRay(origin, direction, maxDistance)) return false;
   ensureSynced();
+  FrameCostScope cost(FramePart::RayCasts);
   return nearestHit(origin, direction, maxDistance, layerMask, triggers, hit);
 }
 
@@ -455,6 +457,7 @@ size_t PhysicsSystem::raycastAll(vec3 origin, vec3 direction, float maxDistance,
   hits.clear();
   if (!validRay(origin, direction, maxDistance)) return 0;
   ensureSynced();
+  FrameCostScope cost(FramePart::RayCasts);
   geom::RayHit h;
   const uint32_t stamp = nextStamp();
   auto test = [&](int i) {

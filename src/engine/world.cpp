@@ -141,8 +141,16 @@ void World::onActiveChanged(SceneObject& o, bool wasActive) {
   bool now = o.activeInHierarchy();
   if (now == wasActive) return;
   // Pre-order over the subtree; a child that is inactive by itself does not change.
-  std::vector<SceneObject*> stack{&o};
-  std::vector<SceneObject*> order;
+  if (activeWalks_.size() <= activeDepth_) activeWalks_.emplace_back();  // keeps the outer levels' lists in place
+  ActiveWalk& walk = activeWalks_[activeDepth_];
+  struct Level {
+    size_t& depth;
+    ~Level() { --depth; }
+  } level{++activeDepth_};
+  std::vector<SceneObject*>& stack = walk.stack;
+  std::vector<SceneObject*>& order = walk.order;
+  stack.assign(1, &o);
+  order.clear();
   while (!stack.empty()) {
     SceneObject* cur = stack.back();
     stack.pop_back();

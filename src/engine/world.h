@@ -9,6 +9,7 @@
 //   end-of-frame routines -> sweep (destroys, requested scene load) -> systems' end of frame
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -243,6 +244,13 @@ class World {
 
   int batchDepth_ = 0;
   std::vector<HandleId> pendingCreate_;
+  // The subtree walks of onActiveChanged, one per nesting level (an onEnable may switch other
+  // objects), kept so that switching an object on or off does not allocate.
+  struct ActiveWalk {
+    std::vector<SceneObject*> stack, order;
+  };
+  std::deque<ActiveWalk> activeWalks_;
+  size_t activeDepth_ = 0;
   std::vector<std::function<void()>> afterBatch_;
   std::vector<HandleId> pendingStart_;
   struct DelayedDestroy {

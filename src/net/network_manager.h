@@ -171,6 +171,12 @@ class NetworkManager final : public WorldSystem {
   NetConnection* connection(int connectionId);
   NetConnection* localConnection() { return connection(0); }
   std::vector<NetConnection*> connections();
+  // Calls fn(NetConnection&) for every connection, in id order, without building a list; fn must
+  // not add or remove connections.
+  template <class Fn>
+  void forEachConnection(Fn&& fn) {
+    for (auto& [id, c] : connections_) fn(c);
+  }
   SceneObject* spawnedObject(uint32_t netId) const;
   void disconnect(int connectionId, const std::string& reason);
 

@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include <filesystem>
 #include <fstream>
 
 #include "support/child_process.h"
@@ -60,6 +61,24 @@ TEST(ValkorCli, UntilBattlePlaysOnToTheWinner) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(out, m, std::regex("\ndeaths: combat (\\d+) zone (\\d+)\n")));
   EXPECT_EQ(std::stoi(m[1].str()) + std::stoi(m[2].str()), 19) << "everyone but the winner";
+}
+
+// The navigation mesh built in one run is loaded by the next from the cache directory, and the
+// match plays the same.
+TEST(ValkorCli, TheNavigationMeshCacheServesTheNextRunTheSameMatch) {
+  test::TempDir dir;
+  const char* seen[2] = {"navigation mesh built in", "navigation mesh loaded from the cache in"};
+  std::string digests[2];
+  for (int i = 0; i < 2; ++i) {
+    test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "5", "--max-seconds", "40", "--verbose",
+                          "--nav-cache", (dir / "nav").string()});
+    ASSERT_EQ(p.wait(60), 0) << p.output();
+    EXPECT_NE(p.output().find(seen[i]), std::string::npos) << i;
+    digests[i] = digestOf(p.output());
+  }
+  EXPECT_FALSE(digests[0].empty());
+  EXPECT_EQ(digests[0], digests[1]);
+  EXPECT_FALSE(std::filesystem::is_empty(dir / "nav"));
 }
 
 // The game's log lines are printed with --verbose but stay out of the digest.

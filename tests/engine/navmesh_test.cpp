@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/navmesh.h"
+#include "engine/navmesh_cache.h"
+#include "support/temp_dir.h"
 
 namespace valkor {
 namespace {
@@ -98,6 +101,86 @@ TEST(NavMesh, ASavedMeshLoadsAgainAndDamagedBytesKeepThePreviousMesh) {
     EXPECT_FALSE(error.empty()) << c.what;
     EXPECT_TRUE(copy.path({0, 0, -8}, {0, 0, 8}, b)) << c.what;  // the previous mesh still answers
   }
+}
+
+NavGeometry walled() {
+  NavGeometry g;
+  g.addGround({0, 0, 0}, 20);
+  g.addBox({0, 1.5f, 0}, {30, 3, 2});
+  return g;
+}
+
+TEST(NavMeshCache, ACachedMeshIsTheBuiltMeshFromMemoryAndFromItsFileInALaterRun) {
+  test::TempDir dir;
+  NavGeometry g = walled();
+  RecastNavMesh fresh;
+  std::string error;
+  ASSERT_TRUE(fresh.build(g, NavMeshSettings{}, error)) << error;
+
+  NavMeshCache first;
+  first.setDirectory(dir.path());
+  NavMeshCache::Source from{};
+  RecastNavMesh a, b;
+  ASSERT_TRUE(first.obtain(g, NavMeshSettings{}, a, error, &from));
+  EXPECT_EQ(from, NavMeshCache::Source::Built);
+  ASSERT_TRUE(first.obtain(g, NavMeshSettings{}, b, error, &from));
+  EXPECT_EQ(from, NavMeshCache::Source::Memory);
+  NavMeshCache later;  // another run: only the file is left
+  later.setDirectory(dir.path());
+  RecastNavMesh c;
+  ASSERT_TRUE(later.obtain(g, NavMeshSettings{}, c, error, &from));
+  EXPECT_EQ(from, NavMeshCache::Source::File);
+  std::vector<vec3> expected, corners;
+  ASSERT_TRUE(fresh.path({-5, 0, -10}, {5, 0, 10}, expected));
+  for (RecastNavMesh* m : {&a, &b, &c}) {
+    EXPECT_EQ(m->save(), fresh.save());
+    ASSERT_TRUE(m->path({-5, 0, -10}, {5, 0, 10}, corners));
+    ASSERT_EQ(corners.size(), expected.size());
+    for (size_t i = 0; i < corners.size(); ++i) EXPECT_EQ((corners[i] - expected[i]).sqrMagnitude(), 0.f);
+  }
+
+  // Another setting or another obstacle is another mesh.
+  NavMeshSettings coarse;
+  coarse.cellSize = 1;
+  NavGeometry moved = g;
+  moved.vertices[0] += 1;
+  EXPECT_NE(NavMeshCache::key(g, coarse), NavMeshCache::key(g, NavMeshSettings{}));
+  EXPECT_NE(NavMeshCache::key(moved, NavMeshSettings{}), NavMeshCache::key(g, NavMeshSettings{}));
+}
+
+TEST(NavMeshCache, ADamagedOrUnwritableCacheCostsOnlyTheRebuild) {
+  test::TempDir dir;
+  NavGeometry g = walled();
+  std::string error;
+  const std::filesystem::path file = NavMeshCache::fileOf(dir.path(), NavMeshCache::key(g, NavMeshSettings{}));
+  RecastNavMesh fresh;
+  ASSERT_TRUE(fresh.build(g, NavMeshSettings{}, error));
+  std::vector<uint8_t> good = fresh.save();
+  for (std::vector<uint8_t> bad : {std::vector<uint8_t>{}, std::vector<uint8_t>(good.begin(), good.end() - 7),
+                                   std::vector<uint8_t>(good.size(), 0x5a)}) {
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bad.data()), static_cast<std::streamsize>(bad.size()));
+    }
+    NavMeshCache cache;
+    cache.setDirectory(dir.path());
+    NavMeshCache::Source from{};
+    RecastNavMesh m;
+    ASSERT_TRUE(cache.obtain(g, NavMeshSettings{}, m, error, &from)) << bad.size();
+    EXPECT_EQ(from, NavMeshCache::Source::Built);
+    EXPECT_EQ(m.save(), good);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), good) << "the file is replaced";
+  }
+  // A directory that is a file: nothing can be written, the mesh is still built.
+  NavMeshCache cache;
+  cache.setDirectory(file);
+  RecastNavMesh m;
+  EXPECT_TRUE(cache.obtain(g, NavMeshSettings{}, m, error));
+  EXPECT_EQ(m.save(), good);
+  // No geometry: the build's error, nothing stored.
+  EXPECT_FALSE(cache.obtain(NavGeometry{}, NavMeshSettings{}, m, error));
+  EXPECT_FALSE(error.empty());
 }
 
 TEST(NavMesh, GeometryWithoutAWalkableSurfaceIsAClearError) {

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "engine/frame_costs.h"
 #include "engine/navigation.h"
 #include "engine/physics.h"
 #include "engine/navmesh.h"
@@ -88,6 +89,7 @@ vec3 AICharacterShooterNav::pointerPosition() const {
 }
 
 void AICharacterShooterNav::onFrame() {
+  FrameCostScope cost(FramePart::BotDecisions);
   CharacterSystem* c = character.get();
   if (!c || !gateOpen()) return;
   float now = static_cast<float>(world().time().time);
@@ -322,6 +324,7 @@ void AICharacterShooterNav::onDestroy() {
 }
 
 void AICharacterShooterNav::SetDestination(vec3 point) {
+  FrameCostScope cost(FramePart::Navigation);
   next_ = 0;
   if (NavCrowd* crowd = crowdAgent()) {
     corners_.clear();
@@ -359,6 +362,7 @@ void AICharacterShooterNav::turningStep(float dt) {
 void AICharacterShooterNav::steer() {
   CharacterSystem* c = character.get();
   vec3 self = transform().position();
+  FrameCostScope cost(FramePart::Navigation);
   if (NavCrowd* crowd = crowdAgent()) {
     // The crowd steers from where the motor really took the bot.
     crowd->syncPosition(agent_, self);

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "engine/frame_costs.h"
+#include "engine/navmesh_cache.h"
 #include "net/network_manager.h"
 
 namespace valkor {
@@ -29,11 +31,13 @@ bool BotNavigation::build() {
   auto mesh = std::make_shared<RecastNavMesh>();
   std::string error;
   auto start = std::chrono::steady_clock::now();
-  if (Geometry.empty() || !mesh->build(Geometry, Settings, error)) {
+  NavMeshCache::Source from = NavMeshCache::Source::Built;
+  if (Geometry.empty() || !NavMeshCache::shared().obtain(Geometry, Settings, *mesh, error, &from)) {
     world().log().warning(fmt::format("navigation mesh not built: {}", error.empty() ? "no geometry" : error));
     return false;
   }
   buildMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  cached_ = from != NavMeshCache::Source::Built;
   auto crowd = std::make_unique<NavCrowd>(*mesh, MaxAgents > 0 ? MaxAgents : 128);
   if (!crowd->ready()) {
     world().log().warning("navigation mesh not built: the crowd refused it");
@@ -43,7 +47,10 @@ bool BotNavigation::build() {
   mesh_ = std::move(mesh);
   crowd_ = std::move(crowd);
   setNavMeshQuery(world(), std::make_unique<SharedMeshQuery>(mesh_));
-  world().log().info(fmt::format("navigation mesh built in {:.0f} ms ({} polygons)", buildMs_, mesh_->polygonCount()));
+  const char* how = from == NavMeshCache::Source::Built    ? "built"
+                    : from == NavMeshCache::Source::Memory ? "taken from memory"
+                                                           : "loaded from the cache";
+  world().log().info(fmt::format("navigation mesh {} in {:.0f} ms ({} polygons)", how, buildMs_, mesh_->polygonCount()));
   return true;
 }
 
@@ -54,6 +61,7 @@ void BotNavigation::onStart() {
 }
 
 void BotNavigation::onFrame() {
+  FrameCostScope cost(FramePart::Navigation);
   if (crowd_) crowd_->update(static_cast<float>(world().time().deltaTime));
 }
 

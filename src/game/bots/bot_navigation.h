@@ -23,12 +23,15 @@ class BotNavigation : public Component {
   BotNavigation(const BotNavigation& o)
       : Component(o), Geometry(o.Geometry), Settings(o.Settings), MaxAgents(o.MaxAgents) {}
 
-  // Builds the mesh and its crowd and installs the mesh as the world's query; false (the world
-  // keeps its query) when the geometry gives no mesh.
+  // Builds the mesh (or takes it from the process's mesh cache, see NavMeshCache) and its crowd
+  // and installs the mesh as the world's query; false (the world keeps its query) when the
+  // geometry gives no mesh.
   bool build();
   NavCrowd* crowd() const { return crowd_.get(); }
   const RecastNavMesh* mesh() const { return mesh_.get(); }
+  // How long the last build() took to obtain its mesh, and whether the mesh came from the cache.
   double buildMilliseconds() const { return buildMs_; }
+  bool meshFromCache() const { return cached_; }
 
   void onStart() override;
   void onFrame() override;
@@ -38,6 +41,7 @@ class BotNavigation : public Component {
   std::shared_ptr<RecastNavMesh> mesh_;
   std::unique_ptr<NavCrowd> crowd_;
   double buildMs_ = 0;
+  bool cached_ = false;
 };
 
 }  // namespace valkor

@@ -78,13 +78,13 @@ void CharacterSystem::CmddoDamagebyItemIndex(vec3 origin, vec3 direction, int it
   FPSRayActive* ray = hitScan.get();
   SceneObject* hit = ray ? ray->lastHitRoot() : nullptr;
   SceneObject& self = object();
-  for (NetConnection* conn : n->connections()) {
-    if (conn->isLocal || !conn->ready) continue;
-    SceneObject* player = conn->playerObject.get();
-    bool relevant = !n->transformRelevant || player == &self || n->transformRelevant(*conn, self) ||
-                    (hit && (hit == player || n->transformRelevant(*conn, *hit)));
-    if (relevant) target(conn, &CharacterSystem::RpcdoDamagebyItemIndex, origin, direction, itemid, seed);
-  }
+  n->forEachConnection([&](NetConnection& conn) {
+    if (conn.isLocal || !conn.ready) return;
+    SceneObject* player = conn.playerObject.get();
+    bool relevant = !n->transformRelevant || player == &self || n->transformRelevant(conn, self) ||
+                    (hit && (hit == player || n->transformRelevant(conn, *hit)));
+    if (relevant) target(&conn, &CharacterSystem::RpcdoDamagebyItemIndex, origin, direction, itemid, seed);
+  });
 }
 
 void CharacterSystem::RpcdoDamagebyItemIndex(vec3 origin, vec3 direction, int itemid, uint8_t seed) {

@@ -161,6 +161,9 @@ void DamageManager::DoApplyDamage(uint8_t damage, vec3 direction, int attackerID
     return;
   }
   if (attackerID != -1) return;  // a hit from a player id never kills a human player
+  // The first death paused the match on the revive offer: the pellets and shots still arriving in
+  // that frame find the match decided and neither die again nor open the offer a second time.
+  if (PauseHolds::of(world()).held("lose")) return;
   world().log().info("武器名称" + heldEquipmentName(world()));
   PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
   // The revive pause belongs to the device whose player died: any other human dies at once, and

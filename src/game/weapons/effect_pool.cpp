@@ -4,8 +4,31 @@
 
 namespace valkor {
 
+namespace {
+// Runs the pool's expiry once a frame, in the phase after the frame's components and routines.
+class EffectPoolClock final : public WorldSystem {
+ public:
+  explicit EffectPoolClock(World& w) : world_(w) {}
+  void onTweens() override { EffectPool::of(world_).expire(world_); }
+
+ private:
+  World& world_;
+};
+}  // namespace
+
+EffectPool& EffectPool::of(World& w) {
+  EffectPool& pool = w.state<EffectPool>();
+  if (!pool.clocked_) {
+    pool.clocked_ = true;
+    w.addSystem<EffectPoolClock>(w);
+  }
+  return pool;
+}
+
 SceneObject* EffectPool::spawn(World& w, const SceneObject& proto, vec3 position, quat rotation, SceneObject* parent,
                                double seconds) {
+  // Effects whose time is up this frame serve before a new one is made.
+  expire(w);
   auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.proto == &proto; });
   if (it == entries_.end()) it = entries_.insert(entries_.end(), Entry{&proto, {}});
   size_t entry = static_cast<size_t>(it - entries_.begin());
@@ -29,17 +52,22 @@ SceneObject* EffectPool::spawn(World& w, const SceneObject& proto, vec3 position
   if (!life) life = o->addComponent<PooledEffect>();
   life->until = w.time().time + std::max(seconds, 0.0);
   life->entry = entry;
+  live_.push_back(Live{life->until, order_++, entry, Ref<SceneObject>(o)});
+  std::push_heap(live_.begin(), live_.end(), later);
   return o;
 }
 
-void EffectPool::release(size_t entry, SceneObject& o) {
-  if (entry < entries_.size()) entries_[entry].free.emplace_back(&o);
-}
-
-void PooledEffect::onFrame() {
-  if (world().time().time < until) return;
-  object().setActive(false);
-  EffectPool::of(world()).release(entry, object());
+void EffectPool::expire(World& w) {
+  const double now = w.time().time;
+  while (!live_.empty() && live_.front().until <= now) {
+    std::pop_heap(live_.begin(), live_.end(), later);
+    Live done = std::move(live_.back());
+    live_.pop_back();
+    SceneObject* o = done.object.get();
+    if (!o || done.entry >= entries_.size()) continue;
+    if (o->activeSelf()) o->setActive(false);
+    entries_[done.entry].free.push_back(std::move(done.object));
+  }
 }
 
 }  // namespace valkor

@@ -255,6 +255,7 @@ TEST(BotCombat, BotsArePassiveUntilThePlayerHasLanded) {
 }  // namespace valkor
 
 #include "engine/navigation.h"
+#include "engine/navmesh_cache.h"
 #include "game/bots/bot_navigation.h"
 #include "support/test_world.h"
 
@@ -263,6 +264,7 @@ namespace {
 
 TEST(BotNavigationMesh, PathsGoAroundAnObstacleAndTheMeshIsTheWorldsQuery) {
   test::TestWorld tw;
+  NavMeshCache::shared().clearMemory();  // this test's mesh is built, not taken from another's
   auto* nav = tw->createObject("BotNavigation")->addComponent<BotNavigation>();
   nav->Geometry.addGround({0, 0, 0}, 30);
   nav->Geometry.addBox({0, 1, 0}, {4, 2, 16});

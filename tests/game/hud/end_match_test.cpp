@@ -203,6 +203,20 @@ TEST_F(EndScreens, TheReviveOfferCountsDownAndTheReviveGrantsTheChosenBagOnce) {
   EXPECT_EQ(lose.Rank2->text(), "#2/" + std::to_string(match().PlayersAliveMax.get()));
 }
 
+TEST_F(EndScreens, HitsArrivingInTheFrameOfTheFirstDeathKillOnce) {
+  m.plugin().ready("55");
+  // A shotgun's pellets: the first is fatal and pauses the match, the rest land in the same frame.
+  run([&] {
+    me->HP = 1;
+    for (int pellet = 0; pellet < 8; ++pellet) me->ApplyDamage(4, vec3{}, -1, 0);
+  });
+  m.stepFrames(3);
+  EXPECT_EQ(m.linesOf("kill").size(), 1u);
+  EXPECT_EQ(m.count("relive offer"), 1);
+  EXPECT_EQ(m.linesOf("result").size(), 1u);
+  EXPECT_TRUE(screen("Lose").reviveOffered());
+}
+
 TEST_F(EndScreens, AWaivedReviveKeepsTheResultControlsAndRecordsTheEnd) {
   m.plugin().ready("55");
   killMe();

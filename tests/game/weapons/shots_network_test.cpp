@@ -161,6 +161,42 @@ TEST(Shots, AShotReachesOnlyTheClientsToWhichItMatters) {
   EXPECT_EQ(calls(), before + 1) << "a shot that hits near the client reaches it";
 }
 
+// A joined client hears of every kill the host sees, near it or far from it, in the host's order,
+// two kills of one frame included.
+TEST(Shots, AJoinedClientSeesTheHostsKillsInTheSameOrder) {
+  Duel d;
+  d.host.startBattle();
+  vec3 at = d.onHost->transform().position();
+  std::vector<CharacterSystem*> victims;
+  for (int i = 0; i < 5; ++i)
+    victims.push_back(d.host.addCharacter(at + vec3{5.f + 80.f * static_cast<float>(i), 0, 3}, 150, "v" + std::to_string(i)));
+  d.client.stepBoth(30);
+  std::vector<std::string> seen[2];
+  World* worlds[2] = {&d.host.world(), &d.client.world()};
+  int subs[2];
+  for (int i = 0; i < 2; ++i)
+    subs[i] = Timeline::of(*worlds[i]).subscribe([&out = seen[i]](const TimelineEntry& e) {
+      if (auto* k = e.as<events::Kill>()) out.push_back(std::to_string(k->killerId) + " " + k->killer + " " + k->victim);
+    });
+  int player = d.onHost->NetID.get();
+  auto kill = [&](size_t i, int attacker) {
+    WorldScope s(d.host.world());
+    victims[i]->ApplyDamage(200, vec3{0, 0, 1}, attacker, 0);
+  };
+  kill(3, -1);
+  d.client.stepBoth(3);
+  kill(0, player);
+  d.client.stepBoth(3);
+  kill(4, -1);  // two in one frame
+  kill(1, player);
+  d.client.stepBoth(3);
+  kill(2, -1);
+  d.client.stepBoth(30);
+  for (int i = 0; i < 2; ++i) Timeline::of(*worlds[i]).unsubscribe(subs[i]);
+  ASSERT_EQ(seen[0].size(), 5u);
+  EXPECT_EQ(seen[1], seen[0]);
+}
+
 TEST(Shots, AShotArrivesOverEnetOnLoopback) {
   std::string error;
   auto listener = enetListen({"127.0.0.1", 0}, 4, error);

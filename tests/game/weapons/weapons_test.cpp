@@ -268,6 +268,16 @@ TEST(ItemWeaponEquipment, DrawsATracerForASingleBulletOnlyAndReusesItsEffects) {
     tw.stepFrames(130);
   }
   EXPECT_EQ(pool.created(), 3u) << "a steady fight creates nothing new";
+
+  // A flash under a weapon that was put away while it burned goes out on time and serves again.
+  model->Action({0, 0, 1}, 8, 40, 9);
+  model->object().setActive(false);
+  tw.stepFrames(130);
+  model->object().setActive(true);
+  EXPECT_EQ(pool.live(), 0u);
+  for (auto* c : model->object().children()) EXPECT_FALSE(c->activeSelf()) << c->name;
+  model->Action({0, 0, 1}, 8, 40, 9);
+  EXPECT_EQ(pool.created(), 3u);
 }
 
 // Two characters side by side near a blast, one on the owner's team.
