@@ -23,6 +23,7 @@ class RefusingPrefs final : public Prefs {
   WriteStatus setString(std::string_view, std::string_view) override { return refusal_; }
   bool hasKey(std::string_view key) override { return values_.hasKey(key); }
   WriteStatus deleteKey(std::string_view) override { return refusal_; }
+  WriteStatus setMany(std::span<const PrefChange>) override { return refusal_; }
   std::vector<Entry> entries() override { return values_.entries(); }
   WriteStatus deleteAll() override { return refusal_; }
 

@@ -15,6 +15,8 @@
 
 namespace valkor {
 
+class CharacterCreatorCanvas;
+
 class MainMenuManager : public PanelsManager {
   VALKOR_COMPONENT(MainMenuManager, PanelsManager)
 
@@ -26,6 +28,7 @@ class MainMenuManager : public PanelsManager {
   ValkorGameType StartType = ValkorGameType::Single;
   std::vector<PlayerLobby> players;
   Ref<SceneObject> zhezhao;  // the cover over the menu while a post-match advertisement runs
+  Ref<CharacterCreatorCanvas> characterCreator;  // applies the chosen character when a game starts
 
   // The menu of the world (the last one started), or null.
   static MainMenuManager* menu(World& w);
