@@ -32,7 +32,9 @@ Button* button(World& w, const std::string& name, SceneObject* parent, std::func
 }
 
 void addWheelPanel(World& w, SceneObject* root, const Built& built, GUICharacterPresetLoader* loader) {
-  SceneObject* panel = w.find("panelLuckdraw");
+  // The home screen's wheel when the scene has one already; otherwise the panel is made here.
+  MyTestWhell* existing = w.findObjectOfType<MyTestWhell>(true);
+  SceneObject* panel = existing ? &existing->object() : nullptr;
   if (!panel) {
     panel = hidden(w, "panelLuckdraw", root);
     auto* wheel = panel->addComponent<MyTestWhell>();
