@@ -194,6 +194,10 @@ void GUICharacterPreset::ToLuckDraw() {
 }
 
 void GUICharacterPresetLoader::onStart() { ShowCoins(); }
+// Shown again after coins came from elsewhere (a calendar, the wheel, a match): the balance as stored.
+void GUICharacterPresetLoader::onEnable() {
+  if (!changeCoin) ShowCoins();
+}
 
 void GUICharacterPresetLoader::ShowCoins() {
   if (Text* t = coinText.get()) t->setText(std::to_string(pref::read(*platform(world()).prefs, pref::coin)));

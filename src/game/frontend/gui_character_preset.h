@@ -91,6 +91,7 @@ class GUICharacterPresetLoader : public Component {
   void ClearCanvas();
 
   void onStart() override;
+  void onEnable() override;
   void onFrame() override;
 };
 
