@@ -73,6 +73,7 @@ struct Menu {
   // Where a profile's values are set up: the store itself, or the values behind a refusing one.
   Prefs& memory() {
     if (auto* r = dynamic_cast<test::RefusingPrefs*>(prefs.get())) return r->values();
+    if (auto* r = dynamic_cast<test::KeyRefusingPrefs*>(prefs.get())) return r->values();
     return *prefs;
   }
   World& world() { return session->world(); }
@@ -214,7 +215,8 @@ TEST(Roster, BuyingWithCoins) {
 }
 
 TEST(Roster, AFailedPurchaseLeavesCoinsAndTheCardAsTheyWereWithANotice) {
-  auto refusing = std::make_shared<test::RefusingPrefs>();
+  // The store refuses the character's key: the price, written in the same transaction, stays.
+  auto refusing = std::make_shared<test::KeyRefusingPrefs>("GetCharacter2");
   Menu m([](Prefs& p) { (void)pref::write(p, pref::coin, 5000); }, refusing);
   m.openRoster();
   m.tap("BuyCharacter2");
