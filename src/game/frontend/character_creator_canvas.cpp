@@ -215,12 +215,15 @@ void CharacterCreatorCanvas::applyLoaded() {
   std::vector<CharacterData> list = loadSavedCharacters(p);
   CharacterManager* roster = Valkor::of(w).characterManager.get();
   if (list.empty()) {
-    // The player always has a character: the default one is made at once.
-    if (save(kDefaultCharacterName, false)) {
+    // The player always has a character: the default one is made at once. A profile that already
+    // holds a player's name (set before characters were saved) keeps it as the character's name.
+    std::string stored = pref::read(p, pref::user_name);
+    std::string name = characterNameAllowed(w, stored) ? stored : std::string(kDefaultCharacterName);
+    if (save(name, false)) {
       list = loadSavedCharacters(p);
     } else {
       // Not stored: the run still plays the default character, kept in memory.
-      list = {{std::string(kDefaultCharacterName), std::string(kDefaultCharacterName), 0}};
+      list = {{name, name, 0}};
     }
     openHome(w);
   }

@@ -7,7 +7,8 @@
 // (or control characters) are refused, so a key never breaks the list. Every change of these
 // records is one transaction of the store: a failure leaves the saved characters as they were.
 //
-// The profile always holds a character: loading an empty list creates "Becky" at once.
+// The profile always holds a character: loading an empty list creates "Becky" at once (or, when
+// the profile already holds an allowed "user_name", a character of that name).
 
 #include <string>
 #include <string_view>

@@ -329,6 +329,13 @@ TEST(SavedCharacters, ASavedListIsReadAsStoredAndAFailedDefaultStillPlaysBecky) 
   EXPECT_EQ(m.roster()->Characters[1], (CharacterData{"Bo", "k2", 0}));
   EXPECT_EQ(selectedCharacterName(m.world()), "Ana");
 
+  // A name stored before characters were saved is kept; one the check refuses is not.
+  for (auto [stored, made] : {std::pair{"Ana", "Ana"}, {"a,b", "Becky"}}) {
+    Menu n([&](Prefs& p) { (void)pref::write(p, pref::user_name, stored); });
+    EXPECT_EQ(n.memory().getString("CHARACTERS"), made);
+    EXPECT_EQ(selectedCharacterName(n.world()), made);
+  }
+
   auto refusing = std::make_shared<test::RefusingPrefs>();
   Menu r({}, refusing);
   EXPECT_EQ(selectedCharacterName(r.world()), "Becky");
@@ -399,8 +406,7 @@ TEST(SavedCharacters, TheAppliedModelIsClampedToTheTemplatesAndBadgesChooseAndRe
   EXPECT_EQ(gm->UserName, "Becky");
   EXPECT_EQ(gm->CharacterKey, "Becky");
 
-  // The badges list the saved characters; an empty name cannot be played; removing the last
-  // character brings Becky back.
+  // The badges list the saved characters; an empty name cannot be played; removing characters.
   m.run([&] { EXPECT_TRUE(m.creator()->CreateCharacter("Zed")); });
   m.run([&] { m.menu()->OpenPanelByName("CharacterCreator"); });
   m.step(3);
@@ -421,10 +427,12 @@ TEST(SavedCharacters, TheAppliedModelIsClampedToTheTemplatesAndBadgesChooseAndRe
   m.step(2);
   EXPECT_EQ(m.memory().getString("CHARACTERS"), "Becky");
   EXPECT_FALSE(m.memory().hasKey("CHARACTER_Zed"));
+  // Removing the last one makes a new default under the player's stored name.
   m.run([&] { m.creator()->RemoveCharacter(0); });
   m.step(3);
-  EXPECT_EQ(m.memory().getString("CHARACTERS"), "Becky");
-  EXPECT_EQ(selectedCharacterName(m.world()), "Becky");
+  EXPECT_EQ(m.memory().getString("CHARACTERS"), "Zed");
+  EXPECT_EQ(selectedCharacterName(m.world()), "Zed");
+  EXPECT_EQ(m.roster()->Characters.size(), 1u);
 }
 
 TEST(RosterContent, TheShippedCardsAndTheirChecks) {
