@@ -330,10 +330,10 @@ TEST(SavedCharacters, ASavedListIsReadAsStoredAndAFailedDefaultStillPlaysBecky) 
   EXPECT_EQ(selectedCharacterName(m.world()), "Ana");
 
   // A name stored before characters were saved is kept; one the check refuses is not.
-  for (auto [stored, made] : {std::pair{"Ana", "Ana"}, {"a,b", "Becky"}}) {
-    Menu n([&](Prefs& p) { (void)pref::write(p, pref::user_name, stored); });
-    EXPECT_EQ(n.memory().getString("CHARACTERS"), made);
-    EXPECT_EQ(selectedCharacterName(n.world()), made);
+  for (const auto& c : {std::pair{"Ana", "Ana"}, {"a,b", "Becky"}}) {
+    Menu n([&](Prefs& p) { (void)pref::write(p, pref::user_name, c.first); });
+    EXPECT_EQ(n.memory().getString("CHARACTERS"), c.second);
+    EXPECT_EQ(selectedCharacterName(n.world()), c.second);
   }
 
   auto refusing = std::make_shared<test::RefusingPrefs>();
@@ -392,19 +392,27 @@ TEST(SavedCharacters, TypedNamesAreCheckedBeforeAnythingIsStored) {
 
 TEST(SavedCharacters, TheAppliedModelIsClampedToTheTemplatesAndBadgesChooseAndRemove) {
   Menu m;
-  int templates = static_cast<int>(m.roster()->CharacterPresets.size());
-  ASSERT_GE(templates, 1);
-  for (auto [stored, applied] : {std::pair{-3, 0}, {0, 0}, {templates - 1, templates - 1}, {99, templates - 1}}) {
+  ASSERT_EQ(m.roster()->CharacterPresets.size(), 1u);
+  std::vector<CharacterPreset> presets = m.roster()->CharacterPresets;
+  m.roster()->CharacterPresets = {presets[0], presets[0], presets[0]};
+  for (const auto& c : {std::pair{-3, 0}, {1, 1}, {2, 2}, {3, 2}, {99, 2}}) {
     m.run([&] {
-      m.creator()->ChangeCharacter(stored);
+      m.creator()->ChangeCharacter(c.first);
       m.creator()->SetCharacter();
     });
-    EXPECT_EQ(m.roster()->CharacterIndex, applied) << stored;
+    EXPECT_EQ(m.roster()->CharacterIndex, c.second) << c.first;
   }
   EXPECT_EQ(m.memory().getInt("CharacterIndex_Becky"), 99) << "the stored number is kept as it is";
   GameManager* gm = Valkor::of(m.world()).gameManager.get();
   EXPECT_EQ(gm->UserName, "Becky");
   EXPECT_EQ(gm->CharacterKey, "Becky");
+  // Without templates nothing changes.
+  m.roster()->CharacterPresets.clear();
+  gm->UserName = "kept";
+  m.run([&] { m.creator()->SetCharacter(); });
+  EXPECT_EQ(m.roster()->CharacterIndex, 2);
+  EXPECT_EQ(gm->UserName, "kept");
+  m.roster()->CharacterPresets = presets;
 
   // The badges list the saved characters; an empty name cannot be played; removing characters.
   m.run([&] { EXPECT_TRUE(m.creator()->CreateCharacter("Zed")); });
