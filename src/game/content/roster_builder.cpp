@@ -5,7 +5,8 @@
 // Names the menu is driven by: the cards "Character<N>" (the card's own button selects it) with
 // their buy buttons "BuyCharacter<N>"; the screen's buttons "ADCoin" and "ReturnHome"; the
 // popup "characterItem" with its button "characterItemOk"; the creation screen's field
-// "NameInput", its button "CreateCharacterButton" and its tip "NameErrorTip".
+// "NameInput", its button "CreateCharacterButton", its tip "NameErrorTip" and the saved
+// characters' badges "CharacterBadge<N>" (the badge plays its character) with "DeleteCharacter<N>".
 
 #include <fmt/format.h>
 

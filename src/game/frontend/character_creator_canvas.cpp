@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/pointer.h"
 #include "engine/utf8.h"
 #include "game/core/game_manager.h"
 #include "game/core/timeline.h"
@@ -243,6 +244,14 @@ void CharacterCreatorCanvas::applyLoaded() {
       badge->Index = static_cast<int>(i);
       badge->Name = w.createObject("Name", o)->addComponent<Text>();
       badge->Name->setText(list[i].PlayerName);
+      // The badge itself plays its character; its delete button removes it.
+      Ref<CharacterBadge> ref(badge);
+      o->addComponent<Button>()->onClick.add([ref] {
+        if (ref) ref->PlayThisCharacter();
+      });
+      w.createObject(fmt::format("DeleteCharacter{}", i), o)->addComponent<Button>()->onClick.add([ref] {
+        if (ref) ref->Delete();
+      });
     }
   }
   placePreview();

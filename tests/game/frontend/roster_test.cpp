@@ -422,7 +422,8 @@ TEST(SavedCharacters, TheAppliedModelIsClampedToTheTemplatesAndBadgesChooseAndRe
   ASSERT_NE(badges, nullptr);
   ASSERT_EQ(badges->children().size(), 2u);
   auto* becky = badges->children()[0]->getComponent<CharacterBadge>();
-  m.run([&] { becky->PlayThisCharacter(); });
+  EXPECT_EQ(becky->Name->text(), "Becky");
+  m.tap("CharacterBadge0");
   EXPECT_EQ(selectedCharacterName(m.world()), "Becky");
   CharacterBadge* nameless = becky;
   nameless->Character.PlayerName.clear();
@@ -431,7 +432,7 @@ TEST(SavedCharacters, TheAppliedModelIsClampedToTheTemplatesAndBadgesChooseAndRe
     nameless->PlayThisCharacter();
   });
   EXPECT_EQ(selectedCharacterName(m.world()), "Zed");
-  m.run([&] { badges->children()[1]->getComponent<CharacterBadge>()->Delete(); });
+  m.tap("DeleteCharacter1");
   m.step(2);
   EXPECT_EQ(m.memory().getString("CHARACTERS"), "Becky");
   EXPECT_FALSE(m.memory().hasKey("CHARACTER_Zed"));
