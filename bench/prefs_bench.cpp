@@ -88,6 +88,47 @@ void BM_CoinReadModifyWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_CoinReadModifyWrite)->UseRealTime();
 
+// A purchase: the coin balance and the character's flag in one transaction, against the same two
+// values written one after the other.
+void BM_PurchaseOneTransaction(benchmark::State& state) {
+  TempProfile p;
+  if (!p.store() || !p.store()->setInt("coin", 1 << 30)) {
+    state.SkipWithError("profile cannot be opened");
+    return;
+  }
+  int n = 0;
+  for (auto _ : state) {
+    valkor::PrefChange own = valkor::pref::change(valkor::pref::GetCharacterN, n % 18, n);
+    ++n;
+    valkor::pref::CoinBalance b = valkor::pref::spendCoins(*p.store(), 1, {&own, 1});
+    if (!b.status) {
+      state.SkipWithError("write failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PurchaseOneTransaction)->UseRealTime();
+
+void BM_PurchaseTwoWrites(benchmark::State& state) {
+  TempProfile p;
+  if (!p.store() || !p.store()->setInt("coin", 1 << 30)) {
+    state.SkipWithError("profile cannot be opened");
+    return;
+  }
+  int n = 0;
+  for (auto _ : state) {
+    int32_t coins = p.store()->getInt("coin");
+    if (!p.store()->setInt("coin", coins - 1) || !p.store()->setInt("GetCharacter" + std::to_string(n % 18), n)) {
+      state.SkipWithError("write failed");
+      break;
+    }
+    ++n;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PurchaseTwoWrites)->UseRealTime();
+
 void BM_PrefsRead(benchmark::State& state) {
   TempProfile p;
   if (!p.store()) {

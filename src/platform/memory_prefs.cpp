@@ -42,6 +42,19 @@ WriteStatus MemoryPrefs::deleteKey(std::string_view key) {
   return WriteStatus::success();
 }
 
+WriteStatus MemoryPrefs::setMany(std::span<const PrefChange> changes) {
+  for (const PrefChange& c : changes) {
+    WriteStatus st;
+    switch (c.kind) {
+      case PrefChange::Kind::Int: st = setInt(c.key, c.intValue); break;
+      case PrefChange::Kind::String: st = setString(c.key, c.stringValue); break;
+      case PrefChange::Kind::Delete: st = deleteKey(c.key); break;
+    }
+    (void)st;  // a store in memory cannot fail
+  }
+  return WriteStatus::success();
+}
+
 std::vector<Prefs::Entry> MemoryPrefs::entries() {
   std::vector<Entry> out;
   for (auto& [k, v] : values_) out.push_back(v);

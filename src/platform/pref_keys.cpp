@@ -3,16 +3,26 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <vector>
 
 namespace valkor::pref {
 
-CoinBalance addCoins(Prefs& p, int32_t delta) {
-  int32_t before = read(p, coin);
-  int64_t v = std::clamp<int64_t>(int64_t(before) + delta, std::numeric_limits<int32_t>::min(),
-                                  std::numeric_limits<int32_t>::max());
-  WriteStatus status = write(p, coin, static_cast<int32_t>(v));
+CoinBalance addCoins(Prefs& p, int32_t delta, std::span<const PrefChange> alongWith) {
+  int32_t before = std::max(read(p, coin), 0);
+  int64_t v = std::clamp<int64_t>(int64_t(before) + delta, 0, std::numeric_limits<int32_t>::max());
+  std::vector<PrefChange> changes;
+  changes.reserve(alongWith.size() + 1);
+  changes.push_back(change(coin, static_cast<int32_t>(v)));
+  changes.insert(changes.end(), alongWith.begin(), alongWith.end());
+  WriteStatus status = p.setMany(changes);
   if (!status) return {before, std::move(status)};
   return {static_cast<int32_t>(v), std::move(status)};
+}
+
+CoinBalance spendCoins(Prefs& p, int32_t price, std::span<const PrefChange> alongWith) {
+  int32_t before = std::max(read(p, coin), 0);
+  if (price < 0 || before < price) return {before, {WriteStatus::Failed, "not enough coins"}};
+  return addCoins(p, -price, alongWith);
 }
 
 namespace {

@@ -107,14 +107,24 @@ inline WriteStatus write(Prefs& p, const IntFamily& f, int n, int32_t v) {
   return p.setInt(f.key(n), v);
 }
 
+// Changes for a write of several keys (Prefs::setMany).
+inline PrefChange change(IntKey k, int32_t v) { return PrefChange::integer(k.name, v); }
+inline PrefChange change(StringKey k, std::string_view v) { return PrefChange::text(k.name, v); }
+inline PrefChange change(const IntFamily& f, int n, int32_t v) { return PrefChange::integer(f.key(n), v); }
+
 // The balance after a coin change, and whether the change was stored.
 struct [[nodiscard]] CoinBalance {
   int32_t coins = 0;   // the stored balance: the new one, or the unchanged one after a failure
   WriteStatus status;  // the write's outcome; a caller shows a change only when it is ok
 };
 
-// Adds delta to "coin" (negative to spend), held within the range of a 32-bit integer.
-CoinBalance addCoins(Prefs& p, int32_t delta);
+// Adds delta to "coin" (negative to spend), held within 0 and the largest 32-bit integer: the
+// balance never goes below 0 (a stored negative balance counts as 0). The changes `alongWith` are
+// written in the same transaction as the balance, so either all of them are stored or none is.
+CoinBalance addCoins(Prefs& p, int32_t delta, std::span<const PrefChange> alongWith = {});
+// Takes `price` from "coin" together with `alongWith`, only when the balance holds the price;
+// otherwise nothing is written and `status` is Failed with the reason "not enough coins".
+CoinBalance spendCoins(Prefs& p, int32_t price, std::span<const PrefChange> alongWith = {});
 
 // The analytics counter pattern: read v, hand v in decimal to send (which sends the event), then
 // write v + 1. The status is the write's.

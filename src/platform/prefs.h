@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,21 @@ struct [[nodiscard]] WriteStatus {
   explicit operator bool() const { return ok(); }
 };
 
+// One change of a write of several keys: an integer or a string set, or the key deleted.
+struct PrefChange {
+  enum class Kind { Int, String, Delete };
+  std::string key;
+  Kind kind = Kind::Int;
+  int32_t intValue = 0;
+  std::string stringValue;
+
+  static PrefChange integer(std::string_view k, int32_t v) { return {std::string(k), Kind::Int, v, {}}; }
+  static PrefChange text(std::string_view k, std::string_view v) {
+    return {std::string(k), Kind::String, 0, std::string(v)};
+  }
+  static PrefChange erase(std::string_view k) { return {std::string(k), Kind::Delete, 0, {}}; }
+};
+
 class Prefs {
  public:
   virtual ~Prefs() = default;
@@ -46,6 +62,11 @@ class Prefs {
   virtual WriteStatus setString(std::string_view key, std::string_view value) = 0;
   virtual bool hasKey(std::string_view key) = 0;
   virtual WriteStatus deleteKey(std::string_view key) = 0;
+  // Every change, in order, as one transaction: all are stored or, on failure, none is and the
+  // store reads back what it held before. A later change of the same key wins. Values that belong
+  // together (a price paid and the thing bought, a reward and the flag that it was given) are
+  // written this way, so a failure in between never leaves one without the other.
+  virtual WriteStatus setMany(std::span<const PrefChange> changes) = 0;
 
   // For tools (`valkor profile list`): every key with its value as text and its type, by key.
   struct Entry {
@@ -74,6 +95,7 @@ class MemoryPrefs final : public Prefs {
   WriteStatus setString(std::string_view key, std::string_view value) override;
   bool hasKey(std::string_view key) override;
   WriteStatus deleteKey(std::string_view key) override;
+  WriteStatus setMany(std::span<const PrefChange> changes) override;
   std::vector<Entry> entries() override;
   WriteStatus deleteAll() override {
     values_.clear();

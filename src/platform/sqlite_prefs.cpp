@@ -427,6 +427,33 @@ WriteStatus SqlitePrefs::deleteKey(std::string_view key) {
   return rc == SQLITE_DONE ? WriteStatus::success() : failure(rc);
 }
 
+WriteStatus SqlitePrefs::exec(const char* sql) {
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  return rc == SQLITE_OK ? WriteStatus::success() : failure(rc);
+}
+
+WriteStatus SqlitePrefs::setMany(std::span<const PrefChange> changes) {
+  if (readOnly_) return {WriteStatus::ReadOnly, readOnlyReason_};
+  if (!db_) return {WriteStatus::Failed, fmt::format("the profile database {} is not open", file_.string())};
+  if (changes.empty()) return WriteStatus::success();
+  // IMMEDIATE takes the write lock at once, so a lock held by another process fails here, before
+  // anything is written.
+  if (WriteStatus st = exec("BEGIN IMMEDIATE"); !st) return st;
+  WriteStatus st;
+  for (const PrefChange& c : changes) {
+    switch (c.kind) {
+      case PrefChange::Kind::Int: st = write(c.key, &c.intValue, {}); break;
+      case PrefChange::Kind::String: st = write(c.key, nullptr, c.stringValue); break;
+      case PrefChange::Kind::Delete: st = deleteKey(c.key); break;
+    }
+    if (!st) break;
+  }
+  if (st) st = exec("COMMIT");
+  // A failed statement or commit leaves the transaction open; rolling it back restores every key.
+  if (!st && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return st;
+}
+
 std::vector<Prefs::Entry> SqlitePrefs::entries() {
   std::vector<Entry> out;
   sqlite3_stmt* s = stmt(kAll);

@@ -2,7 +2,8 @@
 // The profile store on disk: one SQLite database per profile, in WAL mode with full
 // synchronisation, one table of key → value where the value's storage class is its type
 // (INTEGER or TEXT). Every write is its own committed transaction before the call returns, so a
-// crash or a kill of the process loses nothing that was written.
+// crash or a kill of the process loses nothing that was written; setMany commits all its changes
+// in one transaction, or rolls every one of them back.
 //
 // Opening a file that is not a database, is damaged, or holds a table of another shape moves the
 // file (and its -wal and -shm companions) aside as "<name>.corrupt-<yyyyMMdd-HHmmss>" with an
@@ -46,6 +47,7 @@ class SqlitePrefs final : public Prefs {
   WriteStatus setString(std::string_view key, std::string_view value) override;
   bool hasKey(std::string_view key) override;
   WriteStatus deleteKey(std::string_view key) override;
+  WriteStatus setMany(std::span<const PrefChange> changes) override;
   std::vector<Entry> entries() override;
   WriteStatus deleteAll() override;
 
@@ -74,6 +76,7 @@ class SqlitePrefs final : public Prefs {
   bool bindKey(sqlite3_stmt* s, std::string_view key);
   WriteStatus prepareWrite(int which, sqlite3_stmt*& s, std::string_view key);
   WriteStatus write(std::string_view key, const int32_t* i, std::string_view text);
+  WriteStatus exec(const char* sql);
 
   std::filesystem::path file_;
   std::filesystem::path movedAside_;

@@ -140,12 +140,36 @@ TEST_P(AnyStore, CountersSendTheOldValueThenIncrementAndCoinsStayInRange) {
   EXPECT_EQ(pref::read(p, pref::ShowFlyBtn), 3);
 
   EXPECT_EQ(pref::addCoins(p, 200).coins, 200);
-  EXPECT_EQ(pref::addCoins(p, -500).coins, -300);
+  EXPECT_EQ(pref::addCoins(p, -500).coins, 0) << "coins never go below 0";
   EXPECT_TRUE(pref::write(p, pref::coin, INT32_MAX - 5));
   EXPECT_EQ(pref::addCoins(p, 100).coins, INT32_MAX);
   EXPECT_TRUE(pref::write(p, pref::coin, INT32_MIN + 5));
-  EXPECT_EQ(pref::addCoins(p, -100).coins, INT32_MIN);
+  EXPECT_EQ(pref::addCoins(p, 30).coins, 30) << "a stored negative balance counts as 0";
   EXPECT_TRUE(pref::addCoins(p, 1).status);
+
+  // A purchase: exactly the price leaves 0; a price above the balance writes nothing.
+  PrefChange owned = pref::change(pref::GetCharacterN, 3, 1);
+  pref::CoinBalance short_ = pref::spendCoins(p, 32, {&owned, 1});
+  EXPECT_FALSE(short_.status);
+  EXPECT_EQ(short_.coins, 31);
+  EXPECT_EQ(pref::read(p, pref::GetCharacterN, 3), 0);
+  pref::CoinBalance paid = pref::spendCoins(p, 31, {&owned, 1});
+  EXPECT_TRUE(paid.status);
+  EXPECT_EQ(paid.coins, 0);
+  EXPECT_EQ(pref::read(p, pref::coin), 0);
+  EXPECT_EQ(pref::read(p, pref::GetCharacterN, 3), 1);
+}
+
+TEST_P(AnyStore, ASeveralKeyWriteSetsAndDeletesInOrder) {
+  Prefs& p = *store;
+  EXPECT_TRUE(p.setString("gone", "x"));
+  std::vector<PrefChange> changes = {PrefChange::integer("a", 1), PrefChange::text("b", "two"),
+                                     PrefChange::erase("gone"), PrefChange::integer("a", 3)};
+  EXPECT_TRUE(p.setMany(changes));
+  EXPECT_EQ(p.getInt("a"), 3) << "a later change of the same key wins";
+  EXPECT_EQ(p.getString("b"), "two");
+  EXPECT_FALSE(p.hasKey("gone"));
+  EXPECT_TRUE(p.setMany({}));
 }
 
 TEST_P(AnyStore, EntriesDeleteAndOddKeys) {
@@ -187,6 +211,46 @@ TEST(SqliteStore, ValuesSurviveReopeningAndTheDatabaseRunsInWalMode) {
   EXPECT_EQ(p->getInt("coin"), 1234);
   EXPECT_EQ(p->getString("user_name"), "Ana");
   EXPECT_EQ(p->integrityCheck(), "ok");
+}
+
+// A write of several keys that fails part-way (here a trigger of the database refuses its third
+// key, as a full disk or a failing device would at any statement) leaves every key as it was.
+TEST(SqliteStore, ASeveralKeyWriteThatFailsPartWayChangesNothing) {
+  TempDir dir;
+  fs::path file = dir / "profile.db";
+  {
+    auto p = SqlitePrefs::open(file);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->setInt("coin", 500));
+    EXPECT_TRUE(p->setString("user_name", "Ana"));
+  }
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON prefs WHEN NEW.key = 'GetCharacter5' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  auto p = SqlitePrefs::open(file);
+  ASSERT_TRUE(p);
+  std::vector<PrefChange> buy = {PrefChange::integer("coin", 0), PrefChange::erase("user_name"),
+                                 PrefChange::integer("GetCharacter5", 1)};
+  WriteStatus st = p->setMany(buy);
+  EXPECT_FALSE(st);
+  EXPECT_NE(st.reason.find("refused by the test"), std::string::npos) << st.reason;
+  EXPECT_EQ(p->getInt("coin"), 500);
+  EXPECT_EQ(p->getString("user_name"), "Ana");
+  EXPECT_FALSE(p->hasKey("GetCharacter5"));
+  // The store goes on working: the next write is its own transaction again.
+  EXPECT_TRUE(p->setInt("coin", 400));
+  EXPECT_TRUE(p->setMany(std::vector<PrefChange>{PrefChange::integer("GetCharacter4", 1)}));
+  auto again = SqlitePrefs::open(file);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->getInt("coin"), 400);
+  EXPECT_EQ(again->getInt("GetCharacter4"), 1);
 }
 
 TEST(SqliteStore, ValuesTheGameDoesNotWriteReadAsDefaults) {

@@ -129,6 +129,11 @@ inline constexpr vec2 kInventoryGridAt{420, 660};
 inline constexpr int kEquippedSlots = 8;
 constexpr vec2 kEquippedSlotAt(int n) { return {900.f + 70.f * static_cast<float>((n - 1) % 2), 660.f - 70.f * static_cast<float>((n - 1) / 2)}; }
 
+// roster_builder.cpp
+// The character roster and shop: the cards of the panel "Roster", the creation screen, the
+// character-creation component with its preview, and the wheel panel the wheel cards open.
+void addRoster(World& w, const Built& built);
+
 // offers_builder.cpp
 // The air-drop crate the supply plane carries, with its contents.
 void buildAirDropTemplate(World& w, Built& built);
@@ -151,6 +156,8 @@ inline constexpr SceneStep kLobbySteps[] = {
 inline constexpr SceneStep kMenuSteps[] = {
     {"registry", addValkorManager}, {"hud", addHud}, {"main menu", addMainMenu},
     {"home screen", addHomeScreen},
+    // After the home screen: the roster reuses the wheel panel it built.
+    {"roster", addRoster},
 };
 
 inline constexpr SceneStep kLoadingSteps[] = {

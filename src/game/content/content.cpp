@@ -1,5 +1,6 @@
 #include "game/content/content.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include "game/core/mode_rules.h"
 #include "game/core/word_filter.h"
 #include "game/frontend/character_manager.h"
+#include "game/frontend/gui_character_preset.h"
 #include "game/frontend/player_save.h"
 #include "game/netgame/game_network.h"
 #include "game/netgame/level_manager.h"
@@ -194,6 +196,20 @@ struct HudFile {
   std::string reliveItem;  // the item key a revive gives the player; empty gives none
   VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(screen), VALKOR_REQUIRED(panels), VALKOR_REQUIRED(texts),
                         VALKOR_REQUIRED(objects), VALKOR_OPTIONAL(reliveItem))
+};
+
+// roster.json
+struct RosterFile {
+  std::vector<RosterCardData> cards;
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(cards))
+  std::string recordCheck() const {
+    std::vector<bool> seen(GUICharacterPreset::kCards);
+    for (const RosterCardData& c : cards) {
+      if (seen[static_cast<size_t>(c.index)]) return "card " + std::to_string(c.index) + " is listed twice";
+      seen[static_cast<size_t>(c.index)] = true;
+    }
+    return "";
+  }
 };
 
 // menu.json
@@ -575,6 +591,13 @@ bool load(const std::string& dataDir, ContentData& out, std::string& error) {
     auto offers = recordFromFile<OffersData>(dataDir + "/offers.json", &error);
     if (!offers) return false;
     d.offers = *offers;
+  }
+  if (std::ifstream(dataDir + "/roster.json")) {
+    auto roster = recordFromFile<RosterFile>(dataDir + "/roster.json", &error);
+    if (!roster) return false;
+    d.roster = roster->cards;
+    std::sort(d.roster.begin(), d.roster.end(),
+              [](const RosterCardData& a, const RosterCardData& b) { return a.index < b.index; });
   }
   if (std::ifstream(dataDir + "/levels.json")) {
     auto levels = recordFromFile<LevelsFile>(dataDir + "/levels.json", &error);

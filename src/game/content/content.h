@@ -3,12 +3,15 @@
 // read; a missing or malformed file is a clear error and nothing is installed.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/core/enums.h"
 #include "engine/engine.h"
 #include "game/match/dead_area.h"
+#include "game/frontend/gui_character_preset.h"
+#include "game/frontend/whell_item_data.h"
 #include "game/sdk/startup_settings.h"
 #include "game/frontend/whell_item_data.h"
 #include "platform/json_record.h"
@@ -222,6 +225,32 @@ struct OffersData {
                         VALKOR_OPTIONAL(airDropItemNum, record::between(0, 64)))
 };
 
+// One card of the character roster (roster.json, optional: without it the roster shows no cards).
+// `acquired` says how the card's character is gained and must agree with the game's rule for its
+// index: "owned" (0), "coins" (1-7, 13), "advertisement" (8-11), "wheel" (12, 14, 17), "calendar"
+// (15, 16). `price` is the coin price of a coin card.
+struct RosterCardData {
+  int index = 0;
+  std::string name;
+  int price = 0;
+  std::string acquired;
+  std::string sprite;  // the picture of the popup presenting the character
+  VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(index, record::between(0, 17)), VALKOR_REQUIRED(name, record::nonEmpty()),
+                        VALKOR_OPTIONAL(price, record::between(0, 1000000000)), VALKOR_REQUIRED(acquired),
+                        VALKOR_OPTIONAL(sprite))
+  std::string recordCheck() const {
+    static constexpr std::pair<CharacterAcquire, std::string_view> kWords[] = {
+        {CharacterAcquire::Owned, "owned"},   {CharacterAcquire::Coins, "coins"},
+        {CharacterAcquire::Advertisement, "advertisement"}, {CharacterAcquire::Wheel, "wheel"},
+        {CharacterAcquire::Calendar, "calendar"}};
+    for (const auto& [how, word] : kWords)
+      if (how == acquireOf(index))
+        return acquired == word ? "" : "card " + std::to_string(index) + " is acquired by \"" + std::string(word) +
+                                           "\", not \"" + acquired + "\"";
+    return "";
+  }
+};
+
 // A playable level: its scene and match controller template. `teamChoice` puts the deathmatch
 // team choice in the scene.
 struct LevelData {
@@ -245,6 +274,7 @@ struct ContentData {
   ItemsData items;  // empty when the install has no items
   StartupSettings startup;  // compliance text, publishers, legal-text address, packaged pictures
   std::vector<PanelData> menuPanels;  // the named panels of the menu scene
+  std::vector<RosterCardData> roster;  // the roster's cards, by index
   // The lucky wheel's prizes and motion; none (and the reason) when wheel.json could not be read,
   // and the wheel keeps its built-in settings.
   std::optional<WhellSettings> wheel;

@@ -87,27 +87,26 @@ void SignOnNew::showRewardPanel(int index) {
   CallAdsMgr::Push({"160", 3});
 }
 
-void SignOnNew::Award(int index, bool quiet) {
-  if (!validDay(index)) return;
-  Prefs& p = *platform(world()).prefs;
-  if (index == 0) {
-    auto b = pref::addCoins(p, kDayZeroCoins);
-    if (!b.status) world().log().error("coins not stored: " + b.status.reason);
-    updateHome();
-  } else if (pref::read(p, pref::GetCharacterN, kCharacters[index]) == 0) {
-    if (auto s = pref::write(p, pref::GetCharacterN, kCharacters[index], 1); !s)
-      world().log().error("character not stored: " + s.reason);
-  }
-  if (!quiet) showRewardPanel(index);
-}
+void SignOnNew::Award(int index, bool quiet) { grant(index, quiet, 0, false); }
 
-// Writes the day's flag; a day whose flag could not be stored is not granted (it would be
-// granted again on the next visit).
-bool SignOnNew::markSigned(int index) {
-  if (auto s = pref::write(*platform(world()).prefs, pref::signdaysN, index, 1); !s) {
-    world().log().error("sign-in not stored: " + s.reason);
+// The day's reward (coins on day 0, else its character unless owned) with `extraCoins` and, with
+// `withFlag`, the day's signed flag, all in one write: a day is never marked without its reward
+// nor paid without its mark. False when it could not be stored (nothing was).
+bool SignOnNew::grant(int index, bool quiet, int extraCoins, bool withFlag) {
+  if (!validDay(index)) return false;
+  Prefs& p = *platform(world()).prefs;
+  std::vector<PrefChange> along;
+  if (withFlag) along.push_back(pref::change(pref::signdaysN, index, 1));
+  int coins = extraCoins + (index == 0 ? kDayZeroCoins : 0);
+  if (index != 0 && pref::read(p, pref::GetCharacterN, kCharacters[index]) == 0)
+    along.push_back(pref::change(pref::GetCharacterN, kCharacters[index], 1));
+  WriteStatus st = coins > 0 ? pref::addCoins(p, coins, along).status : p.setMany(along);
+  if (!st) {
+    world().log().error("sign-in not stored: " + st.reason);
     return false;
   }
+  if (coins > 0) updateHome();
+  if (!quiet) showRewardPanel(index);
   return true;
 }
 
@@ -120,8 +119,7 @@ void SignOnNew::SignOn(int index) {
       }, "56");
     return;
   }
-  if (!markSigned(index)) return;
-  Award(index, false);
+  if (!grant(index, false, 0, true)) return;
   Check();
   showAt(btn, 0, false);
   showAt(btn, 1, true);
@@ -150,10 +148,7 @@ Routine SignOnNew::showOkLater() {
 
 void SignOnNew::doubleSignOn(int index) {
   dayId = index;
-  if (!markSigned(index)) return;
-  Award(index, true);
-  auto b = pref::addCoins(*platform(world()).prefs, kDayZeroCoins);
-  if (!b.status) world().log().error("coins not stored: " + b.status.reason);
+  if (!grant(index, true, kDayZeroCoins, true)) return;
   Check();
   showAt(btn, 0, true);
   showAt(btn, 1, false);
@@ -173,8 +168,7 @@ void SignOnNew::SignOnAds(int index) {
   if (!UnityCallSDK::isReady(UnityCallSDK::U3dCallSDKReturnString(id))) return;
   UnityCallSDK::U3dCallSDKAction([this, ref = Ref<SignOnNew>(this), index] {
     if (!ref) return;
-    if (!markSigned(index)) return;
-    Award(index, true);
+    if (!grant(index, true, 0, true)) return;
     Check();
     show(coins, false);
     dayId = index;
@@ -191,9 +185,8 @@ void SignOnNew::ContinueSignOn() {
   UnityCallSDK::U3dCallSDKAction([this, ref = Ref<SignOnNew>(this)] {
     if (!ref || dayId >= kDays - 1 || dayId < 0) return;
     int day = dayId + 1;
-    if (!markSigned(day)) return;
+    if (!grant(day, false, 0, true)) return;
     dayId = day;
-    Award(dayId, false);
     Check();
     showAt(btn, 0, false);
     showAt(btn, 1, true);

@@ -56,7 +56,7 @@ class SignOnNew : public Component {
   void onDisable() override;
 
  private:
-  bool markSigned(int index);
+  bool grant(int index, bool quiet, int extraCoins, bool withFlag);
   void doubleSignOn(int index);
   void showAwardPanel(int index);
   void showRewardPanel(int index);

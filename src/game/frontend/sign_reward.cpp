@@ -69,20 +69,19 @@ void SignReward::ShowRewardItem(int index) {
   if (Text* t = rewardText.get()) t->setText(std::to_string(kSingle[index]));
 }
 
-// Marks indexDay collected and pays amount; a day already collected pays nothing again, and a
-// flag that could not be stored pays nothing (it would be paid again on the next visit).
+// Marks indexDay collected and pays amount, with the date of the collection, in one write; a day
+// already collected pays nothing again, and a write that fails stores none of the three (the day
+// stays open, to be collected on the next visit).
 bool SignReward::collect(int amount) {
   if (!validDay(indexDay)) return false;
   Prefs& p = *platform(world()).prefs;
   if (pref::read(p, pref::signdayN, indexDay) == 1) return false;
-  if (auto s = pref::write(p, pref::signdayN, indexDay, 1); !s) {
-    world().log().error("coin calendar not stored: " + s.reason);
+  const PrefChange along[] = {pref::change(pref::signdayN, indexDay, 1),
+                              pref::change(pref::lastsign, compactDate(platform(world()).wallClock->localNow()))};
+  if (auto b = pref::addCoins(p, amount, along); !b.status) {
+    world().log().error("coin calendar not stored: " + b.status.reason);
     return false;
   }
-  auto b = pref::addCoins(p, amount);
-  if (!b.status) world().log().error("coins not stored: " + b.status.reason);
-  if (auto s = pref::write(p, pref::lastsign, compactDate(platform(world()).wallClock->localNow())); !s)
-    world().log().error("lastsign not stored: " + s.reason);
   return true;
 }
 

@@ -107,39 +107,50 @@ void MyTestWhell::onEnable() {
   RefreshButtons();
 }
 
-void MyTestWhell::payCoins(int amount) {
-  auto b = pref::addCoins(*platform(world()).prefs, amount);
-  if (!b.status) world().log().error("coins not stored: " + b.status.reason);
+// Pays a coin prize together with the characters this spin grants; false when nothing could be
+// stored.
+bool MyTestWhell::payCoins(int amount, std::span<const PrefChange> along) {
+  auto b = pref::addCoins(*platform(world()).prefs, amount, along);
+  if (!b.status) {
+    world().log().error("wheel prize not stored: " + b.status.reason);
+    return false;
+  }
   show(panel_coin, true);
   if (Button* ok = okBnt.get()) ok->interactable = true;
   if (Text* t = text_coin.get()) t->setText(std::to_string(amount));
+  return true;
 }
 
 void MyTestWhell::FinishMoveCallBack() {
   setButtonsInteractable(true);
   if (!countCreateData) return;
   Prefs& p = *platform(world()).prefs;
-  // The fifth spin's character is granted here, so closing the panel without confirming keeps it.
-  if (pref::read(p, pref::luckdraw) == kSpinsForExtra)
-    if (auto s = pref::write(p, pref::GetCharacterN, 17, 1); !s)
-      world().log().error("character not stored: " + s.reason);
+  // Everything this spin grants is one write. The fifth spin's character is granted here, so
+  // closing the panel without confirming keeps it.
+  std::vector<PrefChange> along;
+  if (pref::read(p, pref::luckdraw) == kSpinsForExtra) along.push_back(pref::change(pref::GetCharacterN, 17, 1));
   int id = countCreateData->奖品ID;
   if (id >= 0 && id <= 5) {
-    payCoins(kCoinPrizes[id]);
+    payCoins(kCoinPrizes[id], along);
   } else if (id == 6 || id == 7) {
     int character = id == 6 ? 12 : 14;
     if (pref::read(p, pref::GetCharacterN, character) == 1) {
       hadcharacter = true;
-      payCoins(kDuplicateCoins);
+      payCoins(kDuplicateCoins, along);
     } else {
+      along.push_back(pref::change(pref::GetCharacterN, character, 1));
+      if (WriteStatus s = p.setMany(along); !s) {
+        world().log().error("wheel prize not stored: " + s.reason);
+        return;
+      }
       show(panel_character, true);
       if (Text* t = text_character.get()) t->setText(id == 6 ? "Offender" : "Doctor");
       size_t picture = id == 6 ? 0 : 1;
       if (Image* i = image_character.get(); i && picture < sprites_character.size())
         i->sprite = sprites_character[picture];
-      if (auto s = pref::write(p, pref::GetCharacterN, character, 1); !s)
-        world().log().error("character not stored: " + s.reason);
     }
+  } else if (!along.empty()) {
+    if (WriteStatus s = p.setMany(along); !s) world().log().error("wheel prize not stored: " + s.reason);
   }
 }
 

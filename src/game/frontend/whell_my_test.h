@@ -6,6 +6,7 @@
 // fifth spin ever also grants character 17, when that spin finishes.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/ui_text.h"
 #include "game/frontend/whell_item_data.h"
 #include "game/frontend/whell_mgr.h"
+#include "platform/prefs.h"
 
 namespace valkor {
 
@@ -65,7 +67,7 @@ class MyTestWhell : public WhellMgr {
  private:
   void countPress();
   void setButtonsInteractable(bool on);
-  void payCoins(int amount);
+  bool payCoins(int amount, std::span<const PrefChange> along);
   void resumeTime();
   bool closedShown_ = false, offerSent_ = false;
 };

@@ -364,12 +364,17 @@ void EndMatchHUD::ShowSettlement() {
   NetworkGameplayManager* match = v.NetworkGameplay.get();
   MatchRecord& rec = record(w);
   Prefs& prefs = *platform(w).prefs;
+  bool mayUnlock = pref::read(prefs, pref::unlockalone) == pref::kUnlockLocked;
+  bool unlockStored = false;
   if (rec.settled) {
     allCoin = rec.allCoin;
   } else {
     allCoin = settlementCoins(mode, k, r, match ? match->PlayersAliveMax.get() : 0);
-    pref::CoinBalance b = pref::addCoins(prefs, allCoin);
+    // The first settlement's coins and the unlock it earns are one write.
+    PrefChange unlockChange = pref::change(pref::unlockalone, pref::kUnlockMayUnlock);
+    pref::CoinBalance b = pref::addCoins(prefs, allCoin, {&unlockChange, mayUnlock ? 1u : 0u});
     if (b.status) {
+      unlockStored = mayUnlock;
       rec.settled = true;
       rec.allCoin = allCoin;
       timeline(w, "settle", fmt::format("coins +{} balance {}", allCoin, b.coins));
@@ -383,9 +388,10 @@ void EndMatchHUD::ShowSettlement() {
   setActive(isAloneMode(mode) ? settlePannelalone : settlePannel, true);
   setText(settleCoin, std::to_string(allCoin));
   setText(settleCoinalone, std::to_string(allCoin));
-  if (pref::read(prefs, pref::unlockalone) == pref::kUnlockLocked) {
+  if (mayUnlock) {
     setActive(unlock, true);
-    logFailedWrite(w, pref::unlockalone.name, pref::write(prefs, pref::unlockalone, pref::kUnlockMayUnlock));
+    if (!unlockStored)
+      logFailedWrite(w, pref::unlockalone.name, pref::write(prefs, pref::unlockalone, pref::kUnlockMayUnlock));
   } else {
     setActive(unlock, false);
   }

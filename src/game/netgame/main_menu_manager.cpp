@@ -8,6 +8,7 @@
 #include "game/core/open_url.h"
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
+#include "game/frontend/character_creator_canvas.h"
 #include "game/frontend/character_manager.h"
 #include "game/netgame/game_network.h"
 #include "game/netgame/level_manager.h"
@@ -63,6 +64,7 @@ void MainMenuManager::onStart() {
   if (GameManager* gm = v.gameManager.get()) gm->IsPlaying = false;
   w.state<MenuSlot>().menu = this;
   MouseLock::of(w).setLocked(false);
+  characterCreator = w.findObjectOfType<CharacterCreatorCanvas>(true);
   Prefs& prefs = *platform(w).prefs;
   // Only six levels are ever chosen; anything else stored is the first.
   SceneStart = static_cast<int>(ModeRules::storedMode(pref::read(prefs, pref::StartScene)));
@@ -113,7 +115,7 @@ bool MainMenuManager::EnterGame(ValkorGameType type) {
   World& w = world();
   Valkor& v = Valkor::of(w);
   StartType = type;
-  // The character creation screen is not built here; the roster's chosen character is played.
+  if (CharacterCreatorCanvas* creator = characterCreator.get()) creator->SetCharacter();
   GameNetwork* net = v.gameNetwork.get();
   bool online = false;
   switch (type) {

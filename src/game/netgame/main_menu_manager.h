@@ -23,6 +23,8 @@ struct HomeLaunchFlags {
   static HomeLaunchFlags& of(World& w) { return w.state<HomeLaunchFlags>(); }
 };
 
+class CharacterCreatorCanvas;
+
 class MainMenuManager : public PanelsManager {
   VALKOR_COMPONENT(MainMenuManager, PanelsManager)
 
@@ -34,7 +36,11 @@ class MainMenuManager : public PanelsManager {
   ValkorGameType StartType = ValkorGameType::Single;
   std::vector<PlayerLobby> players;
   Ref<SceneObject> zhezhao;  // the cover over the menu while a post-match advertisement runs
+<<<<<<< HEAD
   Ref<SceneObject> luckDrawPanel;  // the home screen's lucky wheel, popped up on coming back from a match
+=======
+  Ref<CharacterCreatorCanvas> characterCreator;  // applies the chosen character when a game starts
+>>>>>>> roster
 
   // The menu of the world (the last one started), or null.
   static MainMenuManager* menu(World& w);

@@ -19,6 +19,7 @@
 #include "game/sdk/unity_call_sdk.h"
 #include "game/ui/dialog_m.h"
 #include "game/ui/pause_holds.h"
+#include "platform/pref_keys.h"
 #include "platform/services.h"
 
 namespace valkor {
@@ -34,12 +35,10 @@ void showTip(World& w) {
 
 // The coin reward: credited whether or not the HUD that asked still exists.
 void creditCoins(World& w) {
-  Prefs& prefs = *platform(w).prefs;
-  int32_t stored = prefs.getInt("coin");
-  int32_t coins = stored > INT32_MAX - 100 ? INT32_MAX : stored + 100;
-  if (WriteStatus st = prefs.setInt("coin", coins); !st) w.log().error("coin could not be saved: " + st.reason);
+  pref::CoinBalance b = pref::addCoins(*platform(w).prefs, 100);
+  if (!b.status) w.log().error("coin could not be saved: " + b.status.reason);
   if (Cions* label = Cions::Instance(w)) label->Init();
-  timeline(w, "coin", fmt::format("+100 = {}", coins));
+  timeline(w, "coin", fmt::format("+100 = {}", b.coins));
 }
 
 // The health reward, on whatever of the player's character and the HUD still exists.

@@ -16,6 +16,7 @@
 #include "game/frontend/sign_reward.h"
 #include "game/sdk/unity_call_sdk.h"
 #include "support/fake_plugin.h"
+#include "support/refusing_prefs.h"
 #include "support/test_world.h"
 
 namespace valkor {
@@ -357,6 +358,39 @@ TEST(CoinCalendar, DoublingAndResigningGoThroughAdvertisements) {
   EXPECT_EQ(c.rewardText->text(), "500");
   c.sign->GetSignReward();
   EXPECT_EQ(c.coin(), 900);
+}
+
+// A day's reward, its mark and (coin calendar) its date are one write: when any of them cannot
+// be stored, none is, and the day can be collected on the next visit.
+TEST(Calendars, ARewardThatCannotBeStoredLeavesNeitherTheRewardNorItsMark) {
+  {
+    CoinCalendar c;
+    auto store = std::make_shared<test::KeyRefusingPrefs>("lastsign");
+    platform(c.tw.world()).prefs = store;
+    c.open()->ShowRewardItem(0);
+    c.sign->GetSignReward();
+    EXPECT_EQ(store->writesRefused(), 1);
+    EXPECT_EQ(pref::read(store->values(), pref::coin), 0);
+    EXPECT_EQ(pref::read(store->values(), pref::signdayN, 0), 0);
+  }
+  for (const char* refused : {"GetCharacter16", "signdays1"}) {
+    SCOPED_TRACE(refused);
+    CharacterCalendar c;
+    auto store = std::make_shared<test::KeyRefusingPrefs>(refused);
+    platform(c.tw.world()).prefs = store;
+    c.open()->SignOn(1);
+    EXPECT_EQ(store->writesRefused(), 1);
+    EXPECT_EQ(pref::read(store->values(), pref::signdaysN, 1), 0);
+    EXPECT_EQ(pref::read(store->values(), pref::GetCharacterN, 16), 0);
+    EXPECT_FALSE(c.sign->rewardPannel->activeSelf());
+  }
+  {
+    CharacterCalendar c;
+    auto store = std::make_shared<test::KeyRefusingPrefs>("coin");
+    platform(c.tw.world()).prefs = store;
+    c.open()->SignOn(0);
+    EXPECT_EQ(pref::read(store->values(), pref::signdaysN, 0), 0);
+  }
 }
 
 }  // namespace

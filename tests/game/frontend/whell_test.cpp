@@ -20,6 +20,7 @@
 #include "game/sdk/unity_call_sdk.h"
 #include "game/ui/pause_holds.h"
 #include "support/fake_plugin.h"
+#include "support/refusing_prefs.h"
 #include "support/temp_dir.h"
 #include "support/test_world.h"
 
@@ -312,6 +313,26 @@ TEST(WhellSettingsFile, TheShippedWheelHasEightSectorsInOrder) {
     sum += s->allDatas[i].产生概率;
   }
   EXPECT_EQ(sum, 100);
+}
+
+// The fifth spin's character and the spin's prize are one write: a failure stores neither and
+// shows no prize.
+TEST(WhellPanel, APrizeThatCannotBeStoredStoresNothing) {
+  for (int entry : {2, 6}) {
+    SCOPED_TRACE(entry);
+    Panel p;
+    auto store = std::make_shared<test::KeyRefusingPrefs>("GetCharacter17");
+    ASSERT_TRUE(pref::write(store->values(), pref::luckdraw, 4));
+    platform(p.tw.world()).prefs = store;
+    p.spinTo(entry);
+    EXPECT_EQ(pref::read(store->values(), pref::luckdraw), 5);
+    EXPECT_EQ(store->writesRefused(), 1);
+    EXPECT_EQ(pref::read(store->values(), pref::coin), 0);
+    EXPECT_EQ(pref::read(store->values(), pref::GetCharacterN, 17), 0);
+    EXPECT_EQ(pref::read(store->values(), pref::GetCharacterN, 12), 0);
+    EXPECT_FALSE(p.w->panel_coin->activeSelf());
+    EXPECT_FALSE(p.w->panel_character->activeSelf());
+  }
 }
 
 }  // namespace
