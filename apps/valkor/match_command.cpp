@@ -61,6 +61,7 @@ struct MatchArgs {
   PilotOptions pilot;
   double hudEvery = 0;  // 0: never
   std::string until = "player";
+  std::string offers = "accept";
   std::string record;
   std::string spectate;
   int viewers = SpectatorServer::kDefaultViewers;
@@ -132,6 +133,7 @@ int runMatch(const MatchArgs& a) {
   so.team = a.team == "b" ? 2 : 1;
   so.realtime = a.realtime || listenAt.has_value() || spectator != nullptr;
   so.policy.answerResults = true;
+  so.policy.offers = offerPolicyOf(a.offers).value_or(OfferPolicy::Accept);
   std::shared_ptr<DesktopPlugin> plugin;
   if (!a.platform.open(a.dataDir, so.prefs, plugin, error)) {
     std::fprintf(stderr, "valkor %s: %s\n", "match", error.c_str());
@@ -359,6 +361,11 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
   auto args = std::make_shared<MatchArgs>();
   args->dataDir = defaultDataDir();
   CLI::App* cmd = app.add_subcommand("match", "Play a headless battle-royale match as host and print its timeline");
+  cmd->add_option("--offers", args->offers,
+                  "how the player answers the match's offers: accept (watch the advertisement), coins (pay with coins "
+                  "first) or decline")
+      ->check(CLI::IsMember({"accept", "coins", "decline"}))
+      ->capture_default_str();
   cmd->add_option("--mode", args->mode, "classic or rozi (battle royale), tdm (team deathmatch), dm (deathmatch) or sandbox")
       ->check(CLI::IsMember({"classic", "rozi", "tdm", "dm", "sandbox"}))
       ->capture_default_str();

@@ -33,6 +33,7 @@ struct SessionArgs {
   int matches = 1;
   std::string revive = "no";
   std::string settle = "plain";
+  std::string offers = "accept";
   uint64_t seed = 1;
   double maxSeconds = 1800;
   bool verbose = false;
@@ -85,6 +86,7 @@ int runSession(const SessionArgs& a) {
   so.mode = static_cast<ModelState>(level >= 0 && level <= 5 ? level : 0);
   so.players = playersOf(*so.prefs);
   so.policy.answerResults = true;
+  so.policy.offers = offerPolicyOf(a.offers).value_or(OfferPolicy::Accept);
   so.policy.revive = a.revive == "yes";
   so.policy.doubleCoins = a.settle == "double";
   so.policy.matches = a.matches;
@@ -192,6 +194,11 @@ void addSessionCommand(CLI::App& app, int& exitCode) {
       ->capture_default_str();
   cmd->add_option("--settle", args->settle, "settle the coins plainly or doubled by an advertisement")
       ->check(CLI::IsMember({"plain", "double"}))
+      ->capture_default_str();
+  cmd->add_option("--offers", args->offers,
+                  "how the player answers the match's offers: accept (watch the advertisement), coins (pay with coins "
+                  "first) or decline")
+      ->check(CLI::IsMember({"accept", "coins", "decline"}))
       ->capture_default_str();
   cmd->add_option("--seed", args->seed, "seed of the run; the same seed and profile state play the same matches")
       ->check(seedNumber())

@@ -43,10 +43,12 @@ class FlyBtnManager : public Component {
   void HideFight();
   void PropClickClosed();
 
+  // The offer panel of the chosen kind, or null.
+  SceneObject* panel() const;
+
   void onCreate() override { SingleInstance<FlyBtnManager>::claim(*this); }
 
  private:
-  SceneObject* panel() const;
   void openOffer();
   // Shows the rewarded placement when it is ready; `reward` runs on this manager while it lives.
   void offer(const char* placement, void (FlyBtnManager::*reward)());

@@ -16,6 +16,7 @@
 #include "game/items/character_inventory.h"
 #include "game/items/item_data.h"
 #include "game/items/item_equipment.h"
+#include "game/ui/pause_holds.h"
 #include "game/ui/player_hud_canvas.h"
 #include "game/weapons/effect_pool.h"
 #include "game/weapons/projectile_move.h"
@@ -141,7 +142,9 @@ void FPSWeaponEquipment::openAmmoOffer() {
   if (!hud) return;
   if (SceneObject* panel = hud->bulletPanel.get()) panel->setActive(true);
   if (SceneObject* package = hud->packageBtn.get()) package->setActive(false);
-  world().time().timeScale = 0;
+  // Under its own hold: the panel's close and its bag's reward release it, and nothing else
+  // resumes the game behind it.
+  pauseHold(world(), "bullet");
 }
 
 void FPSWeaponEquipment::OnAction() {
