@@ -216,9 +216,10 @@ struct OffersData {
   std::vector<int> bulletBags;         // bag ids the ammunition offer draws one of
   std::vector<std::string> airDropItems;  // the air-drop crate's contents; empty: random items
   int airDropItemNum = 3;
+  std::vector<std::string> flyItems;  // the flying supply offer's prop, survival item and trap
   VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(bagItems), VALKOR_OPTIONAL(supplyBags), VALKOR_OPTIONAL(carousel),
                         VALKOR_OPTIONAL(bulletBags), VALKOR_OPTIONAL(airDropItems),
-                        VALKOR_OPTIONAL(airDropItemNum, record::between(0, 64)))
+                        VALKOR_OPTIONAL(airDropItemNum, record::between(0, 64)), VALKOR_OPTIONAL(flyItems))
 };
 
 // A playable level: its scene and match controller template. `teamChoice` puts the deathmatch

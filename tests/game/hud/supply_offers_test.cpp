@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "game/character/human_character.h"
 #include "game/core/valkor.h"
 #include "game/hud/change_package.h"
 #include "game/hud/fly_btn_manager.h"
@@ -10,6 +11,7 @@
 #include "game/items/item_data.h"
 #include "game/ui/dialog_m.h"
 #include "game/ui/pause_holds.h"
+#include "game/world/character_sky_driving.h"
 #include "platform/services.h"
 #include "support/item_fixture.h"
 
@@ -60,6 +62,11 @@ struct Offers : test::ItemMatch {
     return keys;
   }
   int coins() { return platform(world()).prefs->getInt("coin"); }
+  // The player's character is on the ground after its descent: the landing flag follows it.
+  void land() {
+    if (auto* sky = player()->getComponent<CharacterSkyDriving>()) sky->isGrounded = true;
+    carousel->isRechieveGroud = true;
+  }
   std::string dialog() {
     DialogM* d = DialogM::_Instance(world());
     return d && d->text ? d->text->text() : std::string();
@@ -140,7 +147,7 @@ TEST(SupplyBags, TheAkBagLeavesTheCarouselAndNarrowsThePanel) {
     m.carousel->packages.emplace_back(bags.back());
   }
   m.carousel->Init();
-  m.carousel->isRechieveGroud = true;
+  m.land();
   EXPECT_TRUE(bags[0]->object().activeSelf());
   EXPECT_FALSE(bags[1]->object().activeSelf());
   m.plugin().ready("61");
@@ -169,7 +176,7 @@ TEST(SupplyBags, AnEmptyCarouselHidesEveryOfferAndTheBackground) {
   m.carousel->packages.emplace_back(bag);
   m.carousel->bg = m.world().createObject("Background");
   m.carousel->Init();
-  m.carousel->isRechieveGroud = true;
+  m.land();
   EXPECT_TRUE(m.carousel->bg->activeSelf());
   m.carousel->GetWeapon(1);
   m.stepFrames(3);
