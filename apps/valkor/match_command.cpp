@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "game/session/session.h"
 #include "game/core/timeline.h"
 #include "game/core/game_manager.h"
+#include "game/character/character_system.h"
 #include "game/core/valkor.h"
 #include "game/hud/hud_state.h"
 #include "game/match/player_data.h"
@@ -17,6 +19,7 @@
 #include "game/ui/player_hud_canvas.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/match/network_gameplay_manager.h"
+#include "game/netgame/player_manager.h"
 #include "game/netgame/game_network.h"
 #include "game/ui/pause_holds.h"
 #include "net/enet_transport.h"
@@ -230,6 +233,12 @@ int runMatch(const MatchArgs& a) {
     if (auto* b = e.as<events::BotSpawned>()) killsOf(quote(b->name));
     if (auto* k = e.as<events::Kill>()) {
       std::string victim = quote(k->victim);
+      // Characters only: a treasure box or a breakable broken by a shot is no death.
+      PlayerManager* pm = Valkor::of(w).playerManager.get();
+      CharacterSystem* me = pm ? pm->PlayingCharacter.get() : nullptr;
+      bool character = (me && victim == quote(me->timelineName())) ||
+                       std::any_of(kills.begin(), kills.end(), [&](const auto& n) { return n.first == victim; });
+      if (!character) return;
       if (victim == lastVictim && w.time().frameCount == lastKillFrame) return;
       lastVictim = victim;
       lastKillFrame = w.time().frameCount;

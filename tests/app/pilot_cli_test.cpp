@@ -45,9 +45,11 @@ float walked(const std::vector<Traced>& v, double from, double to) {
 TEST(PilotCli, ThePilotWalksAfterLandingNoneStaysAndTheTraceLeavesTheDigestAlone) {
   std::string out[3];
   std::vector<std::vector<std::string>> runs = {
-      {kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "70", "--trace", "positions"},
-      {kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "70", "--trace", "positions", "--pilot", "none"},
-      {kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "70"}};
+      // Declining the offers, the player lands with bare hands and has nothing to stop and fight with.
+      {kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "70", "--offers", "decline", "--trace", "positions"},
+      {kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "70", "--offers", "decline", "--trace", "positions",
+       "--pilot", "none"},
+      {kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "70", "--offers", "decline"}};
   for (int i = 0; i < 3; ++i) {
     test::ChildProcess p(runs[size_t(i)]);
     ASSERT_EQ(p.wait(60), 0) << p.output();

@@ -5,6 +5,7 @@
 #include "engine/physics.h"
 #include "game/core/timeline.h"
 #include "game/frontend/cions.h"
+#include "game/hud/change_package.h"
 #include "game/hud/get_ad_weapon.h"
 #include "game/sdk/call_ads_mgr.h"
 #include "game/sdk/unity_call_sdk.h"
@@ -27,6 +28,14 @@ void countEvent(World& w, std::string_view key, std::string_view event) {
   if (!st) w.log().error(std::string(key) + " could not be saved: " + st.reason);
 }
 }  // namespace
+
+void FlyBtnManager::closeSupplyButton(World& w, bool endOffers, bool offGround) {
+  if (FlyBtnManager* m = _Instance(w)) {
+    if (endOffers) m->isOpen = true;
+    setActive(m->flyBtn.get(), false);
+  }
+  if (ChangePackage* carousel = offGround ? ChangePackage::_Instance(w) : nullptr) carousel->isRechieveGroud = false;
+}
 
 SceneObject* FlyBtnManager::panel() const {
   return id >= 0 && static_cast<size_t>(id) < flyPanels.size() ? flyPanels[static_cast<size_t>(id)].get() : nullptr;

@@ -32,6 +32,10 @@ class FlyBtnManager : public Component {
 
   static FlyBtnManager* _Instance(World& w) { return SingleInstance<FlyBtnManager>::of(w); }
 
+  // The result screens and the in-game menu: the fixed supply button goes; `endOffers` ends the
+  // offer for the match (no drop box from then on); `offGround` clears the carousel's landing flag.
+  static void closeSupplyButton(World& w, bool endOffers, bool offGround);
+
   void Init();
   void HideFlyBtn();
   void OpenPanel();
