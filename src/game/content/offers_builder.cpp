@@ -9,6 +9,7 @@
 #include "game/hud/fly_btn.h"
 #include "game/hud/fly_btn_manager.h"
 #include "game/hud/get_ad_weapon.h"
+#include "game/hud/panel_instance_bullet.h"
 #include "game/items/item_data.h"
 #include "game/core/timeline.h"
 #include "game/ui/player_hud_canvas.h"
@@ -31,11 +32,12 @@ std::vector<Ref<ItemData>> itemsOf(World& w, const Built& built, const std::vect
 }
 
 template <class Entry>
-Entry* addBag(World& w, const Built& built, SceneObject* parent, int id) {
+Entry* addBag(World& w, const Built& built, SceneObject* parent, int id,
+              const std::vector<std::string>* keys = nullptr) {
   SceneObject* o = w.createObject(fmt::format("Bag{}", id), parent);
   auto* e = o->addComponent<Entry>();
   e->id = id;
-  e->items = itemsOf(w, built, built.data.offers.bagItems);
+  e->items = itemsOf(w, built, keys ? *keys : built.data.offers.bagItems);
   e->btnSelect = w.createObject("Select", o);
   SceneObject* taken = w.createObject("Taken", o);
   taken->setActive(false);
@@ -107,10 +109,16 @@ void addOffers(World& w, const Built& built) {
     auto* width = panel->addComponent<SupplyPanelWidth>();
     width->rect = panel->getComponent<RectTransform>() ? panel->getComponent<RectTransform>()
                                                         : panel->addComponent<RectTransform>();
-    for (int id : offers.supplyBags) addBag<GetADWeapon>(w, built, panel, id);
+    width->close.closedBtn = w.createObject("Close", panel);
+    for (int id : offers.supplyBags) width->package.emplace_back(&addBag<GetADWeapon>(w, built, panel, id)->object());
   }
-  if (SceneObject* panel = hud ? hud->bulletPanel.get() : nullptr)
-    for (int id : offers.bulletBags) addBag<GetADWeaponBullet>(w, built, panel, id);
+  if (SceneObject* panel = hud ? hud->bulletPanel.get() : nullptr) {
+    auto* bullet = panel->addComponent<PanelInstanceBullet>();
+    bullet->close.closedBtn = w.createObject("Close", panel);
+    const std::vector<std::string>* keys = offers.bulletItems.empty() ? nullptr : &offers.bulletItems;
+    for (int id : offers.bulletBags)
+      bullet->package.emplace_back(&addBag<GetADWeaponBullet>(w, built, panel, id, keys)->object());
+  }
   SceneObject* carousel = w.createObject("ChangePackage");
   auto* change = carousel->addComponent<ChangePackage>();
   change->bg = w.createObject("Background", carousel);

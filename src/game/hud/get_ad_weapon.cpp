@@ -147,7 +147,10 @@ void GetADWeaponBullet::Select() { showRewarded(*this, "77"); }
 void GetADWeaponBullet::afterGrants() {
   pauseRelease(world(), "bullet");
   if (PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get()) {
-    if (hud->bulletPanel && hud->bulletPanel->activeSelf()) hud->bulletPanel->setActive(false);
+    if (hud->bulletPanel && hud->bulletPanel->activeSelf()) {
+      timeline(world(), "offer", "bullet closed");
+      hud->bulletPanel->setActive(false);
+    }
   }
 }
 

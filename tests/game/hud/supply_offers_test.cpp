@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,11 @@
 #include "game/hud/change_package.h"
 #include "game/hud/fly_btn_manager.h"
 #include "game/hud/get_ad_weapon.h"
+#include "game/hud/panel_instance_bullet.h"
 #include "game/items/item_data.h"
 #include "game/ui/dialog_m.h"
 #include "game/ui/pause_holds.h"
+#include "game/ui/player_hud_canvas.h"
 #include "game/world/character_sky_driving.h"
 #include "platform/services.h"
 #include "support/item_fixture.h"
@@ -199,6 +202,65 @@ TEST(SupplyBags, TheAmmunitionRewardClosesThePanelAndPaysOnce) {
   m.stepFrames(1);
   EXPECT_EQ(m.granted(), (std::vector<std::string>{"fists", "pistol"}));
   EXPECT_FALSE(PauseHolds::of(m.world()).held("bullet"));
+}
+
+TEST(SupplyBags, TheAmmunitionPanelShowsOneOfferAndRevealsItsCloseButtonAfterTwoSeconds) {
+  for (bool ready : {true, false}) {
+    Offers m;
+    WorldScope s(m.world());
+    // The scene's own ammunition offer stays out of the way.
+    if (PlayerHUDCanvas* hud = Valkor::of(m.world()).Hud.get(); hud && hud->bulletPanel) hud->bulletPanel->setActive(false);
+    m.stepFrames(1);
+    int opened = m.count("offer bullet open");
+    SceneObject* body = m.world().createObject("AmmoPanel");
+    body->setActive(false);
+    auto* panel = body->addComponent<PanelInstanceBullet>();
+    for (int i = 0; i < 3; ++i) panel->package.emplace_back(m.world().createObject("Offer", body));
+    panel->close.closedBtn = m.world().createObject("Close", body);
+    if (ready) m.plugin().ready("123");
+    for (int shown = 0; shown < 6; ++shown) {
+      m.plugin().clearCalls();
+      body->setActive(true);
+      int on = 0;
+      for (auto& o : panel->package) on += o->activeSelf();
+      EXPECT_EQ(on, 1) << "one offer drawn";
+      EXPECT_EQ(panel->close.closedBtn->transform.localScale, vec3::zero());
+      m.stepSeconds(1.5);
+      EXPECT_EQ(panel->close.closedBtn->transform.localScale, vec3::zero()) << "not before 2 s";
+      m.stepSeconds(0.6);
+      EXPECT_EQ(panel->close.closedBtn->transform.localScale, (vec3{1, 1, 1}));
+      std::vector<std::string> ids = m.plugin().sentIds();
+      EXPECT_EQ(std::count(ids.begin(), ids.end(), "123"), ready ? 1 : 0) << "the interstitial at the reveal";
+      body->setActive(false);
+      m.stepFrames(1);
+    }
+    EXPECT_EQ(m.count("offer bullet open") - opened, 6);
+  }
+}
+
+TEST(SupplyBags, TheSupplyPanelShowsEveryEntryButTheTakenOnesAndDelaysItsClose) {
+  Offers m;
+  WorldScope s(m.world());
+  SceneObject* body = &m.panel->object();
+  body->setActive(false);
+  m.panel->package.clear();
+  std::vector<GetADWeapon*> bags;
+  for (int id : {0, 1, 2}) {
+    bags.push_back(m.entry<GetADWeapon>(id, m.bagItems()));
+    bags.back()->object().setParent(body);
+    bags.back()->object().setActive(false);
+    m.panel->package.emplace_back(&bags.back()->object());
+  }
+  m.panel->close.closedBtn = m.world().createObject("Close", body);
+  m.carousel->isGetAk = true;
+  body->setActive(true);
+  EXPECT_TRUE(bags[0]->object().activeSelf());
+  EXPECT_FALSE(bags[1]->object().activeSelf()) << "the AK bag was taken";
+  EXPECT_TRUE(bags[2]->object().activeSelf());
+  EXPECT_EQ(m.panel->rect->sizeDelta.x, 88);
+  EXPECT_EQ(m.panel->close.closedBtn->transform.localScale, vec3::zero());
+  m.stepSeconds(2.1);
+  EXPECT_EQ(m.panel->close.closedBtn->transform.localScale, (vec3{1, 1, 1}));
 }
 
 // A flying-offer manager with three kinds of buttons, titles and panels, and a drop box template.
