@@ -9,6 +9,7 @@
 #include "game/hud/change_package.h"
 #include "game/hud/fly_btn_manager.h"
 #include "game/hud/get_ad_weapon.h"
+#include "game/hud/package_mgr.h"
 #include "game/hud/panel_instance_bullet.h"
 #include "game/items/item_data.h"
 #include "game/ui/dialog_m.h"
@@ -261,6 +262,27 @@ TEST(SupplyBags, TheSupplyPanelShowsEveryEntryButTheTakenOnesAndDelaysItsClose) 
   EXPECT_EQ(m.panel->close.closedBtn->transform.localScale, vec3::zero());
   m.stepSeconds(2.1);
   EXPECT_EQ(m.panel->close.closedBtn->transform.localScale, (vec3{1, 1, 1}));
+}
+
+TEST(SupplyBags, TheSupplyResetClearsTheFlagsAndShowsThePanelAfreshATenthOfASecondLater) {
+  Offers m;
+  WorldScope s(m.world());
+  PlayerHUDCanvas* hud = Valkor::of(m.world()).Hud.get();
+  ASSERT_NE(hud, nullptr);
+  ASSERT_FALSE(hud->showgift) << "the offer before the plane leaves is still to come";
+  m.carousel->isGetAk = m.carousel->item4 = true;
+  hud->count = 3;
+  SceneObject* reset = m.world().createObject("PackageMgr");
+  reset->setActive(false);
+  reset->addComponent<PackageMgr>();
+  reset->setActive(true);
+  m.stepFrames(3);
+  EXPECT_TRUE(m.carousel->isGetAk) << "not before 0.1 s";
+  m.stepFrames(5);
+  EXPECT_EQ(m.carousel->flagsSet(), 0);
+  EXPECT_TRUE(hud->showgift);
+  EXPECT_EQ(hud->count, 0);
+  EXPECT_TRUE(PauseHolds::of(m.world()).held("supply"));
 }
 
 // A flying-offer manager with three kinds of buttons, titles and panels, and a drop box template.
