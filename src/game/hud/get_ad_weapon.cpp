@@ -125,7 +125,7 @@ void GetADWeapon::Select() {
     GetBag();
     return;
   }
-  std::string placement = std::to_string(id + 60);
+  std::string placement = std::to_string(static_cast<int64_t>(id) + 60);  // any id from the data, no overflow
   if (!UnityCallSDK::isReady(UnityCallSDK::U3dCallSDKReturnString(placement))) {
     showTip(w);
     return;
