@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/temp_dir.h"
 
 namespace valkor {
 namespace {
@@ -53,6 +55,20 @@ TEST(OffersCli, TheDefaultMatchPlayedToItsWinnerShowsAnAirDropLanding) {
   ASSERT_EQ(p.wait(180), 0) << p.output();
   EXPECT_TRUE(std::regex_search(p.output(), std::regex("\\] airdrop land at \\(-?[0-9.]+, -?[0-9.]+, -?[0-9.]+\\)\n")))
       << p.output();
+}
+
+TEST(OffersCli, AScenarioCrateBesideThePlayerIsOfferedAndItsContentsScattered) {
+  test::TempDir dir;
+  std::string script = (dir.path() / "crate.txt").string();
+  std::ofstream(script) << "52 crate 2   # beside the player, who stands where it landed\n";
+  test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "7", "--pilot", "none", "--scenario", script,
+                        "--max-seconds", "60"});
+  ASSERT_EQ(p.wait(120), 0) << p.output();
+  const std::string& out = p.output();
+  EXPECT_TRUE(std::regex_search(out, std::regex("\\] scenario crate at \\("))) << out;
+  EXPECT_EQ(countOf(out, "] offer airpackage open\n"), 1) << out;
+  EXPECT_EQ(countOf(out, "] offer airpackage closed\n"), 1);
+  EXPECT_GE(countOf(out, "] airdrop item "), 1) << "the contents scattered when the offer was taken";
 }
 
 TEST(OffersCli, TheSessionTakesThePolicyAndAnUnknownOneIsRefused) {
