@@ -90,8 +90,11 @@ void FlyBtnManager::HideFlyBtn() {
 
 void FlyBtnManager::offer(const char* placement, void (FlyBtnManager::*reward)()) {
   if (!UnityCallSDK::isReady(UnityCallSDK::U3dCallSDKReturnString(placement))) return;
-  UnityCallSDK::U3dCallSDKAction([self = Ref<FlyBtnManager>(this), reward] {
-    if (FlyBtnManager* m = self.get()) (m->*reward)();
+  UnityCallSDK::U3dCallSDKAction([self = Ref<FlyBtnManager>(this), reward, w = &world()] {
+    if (FlyBtnManager* m = self.get())
+      (m->*reward)();
+    else if (reward == &FlyBtnManager::rewardCoins)
+      creditCoins(*w);  // the screen is gone: the coins are still paid, nothing else is touched
   }, placement);
 }
 
@@ -113,17 +116,21 @@ void FlyBtnManager::give(size_t element, int times) {
   pushPlayerInventory(world());
 }
 
+void FlyBtnManager::creditCoins(World& w) {
+  Prefs& prefs = *platform(w).prefs;
+  int32_t before = pref::read(prefs, pref::coin);
+  pref::CoinBalance after = pref::addCoins(prefs, kCoins);
+  if (after.status) {
+    timeline(w, "coins", fmt::format("{} -> {}", before, after.coins));
+    if (Cions* label = Cions::Instance(w)) label->Init();
+  } else {
+    w.log().error("coin could not be saved: " + after.status.reason);
+  }
+}
+
 void FlyBtnManager::rewardCoins() {
   beginReward();
-  Prefs& prefs = *platform(world()).prefs;
-  int32_t before = pref::read(prefs, pref::coin);
-  pref::CoinBalance after = pref::addCoins(prefs, 50);
-  if (after.status) {
-    timeline(world(), "coins", fmt::format("{} -> {}", before, after.coins));
-    if (Cions* label = Cions::Instance(world())) label->Init();
-  } else {
-    world().log().error("coin could not be saved: " + after.status.reason);
-  }
+  creditCoins(world());
   endReward();
 }
 void FlyBtnManager::rewardProps() {

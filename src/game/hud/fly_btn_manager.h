@@ -17,6 +17,8 @@ class FlyBtnManager : public Component {
   VALKOR_COMPONENT(FlyBtnManager, Component)
 
  public:
+  static constexpr int kCoins = 50;  // the coin choice's reward
+
   std::vector<Ref<ItemData>> items;  // 0 prop, 1 survival item, 2 trap
   std::vector<Ref<SceneObject>> titles;
   Ref<SceneObject> title;
@@ -57,6 +59,7 @@ class FlyBtnManager : public Component {
   // Shows the rewarded placement when it is ready; `reward` runs on this manager while it lives.
   void offer(const char* placement, void (FlyBtnManager::*reward)());
   void rewardCoins();
+  static void creditCoins(World& w);
   void rewardProps();
   void rewardSurvival();
   void rewardTrap();

@@ -1,6 +1,7 @@
 #include "game/session/headless_player.h"
 
 #include "game/core/valkor.h"
+#include "net/network_manager.h"
 #include "game/hud/air_package_panel.h"
 #include "game/hud/fly_btn_manager.h"
 #include "game/hud/get_ad_weapon.h"
@@ -108,8 +109,14 @@ void HeadlessPlayer::answerOffer(OfferAnswer& a, bool shown, double now, Choose&
   if (!a.chosen) {
     a.chosen = true;
     a.seen = now;
-    if (policy.offers != OfferPolicy::Decline) choose();
-    if (policy.offers == OfferPolicy::Decline) close();
+    // Offers are the host's own player's: a joined client's player takes none.
+    NetworkManager& net = NetworkManager::of(world());
+    bool joined = net.isClient() && !net.isServer();
+    if (policy.offers != OfferPolicy::Decline && !joined) {
+      choose();
+      return;
+    }
+    close();
     return;
   }
   // A shown advertisement's reward is waited for, up to the player's patience; each frame it is

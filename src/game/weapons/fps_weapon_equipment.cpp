@@ -137,7 +137,8 @@ uint8_t FPSWeaponEquipment::drawSeed() {
 
 void FPSWeaponEquipment::openAmmoOffer() {
   CharacterSystem* c = holder();
-  if (!c || !c->IsMine) return;
+  // The host's own player only: a joined client never grants itself items.
+  if (!c || !c->IsMine || !c->isServer()) return;
   PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
   if (!hud) return;
   if (SceneObject* panel = hud->bulletPanel.get()) panel->setActive(true);

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "game/character/human_character.h"
 #include "game/core/valkor.h"
 #include "game/hud/change_package.h"
+#include "game/hud/fly_btn.h"
 #include "game/hud/fly_btn_manager.h"
 #include "game/hud/get_ad_weapon.h"
 #include "game/hud/package_mgr.h"
@@ -283,6 +285,73 @@ TEST(SupplyBags, TheSupplyResetClearsTheFlagsAndShowsThePanelAfreshATenthOfASeco
   EXPECT_TRUE(hud->showgift);
   EXPECT_EQ(hud->count, 0);
   EXPECT_TRUE(PauseHolds::of(m.world()).held("supply"));
+}
+
+// The drifting button over a rectangle covering the screen (its local origin at the centre).
+struct Drifting {
+  FlyBtn* b = nullptr;
+  Drifting(World& w, float duration) {
+    SceneObject* screen = w.createObject("Screen");
+    auto* r = screen->addComponent<RectTransform>();
+    r->anchorMin = {0, 0};
+    r->anchorMax = {1, 1};
+    r->sizeDelta = {0, 0};
+    SceneObject* o = w.createObject("FlyParent", screen);
+    o->setActive(false);
+    b = o->addComponent<FlyBtn>();
+    b->rect = r;
+    b->duration = duration;
+    o->setActive(true);
+  }
+};
+
+TEST(FlyButton, DriftsFromOneTargetOnTheScreenToTheNext) {
+  Offers m;
+  WorldScope s(m.world());
+  Drifting d(m.world(), 400);
+  m.stepFrames(1);
+  ASSERT_TRUE(d.b->tween);
+  float halfW = d.b->width / 2, halfH = d.b->height / 2;
+  std::vector<vec2> targets{d.b->currentPos};
+  int frames = 0;
+  for (; frames < 60 * 30 && targets.size() < 4; ++frames) {
+    vec2 before = targets.back();
+    m.stepFrames(1);
+    if (d.b->currentPos == before) continue;
+    vec3 at = d.b->transform().localPosition;
+    EXPECT_NEAR(at.x, before.x, 1e-2) << "the next target only on arrival";
+    EXPECT_NEAR(at.y, before.y, 1e-2);
+    targets.push_back(d.b->currentPos);
+  }
+  EXPECT_GT(frames, 30) << "a move takes its time";
+  ASSERT_GE(targets.size(), 4u) << "each arrival chooses the next target";
+  for (vec2 t : targets) {
+    EXPECT_LE(std::abs(t.x), halfW + 1e-3f);
+    EXPECT_LE(std::abs(t.y), halfH + 1e-3f);
+  }
+  EXPECT_NEAR(d.b->durationCurrent, d.b->distance / 400, 1e-4);
+}
+
+TEST(FlyButton, NoSpeedKeepsItStillAndATinyScreenEndsItsDraws) {
+  Offers m;
+  WorldScope s(m.world());
+  Drifting still(m.world(), 0);
+  Drifting backwards(m.world(), -5);
+  m.stepFrames(1);
+  for (FlyBtn* b : {still.b, backwards.b}) {
+    EXPECT_FALSE(b->tween);
+    vec3 at = b->transform().localPosition;
+    m.stepFrames(30);
+    EXPECT_EQ(b->transform().localPosition, at);
+  }
+  Drifting tiny(m.world(), 100);
+  m.stepFrames(1);
+  tiny.b->width = tiny.b->height = 4;
+  tiny.b->currentPos = {2, 2};
+  tiny.b->rect = nullptr;  // targets in screen pixels
+  tiny.b->choose();        // every draw is within 5 pixels: the 16th is kept
+  EXPECT_LE(tiny.b->currentPos.x, 4);
+  EXPECT_LE(tiny.b->currentPos.y, 4);
 }
 
 // A flying-offer manager with three kinds of buttons, titles and panels, and a drop box template.
