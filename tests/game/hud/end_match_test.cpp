@@ -15,6 +15,7 @@
 #include "game/hud/change_package.h"
 #include "game/hud/end_match_hud.h"
 #include "game/hud/fly_btn_manager.h"
+#include "game/hud/game_menu_canvas.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/netgame/player_manager.h"
 #include "game/sdk/unity_call_sdk.h"
@@ -242,6 +243,29 @@ TEST_F(EndScreens, OnlyAFinalResultEndsTheFlyingOfferSoNoDropBoxComesBehindIt) {
   EXPECT_FALSE(carousel->isRechieveGroud);
   run([&] { fly->HideFlyBtn(); });
   EXPECT_FALSE(fly->currentDropBox) << "no drop box behind the result screen";
+}
+
+TEST_F(EndScreens, TheInGameMenuHidesTheSupplyButtonAndLeavingEndsTheOffers) {
+  FlyBtnManager* fly = FlyBtnManager::_Instance(w());
+  ChangePackage* carousel = ChangePackage::_Instance(w());
+  GameMenuCanvas* menu = w().findObjectOfType<GameMenuCanvas>(true);
+  ASSERT_TRUE(fly && fly->flyBtn && carousel && menu);
+  run([&] {
+    fly->flyBtn->setActive(true);
+    fly->currengFlyBtn = fly->flyBtns.size() > 2 ? fly->flyBtns[2] : fly->flyBtn;
+    fly->currengFlyBtn->setActive(true);
+    menu->Resume();
+  });
+  EXPECT_FALSE(fly->flyBtn->activeSelf());
+  EXPECT_FALSE(fly->isOpen) << "resuming ends no offer";
+  run([&] {
+    carousel->isRechieveGroud = true;
+    menu->Disconnect();
+    EXPECT_TRUE(fly->isOpen);
+    EXPECT_FALSE(fly->currengFlyBtn->activeSelf());
+    EXPECT_FALSE(carousel->isRechieveGroud);
+  });
+  EXPECT_FALSE(PauseHolds::of(w()).paused());
 }
 
 TEST_F(EndScreens, SettlementIsCreditedOnceAndEveryDoublingCreditsTheShownAmount) {
