@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "game/character/character_system.h"
 #include "game/character/player_input_controller.h"
 #include "game/core/valkor.h"
 #include "game/hud/get_ad_weapon.h"
 #include "game/items/character_inventory.h"
 #include "game/items/item_data.h"
+#include "game/items/item_manager.h"
+#include "game/netgame/player_connector.h"
 #include "game/session/headless_player.h"
 #include "game/ui/pause_holds.h"
 #include "game/ui/player_hud_canvas.h"
@@ -133,6 +136,43 @@ TEST(HeadlessOffers, TheSupplyPanelTakesTheFirstReadyBagOrWithCoinsTheFirstBagPa
     if (c.taken >= 0) expected = {"bandage", "ammo"};
     EXPECT_EQ(m.granted(), expected);
   }
+}
+
+TEST(HeadlessOffers, AJoinedClientsWeaponRunDryOpensNoOffer) {
+  test::ItemMatch host;
+  test::JoinedClient client{host, test::itemContent()};
+  client.stepBoth(20);
+  for (PlayerConnector* c : client.world().findObjectsOfType<PlayerConnector>())
+    if (c->isLocalPlayer()) {
+      WorldScope s(client.world());
+      c->RequestSpawn(0);
+    }
+  client.stepBoth(30);
+  CharacterSystem *onHost = nullptr, *mine = nullptr;
+  for (CharacterSystem* c : host.world().findObjectsOfType<CharacterSystem>())
+    if (NetConnection* conn = c->connectionToClient(); conn && !conn->isLocal) onHost = c;
+  for (CharacterSystem* c : client.world().findObjectsOfType<CharacterSystem>())
+    if (c->computeIsMine()) mine = c;
+  ASSERT_TRUE(onHost && mine);
+  auto* inv = mine->getComponent<CharacterInventory>();
+  ASSERT_NE(inv, nullptr);
+  {
+    // The owning copy, the client's own, holds the inventory.
+    WorldScope s(client.world());
+    inv->AddItemByItemData(Valkor::of(client.world()).itemManager->itemByKey("ak"), 1, -1, -1);
+  }
+  client.stepBoth(10);
+  WorldScope s(client.world());
+  FPSWeaponEquipment* weapon = inv && inv->FPSEquipment ? inv->FPSEquipment->as<FPSWeaponEquipment>() : nullptr;
+  ASSERT_NE(weapon, nullptr);
+  PlayerHUDCanvas* hud = Valkor::of(client.world()).Hud.get();
+  ASSERT_TRUE(hud && hud->bulletPanel);
+  hud->bulletPanel->setActive(false);
+  weapon->Ammo = 1;
+  weapon->OnAction();
+  EXPECT_EQ(weapon->Ammo, 0) << "the round was fired";
+  EXPECT_FALSE(hud->bulletPanel->activeSelf()) << "offers are the host's own player's";
+  EXPECT_EQ(client.world().time().timeScale, 1);
 }
 
 }  // namespace
