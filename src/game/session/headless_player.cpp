@@ -1,7 +1,6 @@
 #include "game/session/headless_player.h"
 
 #include "game/core/valkor.h"
-#include "net/network_manager.h"
 #include "game/hud/air_package_panel.h"
 #include "game/hud/fly_btn_manager.h"
 #include "game/hud/get_ad_weapon.h"
@@ -12,6 +11,7 @@
 #include "game/hud/end_match_hud.h"
 #include "game/netgame/main_menu_manager.h"
 #include "game/ui/player_hud_canvas.h"
+#include "net/network_manager.h"
 #include "platform/pref_keys.h"
 #include "platform/services.h"
 
@@ -119,8 +119,8 @@ void HeadlessPlayer::answerOffer(OfferAnswer& a, bool shown, double now, Choose&
     close();
     return;
   }
-  // A shown advertisement's reward is waited for, up to the player's patience; each frame it is
-  // pending restarts the reaction time before the close.
+  // A shown advertisement's reward is waited for, up to the player's patience from the choice;
+  // then (or a reaction time after a choice that showed none) what is still open is closed.
   if (sdk && sdk->_closeUI && now - a.seen < adPatienceSeconds) return;
   close();
   a.seen = now;  // a panel that stays open is closed again a reaction time later
