@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "game/session/session.h"
 #include "game/core/timeline.h"
 #include "game/core/game_manager.h"
+#include "game/character/character_system.h"
 #include "game/core/valkor.h"
 #include "game/hud/hud_state.h"
 #include "game/match/player_data.h"
@@ -19,6 +21,7 @@
 #include "game/ui/player_hud_canvas.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/match/network_gameplay_manager.h"
+#include "game/netgame/player_manager.h"
 #include "game/netgame/game_network.h"
 #include "game/ui/pause_holds.h"
 #include "net/enet_transport.h"
@@ -63,6 +66,7 @@ struct MatchArgs {
   PilotOptions pilot;
   double hudEvery = 0;  // 0: never
   std::string until = "player";
+  std::string offers = "accept";
   std::string record;
   std::string spectate;
   int viewers = SpectatorServer::kDefaultViewers;
@@ -149,6 +153,7 @@ int runMatch(const MatchArgs& a) {
   so.team = a.team == "b" ? 2 : 1;
   so.realtime = a.realtime || listenAt.has_value() || spectator != nullptr;
   so.policy.answerResults = true;
+  so.policy.offers = offerPolicyOf(a.offers).value_or(OfferPolicy::Accept);
   std::shared_ptr<DesktopPlugin> plugin;
   if (!a.platform.open(a.dataDir, so.prefs, plugin, error)) {
     std::fprintf(stderr, "valkor %s: %s\n", "match", error.c_str());
@@ -252,6 +257,12 @@ int runMatch(const MatchArgs& a) {
     if (auto* b = e.as<events::BotSpawned>()) killsOf(quote(b->name));
     if (auto* k = e.as<events::Kill>()) {
       std::string victim = quote(k->victim);
+      // Characters only: a treasure box or a breakable broken by a shot is no death.
+      PlayerManager* pm = Valkor::of(w).playerManager.get();
+      CharacterSystem* me = pm ? pm->PlayingCharacter.get() : nullptr;
+      bool character = (me && victim == quote(me->timelineName())) ||
+                       std::any_of(kills.begin(), kills.end(), [&](const auto& n) { return n.first == victim; });
+      if (!character) return;
       if (victim == lastVictim && w.time().frameCount == lastKillFrame) return;
       lastVictim = victim;
       lastKillFrame = w.time().frameCount;
@@ -383,6 +394,11 @@ void addMatchCommand(CLI::App& app, int& exitCode) {
   auto args = std::make_shared<MatchArgs>();
   args->dataDir = defaultDataDir();
   CLI::App* cmd = app.add_subcommand("match", "Play a headless battle-royale match as host and print its timeline");
+  cmd->add_option("--offers", args->offers,
+                  "how the player answers the match's offers: accept (watch the advertisement), coins (pay with coins "
+                  "first) or decline")
+      ->check(CLI::IsMember({"accept", "coins", "decline"}))
+      ->capture_default_str();
   cmd->add_option("--mode", args->mode, "classic or rozi (battle royale), tdm (team deathmatch), dm (deathmatch) or sandbox")
       ->check(CLI::IsMember({"classic", "rozi", "tdm", "dm", "sandbox"}))
       ->capture_default_str();

@@ -19,6 +19,7 @@
 #include "game/items/item_data.h"
 #include "game/items/item_manager.h"
 #include "game/character/fps_controller.h"
+#include "game/netgame/game_network.h"
 #include "game/netgame/player_manager.h"
 #include "game/weapons/fps_item_throw.h"
 #include "game/weapons/fps_weapon_equipment.h"
@@ -86,6 +87,11 @@ const std::map<std::string, Action>& actions() {
           return true;
         }}},
       {"throw", {1, "throw <character>", [](const std::vector<std::string>&) { return true; }}},
+      {"crate",
+       {1, "crate <units ahead of the player 1-100>", [](const std::vector<std::string>& a) {
+          int v;
+          return toInt(a[0], 1, 100, v);
+        }}},
   };
   return table;
 }
@@ -464,6 +470,23 @@ void ScenarioPlayer::run(const ScenarioEvent& e) {
     c->command(&CharacterSystem::CmdSendMessage, e.args[1]);
   } else if (e.action == "fire" || e.action == "aim" || e.action == "throw") {
     runCombatAction(e);
+  } else if (e.action == "crate") {
+    // An air-drop crate under its parachute, a few units up, the given distance ahead of the
+    // player's character.
+    PlayerManager* pm = Valkor::of(world()).playerManager.get();
+    CharacterSystem* me = pm ? pm->PlayingCharacter.get() : nullptr;
+    GameNetwork* net = Valkor::of(world()).gameNetwork.get();
+    const SceneObject* crate = world().findTemplate("AirDrop");
+    if (!me || !net || !crate) {
+      timeline(world(), "scenario", fmt::format("line {}: no player or no crate to drop", e.line));
+      return;
+    }
+    vec3 ahead = me->transform().forward();
+    ahead.y = 0;
+    ahead = ahead.magnitude() > 1e-4f ? ahead.normalized() : vec3::forward();
+    vec3 at = me->transform().position() + ahead * static_cast<float>(std::stoi(e.args[0])) + vec3{0, 5, 0};
+    if (net->RequestSpawnObject(crate, at, crate->transform.rotation()))
+      timeline(world(), "scenario", fmt::format("crate at ({:.1f}, {:.1f}, {:.1f})", at.x, at.y, at.z));
   } else if (e.action == "spawn") {
     // A character without a player id, standing at a spawn point: something to fight or to be
     // hurt beside.

@@ -41,6 +41,7 @@ struct SessionArgs {
   int matches = 1;
   std::string revive = "no";
   std::string settle = "plain";
+  std::string offers = "accept";
   uint64_t seed = 1;
   double maxSeconds = 1800;
   bool verbose = false;
@@ -84,6 +85,7 @@ int runSession(const SessionArgs& a) {
   so.mode = ModeRules::storedMode(pref::read(*so.prefs, pref::StartScene));
   so.players = ModeRules::storedSize(pref::read(*so.prefs, pref::StartNumber)).players;
   so.policy.answerResults = true;
+  so.policy.offers = offerPolicyOf(a.offers).value_or(OfferPolicy::Accept);
   so.policy.revive = a.revive == "yes";
   so.policy.doubleCoins = a.settle == "double";
   so.policy.matches = a.matches;
@@ -208,6 +210,11 @@ void addSessionCommand(CLI::App& app, int& exitCode) {
       ->capture_default_str();
   cmd->add_option("--settle", args->settle, "settle the coins plainly or doubled by an advertisement")
       ->check(CLI::IsMember({"plain", "double"}))
+      ->capture_default_str();
+  cmd->add_option("--offers", args->offers,
+                  "how the player answers the match's offers: accept (watch the advertisement), coins (pay with coins "
+                  "first) or decline")
+      ->check(CLI::IsMember({"accept", "coins", "decline"}))
       ->capture_default_str();
   cmd->add_option("--seed", args->seed, "seed of the run; the same seed and profile state play the same matches")
       ->check(seedNumber())

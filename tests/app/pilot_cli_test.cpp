@@ -57,9 +57,11 @@ float pathLength(const std::vector<Traced>& v, double from, double to) {
 TEST(PilotCli, ThePilotWalksAfterLandingNoneStaysAndTheTraceLeavesTheDigestAlone) {
   std::string out[3];
   std::vector<std::vector<std::string>> runs = {
-      {kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "70", "--trace", "positions"},
-      {kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "70", "--trace", "positions", "--pilot", "none"},
-      {kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "70"}};
+      // Declining the offers, the player lands with bare hands and has nothing to stop and fight with.
+      {kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "70", "--offers", "decline", "--trace", "positions"},
+      {kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "70", "--offers", "decline", "--trace", "positions",
+       "--pilot", "none"},
+      {kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "70", "--offers", "decline"}};
   for (int i = 0; i < 3; ++i) {
     test::ChildProcess p(runs[size_t(i)]);
     ASSERT_EQ(p.wait(60), 0) << p.output();
@@ -76,7 +78,9 @@ TEST(PilotCli, ThePilotWalksAfterLandingNoneStaysAndTheTraceLeavesTheDigestAlone
 // The pilot walks to an item it sees and picks it up with the interact button; an idle player
 // picks nothing up, and a script's press of interact picks up what lies at the player's feet.
 TEST(PilotCli, ThePilotWalksToAnItemItSeesAndPressesInteractAndAScriptsPressPicksUpToo) {
-  test::ChildProcess walk({kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "90", "--trace", "positions"});
+  // Declining the offers: a supply bag taken before the plane leaves is a pickup too.
+  test::ChildProcess walk({kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "90", "--trace", "positions",
+                           "--offers", "decline"});
   ASSERT_EQ(walk.wait(60), 0) << walk.output();
   const std::string& out = walk.output();
   std::smatch m;
@@ -92,7 +96,8 @@ TEST(PilotCli, ThePilotWalksToAnItemItSeesAndPressesInteractAndAScriptsPressPick
   test::TempDir dir;
   std::ofstream(dir / "drop.txt") << "49 give player ammo-762 60\n49 drop player ammo-762 25\n";
   std::ofstream(dir / "press.txt") << "51 press interact\n51.1 release interact\n";
-  std::vector<std::string> base{kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "55", "--scenario", (dir / "drop.txt").string()};
+  std::vector<std::string> base{kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "55", "--offers", "decline",
+                                "--scenario", (dir / "drop.txt").string()};
   std::vector<std::string> idle = base, pressed = base;
   idle.insert(idle.end(), {"--pilot", "none"});
   pressed.insert(pressed.end(), {"--input", (dir / "press.txt").string()});

@@ -28,7 +28,8 @@ HostedMatch::HostedMatch(SessionOptions options, ContentData content, bool dedic
   net->StartServer(content::kBattleScene, network_.listen("match"));
 }
 
-HostedMatch::~HostedMatch() = default;
+// The world goes first: its objects' last hooks may still write timeline lines into `lines_`.
+HostedMatch::~HostedMatch() { session_.reset(); }
 
 void HostedMatch::stepFrames(int n) {
   WorldScope scope(world());

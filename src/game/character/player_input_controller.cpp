@@ -9,6 +9,7 @@
 #include "game/core/game_manager.h"
 #include "game/core/valkor.h"
 #include "game/hud/button_pad.h"
+#include "game/hud/fly_btn_manager.h"
 #include "game/netgame/player_manager.h"
 #include "game/sdk/unity_call_sdk.h"
 #include "game/ui/joystick_events.h"
@@ -129,8 +130,10 @@ void PlayerInputController::Pause() {
 
 void PlayerInputController::OutPlane() {
   PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
-  // The supply-offer buttons have no manager in this build; when they do, they reset here.
-  if (FPSController* c = controller()) c->OutVehicle();
+  if (FPSController* c = controller()) {
+    if (FlyBtnManager* fly = FlyBtnManager::_Instance(world())) fly->Init();
+    c->OutVehicle();
+  }
   if (hud) {
     for (auto* o : {&hud->allButtons, &hud->MoveBtn, &hud->fireBtn})
       if (*o) (*o)->setActive(true);

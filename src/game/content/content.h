@@ -220,9 +220,12 @@ struct OffersData {
   std::vector<int> bulletBags;         // bag ids the ammunition offer draws one of
   std::vector<std::string> airDropItems;  // the air-drop crate's contents; empty: random items
   int airDropItemNum = 3;
+  std::vector<std::string> flyItems;  // the flying supply offer's prop, survival item and trap
+  std::vector<std::string> bulletItems;  // the ammunition offer's bags' `items`; empty: bagItems
   VALKOR_CONTENT_RECORD(VALKOR_REQUIRED(bagItems), VALKOR_OPTIONAL(supplyBags), VALKOR_OPTIONAL(carousel),
                         VALKOR_OPTIONAL(bulletBags), VALKOR_OPTIONAL(airDropItems),
-                        VALKOR_OPTIONAL(airDropItemNum, record::between(0, 64)))
+                        VALKOR_OPTIONAL(airDropItemNum, record::between(0, 64)), VALKOR_OPTIONAL(flyItems),
+                        VALKOR_OPTIONAL(bulletItems))
 };
 
 // One card of the character roster (roster.json, optional: without it the roster shows no cards).

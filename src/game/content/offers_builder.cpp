@@ -6,12 +6,16 @@
 #include "game/content/builders.h"
 #include "game/hud/air_package_panel.h"
 #include "game/hud/change_package.h"
+#include "game/hud/fly_btn.h"
+#include "game/hud/fly_btn_manager.h"
 #include "game/hud/get_ad_weapon.h"
+#include "game/hud/panel_instance_bullet.h"
 #include "game/items/item_data.h"
 #include "game/core/timeline.h"
 #include "game/ui/player_hud_canvas.h"
 #include "game/world/air_drop.h"
 #include "game/world/airplane.h"
+#include "game/world/fly_drop_mgr.h"
 
 namespace valkor::content {
 
@@ -28,16 +32,57 @@ std::vector<Ref<ItemData>> itemsOf(World& w, const Built& built, const std::vect
 }
 
 template <class Entry>
-Entry* addBag(World& w, const Built& built, SceneObject* parent, int id) {
+Entry* addBag(World& w, const Built& built, SceneObject* parent, int id,
+              const std::vector<std::string>* keys = nullptr) {
   SceneObject* o = w.createObject(fmt::format("Bag{}", id), parent);
   auto* e = o->addComponent<Entry>();
   e->id = id;
-  e->items = itemsOf(w, built, built.data.offers.bagItems);
+  e->items = itemsOf(w, built, keys ? *keys : built.data.offers.bagItems);
   e->btnSelect = w.createObject("Select", o);
   SceneObject* taken = w.createObject("Taken", o);
   taken->setActive(false);
   e->select = taken;
   return e;
+}
+// The summoned crate: falls slowly once it is released, smoke where it lands.
+SceneObject* dropBoxTemplate(World& w) {
+  SceneObject* box = w.createTemplate("DropBox");
+  box->addComponent<Renderer>();
+  auto* body = box->addComponent<Rigidbody>();
+  body->drag = 0.5f;
+  auto* drop = box->addComponent<FlyDropMgr>();
+  drop->rig = body;
+  SceneObject* smoke = w.createTemplate("Smoke");
+  smoke->addComponent<Renderer>();
+  drop->smoke = smoke;
+  return box;
+}
+
+// The flying supply offer over the whole screen: per kind a title, a drifting button (the one a
+// landing replaces is "FlyParent") and a panel; the fixed supply button; the drop box.
+void addFlyOffer(World& w, const Built& built) {
+  SceneObject* root = w.createObject("FlyBtnManager");
+  auto* screen = root->addComponent<RectTransform>();
+  screen->anchorMin = {0, 0};
+  screen->anchorMax = {1, 1};
+  screen->sizeDelta = {0, 0};
+  auto* fly = root->addComponent<FlyBtnManager>();
+  fly->items = itemsOf(w, built, built.data.offers.flyItems);
+  for (int i = 0; i < 3; ++i) {
+    SceneObject* title = w.createObject(fmt::format("Title{}", i), root);
+    title->setActive(false);
+    fly->titles.emplace_back(title);
+    SceneObject* button = w.createObject("FlyParent", root);
+    button->addComponent<FlyBtn>()->rect = screen;
+    button->setActive(false);
+    fly->flyBtns.emplace_back(button);
+    SceneObject* panel = w.createObject(fmt::format("FlyPanel{}", i), root);
+    panel->setActive(false);
+    fly->flyPanels.emplace_back(panel);
+  }
+  fly->flyBtn = w.createObject("FlyBtn", root);
+  fly->flyBtn->setActive(false);
+  fly->dropBox = dropBoxTemplate(w);
 }
 }  // namespace
 
@@ -64,10 +109,16 @@ void addOffers(World& w, const Built& built) {
     auto* width = panel->addComponent<SupplyPanelWidth>();
     width->rect = panel->getComponent<RectTransform>() ? panel->getComponent<RectTransform>()
                                                         : panel->addComponent<RectTransform>();
-    for (int id : offers.supplyBags) addBag<GetADWeapon>(w, built, panel, id);
+    width->close.closedBtn = w.createObject("Close", panel);
+    for (int id : offers.supplyBags) width->package.emplace_back(&addBag<GetADWeapon>(w, built, panel, id)->object());
   }
-  if (SceneObject* panel = hud ? hud->bulletPanel.get() : nullptr)
-    for (int id : offers.bulletBags) addBag<GetADWeaponBullet>(w, built, panel, id);
+  if (SceneObject* panel = hud ? hud->bulletPanel.get() : nullptr) {
+    auto* bullet = panel->addComponent<PanelInstanceBullet>();
+    bullet->close.closedBtn = w.createObject("Close", panel);
+    const std::vector<std::string>* keys = offers.bulletItems.empty() ? nullptr : &offers.bulletItems;
+    for (int id : offers.bulletBags)
+      bullet->package.emplace_back(&addBag<GetADWeaponBullet>(w, built, panel, id, keys)->object());
+  }
   SceneObject* carousel = w.createObject("ChangePackage");
   auto* change = carousel->addComponent<ChangePackage>();
   change->bg = w.createObject("Background", carousel);
@@ -77,6 +128,7 @@ void addOffers(World& w, const Built& built) {
     e->object().setActive(false);
     change->packages.emplace_back(e);
   }
+  addFlyOffer(w, built);
   SceneObject* air = w.createObject("AirPackagePanel");
   auto* package = air->addComponent<AirPackagePanel>();
   package->airPackage = w.createObject("AirPackage", air);

@@ -72,6 +72,30 @@ void ChangePackage::onPhysicsStep() {
   setActive(packageContainer[static_cast<size_t>(index)].get(), true);
 }
 
+void CloseButtonDelay::hide(World& w) {
+  SceneObject* b = closedBtn.get();
+  if (!b) return;
+  b->transform.localScale = vec3::zero();
+  delayTime = w.time().realtimeSinceStartup;
+  delayBool = true;
+}
+
+bool CloseButtonDelay::step(World& w) {
+  if (!delayBool || w.time().realtimeSinceStartup - delayTime < kSeconds) return false;
+  SceneObject* b = closedBtn.get();
+  if (!b) return false;
+  b->transform.localScale = {1, 1, 1};
+  delayBool = false;
+  return true;
+}
+
+void SupplyPanelWidth::onEnable() {
+  count = 0;
+  for (const Ref<SceneObject>& p : package) setActive(p.get(), true);
+  close.hide(world());
+  Changed();
+}
+
 void SupplyPanelWidth::Changed() {
   RectTransform* r = rect.get();
   if (!r) return;

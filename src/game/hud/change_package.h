@@ -44,8 +44,22 @@ class ChangePackage : public Component {
   void onPhysicsStep() override;
 };
 
-// The supply panel body whose width follows the bags taken: 258 less 170 per bag. The first one to
-// start is the instance the bag entries refresh.
+// An offer panel's close button, hidden (scaled to zero) when the panel is shown and revealed
+// after 2 s of real time, so that the offer is seen before it can be closed.
+struct CloseButtonDelay {
+  static constexpr double kSeconds = 2;
+  Ref<SceneObject> closedBtn;
+  double delayTime = 0;
+  bool delayBool = false;
+
+  void hide(World& w);
+  // True in the frame the button is revealed.
+  bool step(World& w);
+};
+
+// The supply panel body whose width follows the bags taken: 258 less 170 per bag. Each time it is
+// shown every entry of `package` is switched on (a taken bag switches itself off again) and the
+// close button waits its delay. The first one to start is the instance the bag entries refresh.
 class SupplyPanelWidth : public Component {
   VALKOR_COMPONENT(SupplyPanelWidth, Component)
 
@@ -54,12 +68,15 @@ class SupplyPanelWidth : public Component {
 
   Ref<RectTransform> rect;
   int count = 0;
+  std::vector<Ref<SceneObject>> package;
+  CloseButtonDelay close;
 
   static SupplyPanelWidth* _Instance(World& w) { return SingleInstance<SupplyPanelWidth>::of(w); }
   void Changed();
 
   void onStart() override { SingleInstance<SupplyPanelWidth>::claim(*this); }
-  void onEnable() override { Changed(); }
+  void onEnable() override;
+  void onFrame() override { close.step(world()); }
 };
 
 }  // namespace valkor

@@ -10,6 +10,7 @@
 #include "game/core/mode_rules.h"
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
+#include "game/hud/fly_btn_manager.h"
 #include "game/items/character_inventory.h"
 #include "game/items/item_data.h"
 #include "game/match/network_gameplay_manager.h"
@@ -148,7 +149,7 @@ void EndMatchHUD::showNative(Image* target, Image* button, const char* stage) {
 }
 
 void EndMatchHUD::setUpWin() {
-  // The supply button has no manager in this build; when it does, it closes here.
+  FlyBtnManager::closeSupplyButton(world(), true, true);
   setBannerState(-1);
   if (btn) btn->color = Color::white(0);
   UnityCallSDK::U3dCallSDK("112");
@@ -168,6 +169,7 @@ void EndMatchHUD::setUpLoss() {
   bool revived = hud && hud->noFirstDie;
   if (ready && revived) {
     recordMatchEnd();
+    FlyBtnManager::closeSupplyButton(w, true, false);
     setActive(relivePanel, false);
     setActive(loadADTip, false);
     if (time) setActive(Ref<SceneObject>(&time->object()), false);
@@ -205,8 +207,9 @@ void EndMatchHUD::setUpLoss() {
     reviveOffered_ = true;
     timeline(w, "relive", "offer");
   } else {
-    // No revive can be paid for: this is the final result.
+    // No revive can be paid for: this is the final result, and no drop box comes behind it.
     recordMatchEnd();
+    FlyBtnManager::closeSupplyButton(w, true, false);
     if (time) setActive(Ref<SceneObject>(&time->object()), false);
     setActive(reliveBtn, false);
     setActive(quitBtn, true);
@@ -331,7 +334,8 @@ void EndMatchHUD::WaiveRelive() {
   recordMatchEnd();
   timeline(world(), "relive", "waived");
   setActive(quitBtn, true);
-  // The supply button has no manager in this build; when it does, it closes here.
+  // The final result: as on the other result paths, no drop box comes behind it.
+  FlyBtnManager::closeSupplyButton(world(), true, true);
   setBannerState(-1);
   if (btn) btn->color = Color::white(0);
   UnityCallSDK::U3dCallSDK("112");
@@ -342,11 +346,13 @@ void EndMatchHUD::WaiveRelive() {
 void EndMatchHUD::ShowSettlement() {
   World& w = world();
   Valkor& v = Valkor::of(w);
+  if (FlyBtnManager* fly = FlyBtnManager::_Instance(w)) fly->isOpen = true;
   if (PlayerHUDCanvas* hud = v.Hud.get()) {
     setActive(hud->MoveBtn, false);
     setActive(hud->playerHud, true);
   }
   hideBanner(0);
+  FlyBtnManager::closeSupplyButton(w, false, false);
   PlayerData me = localPlayerData(w);
   int k = me.Score;
   setText(settleName, me.Name);

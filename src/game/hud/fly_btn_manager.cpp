@@ -5,6 +5,7 @@
 #include "engine/physics.h"
 #include "game/core/timeline.h"
 #include "game/frontend/cions.h"
+#include "game/hud/change_package.h"
 #include "game/hud/get_ad_weapon.h"
 #include "game/sdk/call_ads_mgr.h"
 #include "game/sdk/unity_call_sdk.h"
@@ -27,6 +28,14 @@ void countEvent(World& w, std::string_view key, std::string_view event) {
   if (!st) w.log().error(std::string(key) + " could not be saved: " + st.reason);
 }
 }  // namespace
+
+void FlyBtnManager::closeSupplyButton(World& w, bool endOffers, bool offGround) {
+  if (FlyBtnManager* m = _Instance(w)) {
+    if (endOffers) m->isOpen = true;
+    setActive(m->flyBtn.get(), false);
+  }
+  if (ChangePackage* carousel = offGround ? ChangePackage::_Instance(w) : nullptr) carousel->isRechieveGroud = false;
+}
 
 SceneObject* FlyBtnManager::panel() const {
   return id >= 0 && static_cast<size_t>(id) < flyPanels.size() ? flyPanels[static_cast<size_t>(id)].get() : nullptr;
@@ -81,8 +90,11 @@ void FlyBtnManager::HideFlyBtn() {
 
 void FlyBtnManager::offer(const char* placement, void (FlyBtnManager::*reward)()) {
   if (!UnityCallSDK::isReady(UnityCallSDK::U3dCallSDKReturnString(placement))) return;
-  UnityCallSDK::U3dCallSDKAction([self = Ref<FlyBtnManager>(this), reward] {
-    if (FlyBtnManager* m = self.get()) (m->*reward)();
+  UnityCallSDK::U3dCallSDKAction([self = Ref<FlyBtnManager>(this), reward, w = &world()] {
+    if (FlyBtnManager* m = self.get())
+      (m->*reward)();
+    else if (reward == &FlyBtnManager::rewardCoins)
+      creditCoins(*w);  // the screen is gone: the coins are still paid, nothing else is touched
   }, placement);
 }
 
@@ -104,17 +116,21 @@ void FlyBtnManager::give(size_t element, int times) {
   pushPlayerInventory(world());
 }
 
+void FlyBtnManager::creditCoins(World& w) {
+  Prefs& prefs = *platform(w).prefs;
+  int32_t before = pref::read(prefs, pref::coin);
+  pref::CoinBalance after = pref::addCoins(prefs, kCoins);
+  if (after.status) {
+    timeline(w, "coins", fmt::format("{} -> {}", before, after.coins));
+    if (Cions* label = Cions::Instance(w)) label->Init();
+  } else {
+    w.log().error("coin could not be saved: " + after.status.reason);
+  }
+}
+
 void FlyBtnManager::rewardCoins() {
   beginReward();
-  Prefs& prefs = *platform(world()).prefs;
-  int32_t before = pref::read(prefs, pref::coin);
-  pref::CoinBalance after = pref::addCoins(prefs, 50);
-  if (after.status) {
-    timeline(world(), "coins", fmt::format("{} -> {}", before, after.coins));
-    if (Cions* label = Cions::Instance(world())) label->Init();
-  } else {
-    world().log().error("coin could not be saved: " + after.status.reason);
-  }
+  creditCoins(world());
   endReward();
 }
 void FlyBtnManager::rewardProps() {

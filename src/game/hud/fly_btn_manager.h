@@ -17,6 +17,8 @@ class FlyBtnManager : public Component {
   VALKOR_COMPONENT(FlyBtnManager, Component)
 
  public:
+  static constexpr int kCoins = 50;  // the coin choice's reward
+
   std::vector<Ref<ItemData>> items;  // 0 prop, 1 survival item, 2 trap
   std::vector<Ref<SceneObject>> titles;
   Ref<SceneObject> title;
@@ -32,6 +34,10 @@ class FlyBtnManager : public Component {
 
   static FlyBtnManager* _Instance(World& w) { return SingleInstance<FlyBtnManager>::of(w); }
 
+  // The result screens and the in-game menu: the fixed supply button goes; `endOffers` ends the
+  // offer for the match (no drop box from then on); `offGround` clears the carousel's landing flag.
+  static void closeSupplyButton(World& w, bool endOffers, bool offGround);
+
   void Init();
   void HideFlyBtn();
   void OpenPanel();
@@ -43,14 +49,17 @@ class FlyBtnManager : public Component {
   void HideFight();
   void PropClickClosed();
 
+  // The offer panel of the chosen kind, or null.
+  SceneObject* panel() const;
+
   void onCreate() override { SingleInstance<FlyBtnManager>::claim(*this); }
 
  private:
-  SceneObject* panel() const;
   void openOffer();
   // Shows the rewarded placement when it is ready; `reward` runs on this manager while it lives.
   void offer(const char* placement, void (FlyBtnManager::*reward)());
   void rewardCoins();
+  static void creditCoins(World& w);
   void rewardProps();
   void rewardSurvival();
   void rewardTrap();

@@ -3,6 +3,7 @@
 #include "game/character/mouse_lock.h"
 #include "game/core/game_manager.h"
 #include "game/core/valkor.h"
+#include "game/hud/fly_btn_manager.h"
 #include "game/sdk/banner_manager.h"
 #include "game/sdk/unity_call_sdk.h"
 #include "game/ui/pause_holds.h"
@@ -29,13 +30,14 @@ void GameMenuCanvas::Resume() {
   PauseHolds::of(w).release(w, "menu");
   MouseLock::of(w).setLocked(true);
   closeMenu(object());
-  // The supply button has no manager in this build; when it does, it closes here.
+  FlyBtnManager::closeSupplyButton(w, false, false);
 }
 
 void GameMenuCanvas::Disconnect() {
   World& w = world();
   Valkor& v = Valkor::of(w);
   PlayerHUDCanvas* hud = v.Hud.get();
+  if (FlyBtnManager* fly = FlyBtnManager::_Instance(w)) fly->isOpen = true;
   if (hud) {
     setActive(hud->allButtons, true);
     setActive(hud->fireBtn, true);
@@ -51,6 +53,8 @@ void GameMenuCanvas::Disconnect() {
   }
   MouseLock::of(w).setLocked(false);
   closeMenu(object());
+  FlyBtnManager::closeSupplyButton(w, false, true);
+  if (FlyBtnManager* fly = FlyBtnManager::_Instance(w)) setActive(fly->currengFlyBtn, false);
   if (hud) setActive(hud->packageBtn, false);
 }
 

@@ -125,7 +125,7 @@ void GetADWeapon::Select() {
     GetBag();
     return;
   }
-  std::string placement = std::to_string(id + 60);
+  std::string placement = std::to_string(static_cast<int64_t>(id) + 60);  // any id from the data, no overflow
   if (!UnityCallSDK::isReady(UnityCallSDK::U3dCallSDKReturnString(placement))) {
     showTip(w);
     return;
@@ -147,7 +147,10 @@ void GetADWeaponBullet::Select() { showRewarded(*this, "77"); }
 void GetADWeaponBullet::afterGrants() {
   pauseRelease(world(), "bullet");
   if (PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get()) {
-    if (hud->bulletPanel && hud->bulletPanel->activeSelf()) hud->bulletPanel->setActive(false);
+    if (hud->bulletPanel && hud->bulletPanel->activeSelf()) {
+      timeline(world(), "offer", "bullet closed");
+      hud->bulletPanel->setActive(false);
+    }
   }
 }
 

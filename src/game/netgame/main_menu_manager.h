@@ -36,11 +36,8 @@ class MainMenuManager : public PanelsManager {
   ValkorGameType StartType = ValkorGameType::Single;
   std::vector<PlayerLobby> players;
   Ref<SceneObject> zhezhao;  // the cover over the menu while a post-match advertisement runs
-<<<<<<< HEAD
   Ref<SceneObject> luckDrawPanel;  // the home screen's lucky wheel, popped up on coming back from a match
-=======
   Ref<CharacterCreatorCanvas> characterCreator;  // applies the chosen character when a game starts
->>>>>>> roster
 
   // The menu of the world (the last one started), or null.
   static MainMenuManager* menu(World& w);

@@ -2,6 +2,8 @@
 
 #include "game/core/valkor.h"
 #include "game/hud/air_package_panel.h"
+#include "game/hud/fly_btn_manager.h"
+#include "game/hud/get_ad_weapon.h"
 #include "game/sdk/unity_call_sdk.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/match/death_match_mod.h"
@@ -13,6 +15,9 @@
 #include "game/frontend/whell_my_test.h"
 #include "game/ui/panels_manager.h"
 #include "game/ui/player_hud_canvas.h"
+#include "net/network_manager.h"
+#include "platform/pref_keys.h"
+#include "platform/services.h"
 
 namespace valkor {
 
@@ -24,6 +29,35 @@ EndMatchHUD* shownResult(World& w) {
   for (const char* name : {"Win", "Lose"})
     if (PanelInstance* p = hud->find(name); p && p->isOpen())
       if (auto* s = p->getComponent<EndMatchHUD>()) return s;
+  return nullptr;
+}
+
+// The bag entries of `panel` still on offer, in panel order.
+template <class Entry>
+std::vector<Entry*> offeredEntries(SceneObject* panel) {
+  std::vector<Entry*> out;
+  if (!panel) return out;
+  for (SceneObject* o : panel->children())
+    if (o && o->activeSelf())
+      if (auto* e = o->getComponent<Entry>()) out.push_back(e);
+  return out;
+}
+
+bool placementReady(const std::string& id) {
+  return UnityCallSDK::isReady(UnityCallSDK::U3dCallSDKReturnString(id));
+}
+
+// The first entry to take: with coins, the first coin bag the balance covers; then the first
+// entry paid by an advertisement that is ready. Null when none.
+GetADWeapon* supplyChoice(World& w, OfferPolicy policy, SceneObject* panel) {
+  std::vector<GetADWeapon*> entries = offeredEntries<GetADWeapon>(panel);
+  if (policy == OfferPolicy::Coins) {
+    int32_t balance = pref::read(*platform(w).prefs, pref::coin);
+    for (GetADWeapon* e : entries)
+      if (int price = bagPrice(e->id); price > 0 && balance >= price) return e;
+  }
+  for (GetADWeapon* e : entries)
+    if (bagPrice(e->id) == 0 && e->id >= 1 && e->id <= 4 && placementReady(std::to_string(e->id + 60))) return e;
   return nullptr;
 }
 
@@ -60,6 +94,90 @@ void HeadlessPlayer::answerTeamMenu(double now) {
   }
 }
 
+std::optional<OfferPolicy> offerPolicyOf(std::string_view text) {
+  if (text == "accept") return OfferPolicy::Accept;
+  if (text == "coins") return OfferPolicy::Coins;
+  if (text == "decline") return OfferPolicy::Decline;
+  return std::nullopt;
+}
+
+template <class Choose, class Close>
+void HeadlessPlayer::answerOffer(OfferAnswer& a, bool shown, double now, Choose&& choose, Close&& close) {
+  if (!shown) {
+    a = {};
+    return;
+  }
+  if (a.seen < 0) a.seen = now;
+  if (now - a.seen < reactionSeconds) return;
+  UnityCallSDK* sdk = UnityCallSDK::Instance();
+  if (!a.chosen) {
+    a.chosen = true;
+    a.seen = now;
+    // Offers are the host's own player's: a joined client's player takes none.
+    NetworkManager& net = NetworkManager::of(world());
+    bool joined = net.isClient() && !net.isServer();
+    if (policy.offers != OfferPolicy::Decline && !joined) {
+      choose();
+      return;
+    }
+    close();
+    return;
+  }
+  // A shown advertisement's reward is waited for, up to the player's patience from the choice;
+  // then (or a reaction time after a choice that showed none) what is still open is closed.
+  if (sdk && sdk->_closeUI && now - a.seen < adPatienceSeconds) return;
+  close();
+  a.seen = now;  // a panel that stays open is closed again a reaction time later
+}
+
+void HeadlessPlayer::answerOffers(double now) {
+  World& w = world();
+  PlayerHUDCanvas* hud = Valkor::of(w).Hud.get();
+  answerOffer(
+      supply_, hud && hud->showgift, now,
+      [&] {
+        if (GetADWeapon* e = supplyChoice(w, policy.offers, hud->weaponAD.get())) e->Select();
+      },
+      [&] { hud->HideADWeapon(); });
+  SceneObject* ammo = hud ? hud->bulletPanel.get() : nullptr;
+  answerOffer(
+      ammo_, ammo && ammo->activeSelf(), now,
+      [&] {
+        std::vector<GetADWeaponBullet*> entries = offeredEntries<GetADWeaponBullet>(ammo);
+        if (!entries.empty()) entries.front()->Select();
+      },
+      [&] {
+        if (ammo->activeSelf()) hud->ClosedBulletPanel();
+      });
+  FlyBtnManager* fly = FlyBtnManager::_Instance(w);
+  SceneObject* flyPanel = fly ? fly->panel() : nullptr;
+  answerOffer(
+      fly_, flyPanel && flyPanel->activeSelf(), now,
+      [&] {
+        // The choices in the panel's order; the first whose advertisement is ready.
+        static constexpr std::pair<const char*, void (FlyBtnManager::*)()> kChoices[] = {
+            {"78", &FlyBtnManager::FightClick},
+            {"80", &FlyBtnManager::PropClick},
+            {"81", &FlyBtnManager::SurvivalClick},
+            {"79", &FlyBtnManager::TrapClick}};
+        for (const auto& [placement, click] : kChoices)
+          if (placementReady(placement)) {
+            (fly->*click)();
+            return;
+          }
+      },
+      [&] {
+        if (flyPanel->activeSelf()) fly->HideFight();
+      });
+  AirPackagePanel* package = AirPackagePanel::_Instance(w);
+  answerOffer(
+      airPackage_, package && package->airPackage && package->airPackage->activeSelf(), now,
+      [&] { package->Get(); },
+      [&] {
+        if (package->airPackage->activeSelf()) package->Hide();
+      });
+}
+
 bool HeadlessPlayer::reacted(double now) {
   if (stateSince_ < 0) stateSince_ = now;
   if (now - stateSince_ < reactionSeconds) return false;
@@ -71,52 +189,14 @@ bool HeadlessPlayer::resultSettled() const {
   return state_ >= kLeave && match_ == Valkor::of(world()).NetworkGameplay.get();
 }
 
-void HeadlessPlayer::answerAirPackage(double now) {
-  AirPackagePanel* panel = AirPackagePanel::_Instance(world());
-  if (!panel || !panel->airPackage || !panel->airPackage->activeSelf()) {
-    airPackageSeen_ = -1;
-    airPackageTapped_ = false;
-    return;
-  }
-  if (airPackageSeen_ < 0) airPackageSeen_ = now;
-  if (now - airPackageSeen_ < reactionSeconds) return;
-  if (!airPackageTapped_) {
-    airPackageTapped_ = true;
-    airPackageSeen_ = now;
-    panel->Get();
-    return;
-  }
-  // A shown advertisement's reward is waited for, up to a minute of real time.
-  UnityCallSDK* sdk = UnityCallSDK::Instance();
-  if (sdk && sdk->_closeUI && now - airPackageSeen_ < 60) return;
-  panel->Hide();
-}
-
 void HeadlessPlayer::onFrame() {
   World& w = world();
   double now = w.time().realtimeSinceStartup;
   PlayerHUDCanvas* hud = Valkor::of(w).Hud.get();
   answerTeamMenu(now);
-  answerAirPackage(now);
-  SceneObject* ammo = hud ? hud->bulletPanel.get() : nullptr;
-  if (!ammo || !ammo->activeSelf()) {
-    ammoOfferSeen_ = -1;
-  } else {
-    if (ammoOfferSeen_ < 0) ammoOfferSeen_ = now;
-    if (now - ammoOfferSeen_ >= reactionSeconds) {
-      hud->ClosedBulletPanel();
-      ammoOfferSeen_ = -1;
-    }
-  }
-  if (hud && hud->showgift) {
-    if (offerSeen_ < 0) offerSeen_ = now;
-    if (now - offerSeen_ >= reactionSeconds) {
-      hud->HideADWeapon();
-      offerSeen_ = -1;
-    }
-    return;
-  }
-  offerSeen_ = -1;
+  answerOffers(now);
+  // A paused offer comes first: the result screens wait behind it.
+  if ((hud && hud->showgift) || ammo_.seen >= 0 || fly_.seen >= 0 || airPackage_.seen >= 0) return;
   // Every match has its own result screen to answer.
   if (const void* match = Valkor::of(w).NetworkGameplay.get(); match != match_) {
     match_ = match;

@@ -4,11 +4,21 @@
 // screens by its policy: revive or not, settle plainly or doubled, and then play again or quit.
 // From the menu scene it starts the first single-player match itself when asked to.
 
+#include <optional>
+#include <string_view>
+
 #include "engine/engine.h"
 
 namespace valkor {
 
 class EndMatchHUD;
+
+// How the player answers the match's offers. accept: takes the first offer whose advertisement is
+// ready and waits for its reward; coins: first the first coin bag the balance covers, else as
+// accept; decline: closes every offer. The bag carousel, which does not pause, is never tapped.
+enum class OfferPolicy : uint8_t { Accept, Coins, Decline };
+// "accept", "coins" or "decline"; nullopt for anything else.
+std::optional<OfferPolicy> offerPolicyOf(std::string_view text);
 
 struct HeadlessPolicy {
   bool answerResults = false;  // answer the result screens at all (else they wait for someone else)
@@ -23,6 +33,7 @@ struct HeadlessPolicy {
   // the free spin of the lucky wheel and confirm its prize (else close it).
   bool signIn = false;
   bool spinWheel = false;
+  OfferPolicy offers = OfferPolicy::Accept;
 };
 
 class HeadlessPlayer : public Component {
@@ -58,10 +69,8 @@ class HeadlessPlayer : public Component {
   bool answerPopups(double now);
   double popupSince_ = -1;
   bool signTapped_ = false, wheelTapped_ = false;
-  double offerSeen_ = -1;
   double menuSeen_ = -1;
   void answerTeamMenu(double now);
-  double ammoOfferSeen_ = -1;  // the ammunition offer (bulletPanel)
   double stateSince_ = -1;
   int state_ = 0;  // the result screen's step, see resultStep
   bool reviveAsked_ = false;
@@ -69,11 +78,18 @@ class HeadlessPlayer : public Component {
   int coinsBeforeDouble_ = 0;
   bool menuStarted_ = false;
   const void* match_ = nullptr;  // the match controller of the screen being answered
-  // The air-package panel: one tap on "get" after the reaction time; closed a reaction time later
-  // when no advertisement is showing, or once its reward is overdue by a minute.
-  void answerAirPackage(double now);
-  double airPackageSeen_ = -1;
-  bool airPackageTapped_ = false;
+  // One paused offer panel being answered: seen after the reaction time, one choice (none when
+  // declining), its advertisement's reward waited for, then closed a reaction time later if it
+  // is still open.
+  struct OfferAnswer {
+    double seen = -1;
+    bool chosen = false;
+  };
+  // `shown`: the panel is on screen; `choose` makes the choice; `close` closes it.
+  template <class Choose, class Close>
+  void answerOffer(OfferAnswer& a, bool shown, double now, Choose&& choose, Close&& close);
+  void answerOffers(double now);
+  OfferAnswer supply_, ammo_, fly_, airPackage_;
 };
 
 }  // namespace valkor

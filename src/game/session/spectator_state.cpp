@@ -222,9 +222,10 @@ template <class T>
 void value(JsonOut& j, T v) {
   j.integer(static_cast<int64_t>(v));
 }
-void value(JsonOut& j, std::string_view v) { j.str(v); }
+// Every text form has its own overload, used or not: a pointer must never fall to the bool one.
+[[maybe_unused]] void value(JsonOut& j, std::string_view v) { j.str(v); }
 void value(JsonOut& j, const std::string& v) { j.str(v); }
-void value(JsonOut& j, const char* v) { j.str(v); }
+[[maybe_unused]] void value(JsonOut& j, const char* v) { j.str(v); }
 template <class T>
 void value(JsonOut& j, const std::vector<T>& list);
 template <class T>

@@ -134,6 +134,7 @@ void PlayerHUDCanvas::ShowPackage() {
 }
 
 void PlayerHUDCanvas::ClosedBulletPanel() {
+  if (bulletPanel && bulletPanel->activeSelf()) timeline(world(), "offer", "bullet closed");
   setActive(bulletPanel, false);
   pauseRelease(world(), "bullet");
 }

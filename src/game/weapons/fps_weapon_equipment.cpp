@@ -137,12 +137,14 @@ uint8_t FPSWeaponEquipment::drawSeed() {
 
 void FPSWeaponEquipment::openAmmoOffer() {
   CharacterSystem* c = holder();
-  if (!c || !c->IsMine) return;
+  // The host's own player only: a joined client never grants itself items.
+  if (!c || !c->IsMine || !c->isServer()) return;
   PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get();
   if (!hud) return;
   if (SceneObject* panel = hud->bulletPanel.get()) panel->setActive(true);
   if (SceneObject* package = hud->packageBtn.get()) package->setActive(false);
-  // The offer's own hold: closing it (ClosedBulletPanel) releases that hold and nothing else.
+  // Under its own hold: the panel's close and its bag's reward release it, and nothing else
+  // resumes the game behind it.
   pauseHold(world(), "bullet");
 }
 

@@ -5,6 +5,7 @@
 #include "game/character/character_motor.h"
 #include "game/character/character_system.h"
 #include "game/hud/change_package.h"
+#include "game/hud/fly_btn_manager.h"
 #include "game/netgame/player_manager.h"
 #include "game/ui/player_hud_canvas.h"
 
@@ -58,12 +59,10 @@ void CharacterSkyDriving::land() {
   if (CharacterSystem* c = character()) {
     c->ChangeState(0);
     timeline(world(), events::Land{c->timelineName()});
-    // The host's own player landed: the bag carousel starts. Joined players get no offers.
-    PlayerManager* pm = Valkor::of(world()).playerManager.get();
-    if (ChangePackage* carousel = ChangePackage::_Instance(world()); carousel && pm && pm->PlayingCharacter == c) {
-      carousel->isRechieveGroud = true;
+    // The host's own player landed: the bag carousel starts (its landing flag follows in the
+    // frame step). Joined players get no offers.
+    if (ChangePackage* carousel = ChangePackage::_Instance(world()); carousel && hostsOwnPlayer())
       carousel->Init();
-    }
   }
   RpcLanded();
   rpc(&CharacterSkyDriving::RpcLanded);
@@ -88,8 +87,21 @@ void CharacterSkyDriving::RpcResetParachute() {
   if (Parachute) Parachute->setActive(false);
 }
 
+bool CharacterSkyDriving::hostsOwnPlayer() {
+  PlayerManager* pm = Valkor::of(world()).playerManager.get();
+  CharacterSystem* c = character();
+  return isServer() && c && pm && pm->PlayingCharacter == c;
+}
+
 void CharacterSkyDriving::onFrame() {
   if (Parachute && Parachute->activeSelf() != Released.get()) Parachute->setActive(Released);
+  // The offers' landing flag mirrors the host's own player's landed state; each change runs the
+  // flying offer's landing step (on landing: the fixed button and the summoned crate).
+  if (ChangePackage* carousel = ChangePackage::_Instance(world());
+      carousel && carousel->isRechieveGroud != isGrounded && hostsOwnPlayer()) {
+    carousel->isRechieveGroud = isGrounded;
+    if (FlyBtnManager* fly = FlyBtnManager::_Instance(world())) fly->HideFlyBtn();
+  }
   CharacterSystem* c = character();
   auto* motor = getComponent<CharacterMotor>();
   if (c && motor && parachuteActive) {

@@ -40,6 +40,8 @@ class CharacterSkyDriving : public NetComponent {
   CharacterSystem* character() const;
   void jumpStep();
   void land();
+  // This is the host's own player's character (the one whose offers run).
+  bool hostsOwnPlayer();
   float now() const { return static_cast<float>(world().time().time); }
 };
 

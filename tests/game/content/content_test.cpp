@@ -255,11 +255,17 @@ TEST(Content, AMalformedFileIsAClearErrorAndNothingIsLoaded) {
       {"levels.json", R"({"levels": [{"LevelName": "L"}]})", "levels.json"},
       {"menu.json", R"({"panels": [{"name": "Home"}]})", "LockMouse"},
       {"hud.json", R"({"panels": [], "texts": [], "objects": [], "screen": {"width": 1280, "height": 720}, "reliveItem": "nope"})", "unknown item \"nope\""},
+      {"offers.json", "{not json", "offers.json is not valid JSON"},
+      {"offers.json", R"({"supplyBags": [0, 1]})", "offers.json: bagItems"},
+      {"offers.json", R"({"bagItems": "ak"})", "offers.json: bagItems"},
+      {"offers.json", R"({"bagItems": ["ak"], "carousel": [1, "two"]})", "offers.json: carousel"},
+      {"offers.json", R"({"bagItems": ["ak"], "airDropItemNum": 65})", "offers.json: airDropItemNum"},
+      {"offers.json", R"({"bagItems": ["ak"], "flyItems": [3]})", "offers.json: flyItems"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
     for (const char* f : {"map.json", "zones.json", "bots.json", "world.json", "hud.json", "items.json", "startup.json",
-                          "banned_words.json", "levels.json", "menu.json"})
+                          "banned_words.json", "levels.json", "menu.json", "offers.json"})
       std::filesystem::copy_file(kData + "/" + f, dir.path() / f);
     std::ofstream(dir.path() / c.file, std::ios::trunc) << c.text;
     ContentData d;

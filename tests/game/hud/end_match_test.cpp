@@ -12,7 +12,10 @@
 #include "game/character/character_system.h"
 #include "game/core/game_manager.h"
 #include "game/core/valkor.h"
+#include "game/hud/change_package.h"
 #include "game/hud/end_match_hud.h"
+#include "game/hud/fly_btn_manager.h"
+#include "game/hud/game_menu_canvas.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/netgame/player_manager.h"
 #include "game/sdk/unity_call_sdk.h"
@@ -231,6 +234,52 @@ TEST_F(EndScreens, AWaivedReviveKeepsTheResultControlsAndRecordsTheEnd) {
   EXPECT_EQ(UnityCallSDK::shared().singleTimer, 3725);
   run([&] { lose.ShowSettlement(); });
   EXPECT_EQ(lose.settleTime->text(), "01:02:05");
+}
+
+TEST_F(EndScreens, OnlyAFinalResultEndsTheFlyingOfferSoNoDropBoxComesBehindIt) {
+  FlyBtnManager* fly = FlyBtnManager::_Instance(w());
+  ChangePackage* carousel = ChangePackage::_Instance(w());
+  ASSERT_TRUE(fly && fly->flyBtn && carousel);
+  m.plugin().ready("55");
+  killMe();
+  m.stepFrames(2);
+  EXPECT_FALSE(fly->isOpen) << "the revive offer is not a result yet";
+  run([&] {
+    // On the ground, the fixed button showing, no crate (taken, say).
+    fly->flyBtn->setActive(true);
+    carousel->isRechieveGroud = true;
+    if (SceneObject* box = fly->currentDropBox.get()) w().destroy(box);
+    fly->currentDropBox = nullptr;
+    screen("Lose").WaiveRelive();
+  });
+  EXPECT_TRUE(fly->isOpen);
+  EXPECT_FALSE(fly->flyBtn->activeSelf());
+  EXPECT_FALSE(carousel->isRechieveGroud);
+  run([&] { fly->HideFlyBtn(); });
+  EXPECT_FALSE(fly->currentDropBox) << "no drop box behind the result screen";
+}
+
+TEST_F(EndScreens, TheInGameMenuHidesTheSupplyButtonAndLeavingEndsTheOffers) {
+  FlyBtnManager* fly = FlyBtnManager::_Instance(w());
+  ChangePackage* carousel = ChangePackage::_Instance(w());
+  GameMenuCanvas* menu = w().findObjectOfType<GameMenuCanvas>(true);
+  ASSERT_TRUE(fly && fly->flyBtn && carousel && menu);
+  run([&] {
+    fly->flyBtn->setActive(true);
+    fly->currengFlyBtn = fly->flyBtns.size() > 2 ? fly->flyBtns[2] : fly->flyBtn;
+    fly->currengFlyBtn->setActive(true);
+    menu->Resume();
+  });
+  EXPECT_FALSE(fly->flyBtn->activeSelf());
+  EXPECT_FALSE(fly->isOpen) << "resuming ends no offer";
+  run([&] {
+    carousel->isRechieveGroud = true;
+    menu->Disconnect();
+    EXPECT_TRUE(fly->isOpen);
+    EXPECT_FALSE(fly->currengFlyBtn->activeSelf());
+    EXPECT_FALSE(carousel->isRechieveGroud);
+  });
+  EXPECT_FALSE(PauseHolds::of(w()).paused());
 }
 
 TEST_F(EndScreens, SettlementIsCreditedOnceAndEveryDoublingCreditsTheShownAmount) {

@@ -1,15 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "game/character/human_character.h"
 #include "game/core/valkor.h"
 #include "game/hud/change_package.h"
+#include "game/hud/fly_btn.h"
 #include "game/hud/fly_btn_manager.h"
 #include "game/hud/get_ad_weapon.h"
+#include "game/hud/package_mgr.h"
+#include "game/hud/panel_instance_bullet.h"
 #include "game/items/item_data.h"
 #include "game/ui/dialog_m.h"
 #include "game/ui/pause_holds.h"
+#include "game/ui/player_hud_canvas.h"
+#include "game/world/character_sky_driving.h"
 #include "platform/services.h"
 #include "support/item_fixture.h"
 
@@ -60,6 +68,11 @@ struct Offers : test::ItemMatch {
     return keys;
   }
   int coins() { return platform(world()).prefs->getInt("coin"); }
+  // The player's character is on the ground after its descent: the landing flag follows it.
+  void land() {
+    if (auto* sky = player()->getComponent<CharacterSkyDriving>()) sky->isGrounded = true;
+    carousel->isRechieveGroud = true;
+  }
   std::string dialog() {
     DialogM* d = DialogM::_Instance(world());
     return d && d->text ? d->text->text() : std::string();
@@ -140,7 +153,7 @@ TEST(SupplyBags, TheAkBagLeavesTheCarouselAndNarrowsThePanel) {
     m.carousel->packages.emplace_back(bags.back());
   }
   m.carousel->Init();
-  m.carousel->isRechieveGroud = true;
+  m.land();
   EXPECT_TRUE(bags[0]->object().activeSelf());
   EXPECT_FALSE(bags[1]->object().activeSelf());
   m.plugin().ready("61");
@@ -169,7 +182,7 @@ TEST(SupplyBags, AnEmptyCarouselHidesEveryOfferAndTheBackground) {
   m.carousel->packages.emplace_back(bag);
   m.carousel->bg = m.world().createObject("Background");
   m.carousel->Init();
-  m.carousel->isRechieveGroud = true;
+  m.land();
   EXPECT_TRUE(m.carousel->bg->activeSelf());
   m.carousel->GetWeapon(1);
   m.stepFrames(3);
@@ -192,6 +205,153 @@ TEST(SupplyBags, TheAmmunitionRewardClosesThePanelAndPaysOnce) {
   m.stepFrames(1);
   EXPECT_EQ(m.granted(), (std::vector<std::string>{"fists", "pistol"}));
   EXPECT_FALSE(PauseHolds::of(m.world()).held("bullet"));
+}
+
+TEST(SupplyBags, TheAmmunitionPanelShowsOneOfferAndRevealsItsCloseButtonAfterTwoSeconds) {
+  for (bool ready : {true, false}) {
+    Offers m;
+    WorldScope s(m.world());
+    // The scene's own ammunition offer stays out of the way.
+    if (PlayerHUDCanvas* hud = Valkor::of(m.world()).Hud.get(); hud && hud->bulletPanel) hud->bulletPanel->setActive(false);
+    m.stepFrames(1);
+    int opened = m.count("offer bullet open");
+    SceneObject* body = m.world().createObject("AmmoPanel");
+    body->setActive(false);
+    auto* panel = body->addComponent<PanelInstanceBullet>();
+    for (int i = 0; i < 3; ++i) panel->package.emplace_back(m.world().createObject("Offer", body));
+    panel->close.closedBtn = m.world().createObject("Close", body);
+    if (ready) m.plugin().ready("123");
+    for (int shown = 0; shown < 6; ++shown) {
+      m.plugin().clearCalls();
+      body->setActive(true);
+      int on = 0;
+      for (auto& o : panel->package) on += o->activeSelf();
+      EXPECT_EQ(on, 1) << "one offer drawn";
+      EXPECT_EQ(panel->close.closedBtn->transform.localScale, vec3::zero());
+      m.stepSeconds(1.5);
+      EXPECT_EQ(panel->close.closedBtn->transform.localScale, vec3::zero()) << "not before 2 s";
+      m.stepSeconds(0.6);
+      EXPECT_EQ(panel->close.closedBtn->transform.localScale, (vec3{1, 1, 1}));
+      std::vector<std::string> ids = m.plugin().sentIds();
+      EXPECT_EQ(std::count(ids.begin(), ids.end(), "123"), ready ? 1 : 0) << "the interstitial at the reveal";
+      body->setActive(false);
+      m.stepFrames(1);
+    }
+    EXPECT_EQ(m.count("offer bullet open") - opened, 6);
+  }
+}
+
+TEST(SupplyBags, TheSupplyPanelShowsEveryEntryButTheTakenOnesAndDelaysItsClose) {
+  Offers m;
+  WorldScope s(m.world());
+  SceneObject* body = &m.panel->object();
+  body->setActive(false);
+  m.panel->package.clear();
+  std::vector<GetADWeapon*> bags;
+  for (int id : {0, 1, 2}) {
+    bags.push_back(m.entry<GetADWeapon>(id, m.bagItems()));
+    bags.back()->object().setParent(body);
+    bags.back()->object().setActive(false);
+    m.panel->package.emplace_back(&bags.back()->object());
+  }
+  m.panel->close.closedBtn = m.world().createObject("Close", body);
+  m.carousel->isGetAk = true;
+  body->setActive(true);
+  EXPECT_TRUE(bags[0]->object().activeSelf());
+  EXPECT_FALSE(bags[1]->object().activeSelf()) << "the AK bag was taken";
+  EXPECT_TRUE(bags[2]->object().activeSelf());
+  EXPECT_EQ(m.panel->rect->sizeDelta.x, 88);
+  EXPECT_EQ(m.panel->close.closedBtn->transform.localScale, vec3::zero());
+  m.stepSeconds(2.1);
+  EXPECT_EQ(m.panel->close.closedBtn->transform.localScale, (vec3{1, 1, 1}));
+}
+
+TEST(SupplyBags, TheSupplyResetClearsTheFlagsAndShowsThePanelAfreshATenthOfASecondLater) {
+  Offers m;
+  WorldScope s(m.world());
+  PlayerHUDCanvas* hud = Valkor::of(m.world()).Hud.get();
+  ASSERT_NE(hud, nullptr);
+  ASSERT_FALSE(hud->showgift) << "the offer before the plane leaves is still to come";
+  m.carousel->isGetAk = m.carousel->item4 = true;
+  hud->count = 3;
+  SceneObject* reset = m.world().createObject("PackageMgr");
+  reset->setActive(false);
+  reset->addComponent<PackageMgr>();
+  reset->setActive(true);
+  m.stepFrames(3);
+  EXPECT_TRUE(m.carousel->isGetAk) << "not before 0.1 s";
+  m.stepFrames(5);
+  EXPECT_EQ(m.carousel->flagsSet(), 0);
+  EXPECT_TRUE(hud->showgift);
+  EXPECT_EQ(hud->count, 0);
+  EXPECT_TRUE(PauseHolds::of(m.world()).held("supply"));
+}
+
+// The drifting button over a rectangle covering the screen (its local origin at the centre).
+struct Drifting {
+  FlyBtn* b = nullptr;
+  Drifting(World& w, float duration) {
+    SceneObject* screen = w.createObject("Screen");
+    auto* r = screen->addComponent<RectTransform>();
+    r->anchorMin = {0, 0};
+    r->anchorMax = {1, 1};
+    r->sizeDelta = {0, 0};
+    SceneObject* o = w.createObject("FlyParent", screen);
+    o->setActive(false);
+    b = o->addComponent<FlyBtn>();
+    b->rect = r;
+    b->duration = duration;
+    o->setActive(true);
+  }
+};
+
+TEST(FlyButton, DriftsFromOneTargetOnTheScreenToTheNext) {
+  Offers m;
+  WorldScope s(m.world());
+  Drifting d(m.world(), 400);
+  m.stepFrames(1);
+  ASSERT_TRUE(d.b->tween);
+  float halfW = d.b->width / 2, halfH = d.b->height / 2;
+  std::vector<vec2> targets{d.b->currentPos};
+  int frames = 0;
+  for (; frames < 60 * 30 && targets.size() < 4; ++frames) {
+    vec2 before = targets.back();
+    m.stepFrames(1);
+    if (d.b->currentPos == before) continue;
+    vec3 at = d.b->transform().localPosition;
+    EXPECT_NEAR(at.x, before.x, 1e-2) << "the next target only on arrival";
+    EXPECT_NEAR(at.y, before.y, 1e-2);
+    targets.push_back(d.b->currentPos);
+  }
+  EXPECT_GT(frames, 30) << "a move takes its time";
+  ASSERT_GE(targets.size(), 4u) << "each arrival chooses the next target";
+  for (vec2 t : targets) {
+    EXPECT_LE(std::abs(t.x), halfW + 1e-3f);
+    EXPECT_LE(std::abs(t.y), halfH + 1e-3f);
+  }
+  EXPECT_NEAR(d.b->durationCurrent, d.b->distance / 400, 1e-4);
+}
+
+TEST(FlyButton, NoSpeedKeepsItStillAndATinyScreenEndsItsDraws) {
+  Offers m;
+  WorldScope s(m.world());
+  Drifting still(m.world(), 0);
+  Drifting backwards(m.world(), -5);
+  m.stepFrames(1);
+  for (FlyBtn* b : {still.b, backwards.b}) {
+    EXPECT_FALSE(b->tween);
+    vec3 at = b->transform().localPosition;
+    m.stepFrames(30);
+    EXPECT_EQ(b->transform().localPosition, at);
+  }
+  Drifting tiny(m.world(), 100);
+  m.stepFrames(1);
+  tiny.b->width = tiny.b->height = 4;
+  tiny.b->currentPos = {2, 2};
+  tiny.b->rect = nullptr;  // targets in screen pixels
+  tiny.b->choose();        // every draw is within 5 pixels: the 16th is kept
+  EXPECT_LE(tiny.b->currentPos.x, 4);
+  EXPECT_LE(tiny.b->currentPos.y, 4);
 }
 
 // A flying-offer manager with three kinds of buttons, titles and panels, and a drop box template.

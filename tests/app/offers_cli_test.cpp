@@ -1,0 +1,87 @@
+// The headless player's offer policy in whole matches: accepting takes the supply bags and the
+// ammunition offer, declining closes every offer, the match runs on either way; the supply crates
+// land on the timeline.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace valkor {
+namespace {
+
+const std::string kBin = VALKOR_BIN;
+
+int countOf(const std::string& out, const std::string& what) {
+  int n = 0;
+  for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(OffersCli, AcceptingTakesTheOffersAndDecliningClosesThemAndTheMatchRunsOn) {
+  struct Case {
+    const char* policy;  // nullptr: the default
+    bool grants;
+  };
+  for (const Case& c : std::vector<Case>{{nullptr, true}, {"accept", true}, {"decline", false}}) {
+    std::vector<std::string> args{kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "90"};
+    if (c.policy) args.insert(args.end(), {"--offers", c.policy});
+    test::ChildProcess p(args);
+    ASSERT_EQ(p.wait(120), 0) << p.output();
+    const std::string& out = p.output();
+    SCOPED_TRACE(c.policy ? c.policy : "default");
+    EXPECT_EQ(countOf(out, "] offer supply open\n"), countOf(out, "] offer supply closed\n"));
+    EXPECT_GE(countOf(out, "] offer supply open\n"), 1);
+    EXPECT_EQ(countOf(out, "] offer bullet open\n"), countOf(out, "] offer bullet closed\n"));
+    EXPECT_EQ(out.find("] grant ak x1\n") != std::string::npos, c.grants) << out;
+    EXPECT_EQ(out.find("] grant ") != std::string::npos, c.grants);
+    EXPECT_TRUE(std::regex_search(out, std::regex("\\] dropbox land at \\(-?[0-9.]+, -?[0-9.]+, -?[0-9.]+\\)\n")))
+        << "the summoned crate lands near the landed player";
+    // Whatever the answers, the offers paused the game only while they were open: the match went
+    // on to the player's result or to the time limit.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("\nsimulated: ([0-9.]+) game seconds, ([0-9]+) frames\n")));
+    EXPECT_LT(std::stod(m[2].str()), 60 * std::stod(m[1].str()) + 2000) << "no long stretch of paused frames";
+  }
+}
+
+TEST(OffersCli, TheDefaultMatchPlayedToItsWinnerShowsAnAirDropLanding) {
+  test::ChildProcess p({kBin, "match", "--no-profile", "--until", "battle"});
+  ASSERT_EQ(p.wait(180), 0) << p.output();
+  EXPECT_TRUE(std::regex_search(p.output(), std::regex("\\] airdrop land at \\(-?[0-9.]+, -?[0-9.]+, -?[0-9.]+\\)\n")))
+      << p.output();
+}
+
+TEST(OffersCli, AScenarioCrateBesideThePlayerIsOfferedAndItsContentsScattered) {
+  test::TempDir dir;
+  std::string script = (dir.path() / "crate.txt").string();
+  std::ofstream(script) << "52 crate 2   # beside the player, who stands where it landed\n";
+  test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "7", "--pilot", "none", "--scenario", script,
+                        "--max-seconds", "60"});
+  ASSERT_EQ(p.wait(120), 0) << p.output();
+  const std::string& out = p.output();
+  EXPECT_TRUE(std::regex_search(out, std::regex("\\] scenario crate at \\("))) << out;
+  EXPECT_EQ(countOf(out, "] offer airpackage open\n"), 1) << out;
+  EXPECT_EQ(countOf(out, "] offer airpackage closed\n"), 1);
+  EXPECT_GE(countOf(out, "] airdrop item "), 1) << "the contents scattered when the offer was taken";
+}
+
+TEST(OffersCli, TheSessionTakesThePolicyAndAnUnknownOneIsRefused) {
+  test::ChildProcess s({kBin, "session", "--no-profile", "--matches", "1", "--seed", "4", "--offers", "decline"});
+  ASSERT_EQ(s.wait(120), 0) << s.output();
+  EXPECT_NE(s.output().find("] offer supply closed\n"), std::string::npos) << s.output();
+  EXPECT_EQ(s.output().find("] grant "), std::string::npos);
+  for (const char* command : {"match", "session"}) {
+    test::ChildProcess bad({kBin, command, "--no-profile", "--offers", "maybe"});
+    EXPECT_NE(bad.wait(20), 0) << command;
+    EXPECT_NE(bad.output().find("--offers"), std::string::npos) << bad.output();
+  }
+}
+
+}  // namespace
+}  // namespace valkor
