@@ -55,16 +55,6 @@ struct SessionArgs {
   DateOption date;
 };
 
-// Lets the world's running HTTP transfers finish, for at most their own time-out of wall time.
-void waitForDownloads(World& w) {
-  HttpClient* http = platform(w).http.get();
-  if (!http || http->running() == 0) return;
-  auto until = std::chrono::steady_clock::now() +
-               std::chrono::duration<double>(HttpRequest::kDefaultTimeout + 1);
-  for (http->poll(); http->running() > 0 && std::chrono::steady_clock::now() < until; http->poll())
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
-
 int runSession(const SessionArgs& a) {
   ContentData data;
   std::string error;
