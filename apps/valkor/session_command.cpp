@@ -219,7 +219,8 @@ void addSessionCommand(CLI::App& app, int& exitCode) {
                   "the sign-in calendar of the home screen: collect today's coins (sign) or close it (skip)")
       ->check(CLI::IsMember({"sign", "skip"}))
       ->capture_default_str();
-  cmd->add_option("--wheel", args->wheel, "the lucky wheel of the home screen: take the free spin (spin) or close it")
+  cmd->add_option("--wheel", args->wheel, "the lucky wheel of the home screen: take the free spin (spin) or close it (after \"again\" the "
+                  "next match starts 0.5 s after the menu opens, before the wheel is answered)")
       ->check(CLI::IsMember({"spin", "close"}))
       ->capture_default_str();
   args->date.add(*cmd);
