@@ -226,7 +226,9 @@ TEST(MenuCli, TheRosterBuysAndSelectsAndTheCreationScreenChecksTheName) {
                                    "show\n"
                                    "type NameInput \"Zed\"\n"
                                    "tap CreateCharacterButton\n"
-                                   "show\n");
+                                   "show\n"
+                                   "tap Roster\n"
+                                   "tap BuyCharacter12\n");
   test::ChildProcess p({kBin, "menu", "--profile", profile, "--date", "2026-03-01", "--script", script});
   ASSERT_EQ(p.wait(30), 0) << p.output();
   const std::string& out = p.output();
@@ -270,6 +272,8 @@ TEST(MenuCli, TheRosterBuysAndSelectsAndTheCreationScreenChecksTheName) {
   ASSERT_NE(home, nullptr) << s[4].dump();
   EXPECT_EQ((*home)["texts"]["NameText"], "Zed");
   EXPECT_NE(out.find("event create_name"), std::string::npos) << out;
+  // A wheel character's card leads to the lucky wheel over the home screen.
+  EXPECT_NE(out.find("panel LuckDraw open", out.find("event create_name")), std::string::npos) << out;
 
   test::ChildProcess q({kBin, "profile", "--profile", profile, "get", "CHARACTERS"});
   ASSERT_EQ(q.wait(20), 0) << q.output();

@@ -10,6 +10,7 @@
 #include "game/netgame/main_menu_manager.h"
 #include "game/sdk/unity_call_sdk.h"
 #include "game/ui/dialog_m.h"
+#include "game/ui/panels_manager.h"
 #include "platform/pref_keys.h"
 #include "platform/services.h"
 
@@ -188,7 +189,14 @@ void GUICharacterPreset::GetCharacter() {
 
 void GUICharacterPreset::ToLuckDraw() {
   World& w = world();
-  if (GUICharacterPresetLoader* l = characterload.get()) show(l->panelLuckdraw, true);
+  if (GUICharacterPresetLoader* l = characterload.get()) {
+    // A panel of the menu says so on the timeline when it opens.
+    SceneObject* wheel = l->panelLuckdraw.get();
+    if (auto* panel = wheel ? wheel->getComponent<PanelInstance>() : nullptr)
+      panel->OpenPanel(true);
+    else
+      show(l->panelLuckdraw, true);
+  }
   timeline(w, "roster", "wheel");
   openHome(w);
 }
