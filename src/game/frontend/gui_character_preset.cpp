@@ -135,7 +135,7 @@ void GUICharacterPreset::Buy() {
   if (owned()) return;
   if (coinCard) {
     Prefs& p = *platform(w).prefs;
-    int32_t coins = pref::read(p, pref::coin);
+    int32_t coins = pref::coins(p);
     if (coins < price || price < 0) {
       // Short: the tip only over a card that still shows its lock.
       if (SceneObject* l = locked.get(); l && l->activeSelf())
@@ -208,7 +208,7 @@ void GUICharacterPresetLoader::onEnable() {
 }
 
 void GUICharacterPresetLoader::ShowCoins() {
-  if (Text* t = coinText.get()) t->setText(std::to_string(pref::read(*platform(world()).prefs, pref::coin)));
+  if (Text* t = coinText.get()) t->setText(std::to_string(pref::coins(*platform(world()).prefs)));
 }
 
 void GUICharacterPresetLoader::ShowCharacter(int index) {

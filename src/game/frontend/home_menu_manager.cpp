@@ -199,7 +199,7 @@ void HomeMenuManager::ShowModelPannel() {
 }
 
 void HomeMenuManager::showCoins() {
-  coinCount = pref::read(*platform(world()).prefs, pref::coin);
+  coinCount = pref::coins(*platform(world()).prefs);
   std::string text = std::to_string(coinCount);
   setText(coinText, text);
   coinValue.assign(text.size(), 0);
@@ -208,7 +208,7 @@ void HomeMenuManager::showCoins() {
 void HomeMenuManager::UpdateName() { setText(nameText, selectedCharacterName(world())); }
 
 void HomeMenuManager::UpdateCoins() {
-  coinCount = pref::read(*platform(world()).prefs, pref::coin);
+  coinCount = pref::coins(*platform(world()).prefs);
   setText(coinText, std::to_string(coinCount));
 }
 

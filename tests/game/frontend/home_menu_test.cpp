@@ -272,9 +272,13 @@ TEST(HomeMenu, ShownAgainTheHomeScreenReadsTheBalanceAndTheNameAgain) {
   Menu m;
   m.start();
   HomeMenuManager& h = m.home();
-  m.set(pref::coin, 250);
   MainMenuManager* menu = MainMenuManager::menu(m.world());
   WorldScope s(m.world());
+  m.set(pref::coin, -50);
+  menu->OpenPanelByName("LevelList");
+  menu->OpenPanelByName("Home");
+  EXPECT_EQ(Menu::text(h.coinText), "0") << "a stored negative balance counts as 0";
+  m.set(pref::coin, 250);
   menu->OpenPanelByName("LevelList");
   // Another saved character chosen while the home screen was hidden.
   Valkor::of(m.world()).characterManager->SelectedCharacter = {"Nadia", "Nadia", 0};
