@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -29,6 +30,7 @@
 #include "game/ui/panels_manager.h"
 #include "net/memory_transport.h"
 #include "net/network_manager.h"
+#include "platform/http.h"
 #include "platform/services.h"
 #include "platform_options.h"
 #include "run_clock.h"
@@ -49,6 +51,7 @@ struct MenuArgs {
   std::string dataDir;
   PlatformOptions platform;
   DateOption date;
+  std::string legalBaseUrl;
 };
 
 struct Command {
@@ -222,8 +225,17 @@ std::string screenJson(World& w) {
     entries[i]["toggles"] = json::object();
     entries[i]["fields"] = json::object();
   }
-  for (Text* t : w.findObjectsOfType<Text>())
-    if (json* e = entryOf(&t->object())) (*e)["texts"][t->object().name] = t->text();
+  // A text is keyed by its object's name; names shared on one panel (the cards' "Name") are keyed
+  // "Parent/Name", the path a tap takes too.
+  std::vector<Text*> texts = w.findObjectsOfType<Text>();
+  std::map<std::pair<PanelInstance*, std::string>, int> uses;
+  for (Text* t : texts) ++uses[{panelOf(&t->object()), t->object().name}];
+  for (Text* t : texts)
+    if (json* e = entryOf(&t->object())) {
+      SceneObject& o = t->object();
+      bool shared = uses[{panelOf(&o), o.name}] > 1 && o.parent();
+      (*e)["texts"][shared ? o.parent()->name + "/" + o.name : o.name] = t->text();
+    }
   for (Button* b : w.findObjectsOfType<Button>())
     if (json* e = entryOf(&b->object()); e && b->interactable) (*e)["buttons"].push_back(b->object().name);
   for (Toggle* t : w.findObjectsOfType<Toggle>())
@@ -309,6 +321,7 @@ int runMenu(const MenuArgs& a) {
     std::fprintf(stderr, "valkor menu: %s\n", error.c_str());
     return 2;
   }
+  if (!a.legalBaseUrl.empty()) data.startup.legalBaseUrl = a.legalBaseUrl;
   SessionOptions so;
   so.seed = a.seed;
   so.headlessPlayer = false;
@@ -333,6 +346,8 @@ int runMenu(const MenuArgs& a) {
   observeOnTimeline(*plugin, w);
   a.date.install(w);
   RunLoop loop(w, false);
+  // Downloads (the about screen's texts) land before the next frame, the same frame in every run.
+  loop.beforeFrame = [&w] { waitForDownloads(w); };
   session.enterMenu();
   // The menu's first frames: the scene loads and the home screen starts.
   for (int i = 0; i < 3; ++i) loop.frame();
@@ -362,6 +377,12 @@ void addMenuCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
   args->date.add(*cmd);
   args->platform.add(*cmd, true, "none");
+  cmd->add_option("--legal-base-url", args->legalBaseUrl,
+                  "base address of the about screen's legal texts, an http or https address (default: the "
+                  "one in the data's startup.json, empty there: nothing is fetched)")
+      ->check([](const std::string& url) {
+        return isHttpUrl(url) ? std::string() : std::string("must be an http or https address");
+      });
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();
   cmd->callback([args, &exitCode] { exitCode = runMenu(*args); });
 }

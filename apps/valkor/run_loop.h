@@ -7,8 +7,20 @@
 #include <thread>
 
 #include "engine/world.h"
+#include "platform/http.h"
+#include "platform/services.h"
 
 namespace valkor {
+
+// Lets the world's running HTTP transfers finish, for at most their own time-out of wall time, so
+// the frame that shows a download's result is the same in every run.
+inline void waitForDownloads(World& w) {
+  HttpClient* http = platform(w).http.get();
+  if (!http || http->running() == 0) return;
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(HttpRequest::kDefaultTimeout + 1);
+  for (http->poll(); http->running() > 0 && std::chrono::steady_clock::now() < until; http->poll())
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
 
 class RunLoop {
  public:

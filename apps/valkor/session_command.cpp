@@ -55,16 +55,6 @@ struct SessionArgs {
   DateOption date;
 };
 
-// Lets the world's running HTTP transfers finish, for at most their own time-out of wall time.
-void waitForDownloads(World& w) {
-  HttpClient* http = platform(w).http.get();
-  if (!http || http->running() == 0) return;
-  auto until = std::chrono::steady_clock::now() +
-               std::chrono::duration<double>(HttpRequest::kDefaultTimeout + 1);
-  for (http->poll(); http->running() > 0 && std::chrono::steady_clock::now() < until; http->poll())
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
-
 int runSession(const SessionArgs& a) {
   ContentData data;
   std::string error;
@@ -229,7 +219,8 @@ void addSessionCommand(CLI::App& app, int& exitCode) {
                   "the sign-in calendar of the home screen: collect today's coins (sign) or close it (skip)")
       ->check(CLI::IsMember({"sign", "skip"}))
       ->capture_default_str();
-  cmd->add_option("--wheel", args->wheel, "the lucky wheel of the home screen: take the free spin (spin) or close it")
+  cmd->add_option("--wheel", args->wheel, "the lucky wheel of the home screen: take the free spin (spin) or close it (after \"again\" the "
+                  "next match starts 0.5 s after the menu opens, before the wheel is answered)")
       ->check(CLI::IsMember({"spin", "close"}))
       ->capture_default_str();
   args->date.add(*cmd);

@@ -3,6 +3,7 @@
 // and writes keys only through these names. A missing key, or a value of the other type, reads as
 // the default given here.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -117,6 +118,9 @@ struct [[nodiscard]] CoinBalance {
   int32_t coins = 0;   // the stored balance: the new one, or the unchanged one after a failure
   WriteStatus status;  // the write's outcome; a caller shows a change only when it is ok
 };
+
+// The balance as shown: a stored negative balance counts as 0.
+inline int32_t coins(Prefs& p) { return std::max<int32_t>(0, read(p, coin)); }
 
 // Adds delta to "coin" (negative to spend), held within 0 and the largest 32-bit integer: the
 // balance never goes below 0 (a stored negative balance counts as 0). The changes `alongWith` are

@@ -1,6 +1,7 @@
 // valkor menu end to end: scripts of taps and waits against the menu scene, the screen as JSON,
-// script errors, a week of sign-ins walked date by date on one profile, and valkor session
-// answering the home screen's pop-ups.
+// script errors, a week of sign-ins walked date by date on one profile, the roster's shop and the
+// creation of a character, the about screen's texts, and valkor session answering the home
+// screen's pop-ups.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/child_process.h"
+#include "support/http_server.h"
 #include "support/temp_dir.h"
 
 namespace valkor {
@@ -199,6 +201,114 @@ TEST(MenuCli, TheLuckyWheelSpinsWithThePrizesOfTheDataFolder) {
   bool prize = hasButton(*wheel, "WheelOk") || hasButton(*wheel, "WheelCharacterOk");
   EXPECT_TRUE(prize) << s[0].dump();
   EXPECT_TRUE(hasButton(*wheel, "WheelClose"));
+}
+
+TEST(MenuCli, TheRosterBuysAndSelectsAndTheCreationScreenChecksTheName) {
+  test::TempDir dir;
+  std::string profile = (dir.path() / "profile").string();
+  test::ChildProcess set({kBin, "profile", "--profile", profile, "set", "coin", "1000", "--int"});
+  ASSERT_EQ(set.wait(20), 0) << set.output();
+  std::string script = writeScript(dir, "roster.txt",
+                                   "tap SignInClose\n"
+                                   "tap Roster\n"
+                                   "# Marlow costs exactly the balance\n"
+                                   "tap BuyCharacter1\n"
+                                   "show\n"
+                                   "tap characterItemOk\n"
+                                   "tap BuyCharacter2\n"
+                                   "show\n"
+                                   "tap Character1\n"
+                                   "show\n"
+                                   "tap Roster\n"
+                                   "tap NewCharacter\n"
+                                   "type NameInput \"Ann|2\"\n"
+                                   "tap CreateCharacterButton\n"
+                                   "show\n"
+                                   "type NameInput \"Zed\"\n"
+                                   "tap CreateCharacterButton\n"
+                                   "show\n"
+                                   "tap Roster\n"
+                                   "tap BuyCharacter12\n");
+  test::ChildProcess p({kBin, "menu", "--profile", profile, "--date", "2026-03-01", "--script", script});
+  ASSERT_EQ(p.wait(30), 0) << p.output();
+  const std::string& out = p.output();
+  auto s = screens(out);
+  ASSERT_EQ(s.size(), 5u) << out;
+
+  // Bought with exactly the price: 0 coins left, the popup presents the character, its card selects.
+  const json* roster = panel(s[0], "Roster");
+  ASSERT_NE(roster, nullptr) << s[0].dump();
+  EXPECT_EQ((*roster)["texts"]["RosterCoins"], "0");
+  EXPECT_EQ((*roster)["texts"]["itemName"], "Marlow");
+  EXPECT_EQ((*roster)["texts"]["Character1/Name"], "Marlow");
+  EXPECT_TRUE(hasButton(*roster, "Character1"));
+  EXPECT_FALSE(hasButton(*roster, "BuyCharacter1"));
+  EXPECT_FALSE(hasButton(*roster, "Character2")) << "a locked card does not select";
+  EXPECT_NE(out.find("event buy_content 1"), std::string::npos) << out;
+  // Short of coins the card stays locked and the screen's tip shows.
+  roster = panel(s[1], "Roster");
+  ASSERT_NE(roster, nullptr) << s[1].dump();
+  EXPECT_EQ((*roster)["texts"]["RosterTipText"], "Not enough coins");
+  EXPECT_TRUE(hasButton(*roster, "BuyCharacter2"));
+
+  // Selecting returns home with the saved character's name.
+  ASSERT_EQ(s[2]["panels"].size(), 1u) << s[2].dump();
+  const json* home = panel(s[2], "Home");
+  ASSERT_NE(home, nullptr) << s[2].dump();
+  EXPECT_EQ((*home)["texts"]["NameText"], "Becky");
+  EXPECT_EQ((*home)["texts"]["CoinText"], "0");
+  EXPECT_NE(out.find("character model 1"), std::string::npos) << out;
+  EXPECT_NE(out.find("event select_content 1"), std::string::npos) << out;
+
+  // A refused name shows the tip and stores nothing; a good one is created and shown at home.
+  const json* creator = panel(s[3], "CharacterCreator");
+  ASSERT_NE(creator, nullptr) << s[3].dump();
+  EXPECT_EQ((*creator)["texts"]["NameErrorText"], "This name cannot be used");
+  EXPECT_EQ((*creator)["fields"]["NameInput"], "Ann|2");
+  EXPECT_TRUE(hasButton(*creator, "CharacterBadge0"));
+  EXPECT_FALSE(hasButton(*creator, "CharacterBadge1"));
+  EXPECT_NE(out.find("character name refused \"Ann|2\""), std::string::npos) << out;
+  home = panel(s[4], "Home");
+  ASSERT_NE(home, nullptr) << s[4].dump();
+  EXPECT_EQ((*home)["texts"]["NameText"], "Zed");
+  EXPECT_NE(out.find("event create_name"), std::string::npos) << out;
+  // A wheel character's card leads to the lucky wheel over the home screen.
+  EXPECT_NE(out.find("panel LuckDraw open", out.find("event create_name")), std::string::npos) << out;
+
+  test::ChildProcess q({kBin, "profile", "--profile", profile, "get", "CHARACTERS"});
+  ASSERT_EQ(q.wait(20), 0) << q.output();
+  EXPECT_NE(q.output().find("Becky,Zed"), std::string::npos) << q.output();
+}
+
+TEST(MenuCli, TheAboutScreenShowsTheLegalTextsFetchedFromTheBaseAddress) {
+  test::LocalHttpServer server;
+  server.serve("/legal/None/yhxy.txt", "用户协议全文九个字", "text/plain");  // 9 characters
+  server.serve("/legal/None/yszc.txt", "privacy!", "text/plain");
+  test::TempDir dir;
+  std::string script = writeScript(dir, "about.txt", "tap SignInClose\ntap AboutBtn\nwait 0.1\nshow\n");
+  test::ChildProcess p({kBin, "menu", "--no-profile", "--legal-base-url", server.url("/legal/"), "--script", script});
+  ASSERT_EQ(p.wait(30), 0) << p.output();
+  auto s = screens(p.output());
+  ASSERT_EQ(s.size(), 1u) << p.output();
+  const json* about = panel(s[0], "About");
+  ASSERT_NE(about, nullptr) << s[0].dump();
+  EXPECT_EQ((*about)["texts"]["Xy"], "用户协议");
+  EXPECT_EQ((*about)["texts"]["XyBottom"], "全文九个字");
+  EXPECT_EQ((*about)["texts"]["Zc"], "priv");
+  EXPECT_EQ((*about)["texts"]["ZcBottom"], "acy!");
+  EXPECT_EQ(std::string((*about)["texts"]["GameName"]).rfind("GameName：", 0), 0u) << s[0].dump();
+  EXPECT_TRUE(hasButton(*about, "AboutClose"));
+
+  // Without the option the shipped setting is empty: the screen opens and nothing is fetched.
+  test::ChildProcess quiet({kBin, "menu", "--no-profile", "--script", script});
+  ASSERT_EQ(quiet.wait(30), 0) << quiet.output();
+  auto q = screens(quiet.output());
+  ASSERT_EQ(q.size(), 1u) << quiet.output();
+  ASSERT_NE(panel(q[0], "About"), nullptr) << q[0].dump();
+  EXPECT_EQ((*panel(q[0], "About"))["texts"]["Xy"], "");
+  EXPECT_EQ(server.requests().size(), 2u);
+  test::ChildProcess bad({kBin, "menu", "--no-profile", "--legal-base-url", "file:///etc/"});
+  EXPECT_EQ(bad.wait(20), 2) << bad.output();
 }
 
 TEST(MenuCli, ASessionAnswersTheHomeScreensPopUpsByItsPolicy) {

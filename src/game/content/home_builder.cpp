@@ -6,6 +6,7 @@
 #include "engine/ui_rect.h"
 #include "engine/ui_text.h"
 #include "game/content/builders.h"
+#include "game/frontend/about_ui.h"
 #include "game/frontend/cions.h"
 #include "game/frontend/home_menu_manager.h"
 #include "game/frontend/sign_on_new.h"
@@ -157,6 +158,23 @@ SceneObject* addWheel(World& w, SceneObject* parent, const ContentData& data) {
   return panel;
 }
 
+// The about screen: the publisher, the game's name, the contact telephone and the two legal texts,
+// each in two halves ("Xy"/"XyBottom": user agreement, "Zc"/"ZcBottom": privacy policy). Its texts
+// are downloaded the first time it opens.
+SceneObject* addAbout(World& w, SceneObject* parent) {
+  SceneObject* panel = popup(w, "About", parent);
+  auto* about = panel->addComponent<AboutUI>();
+  about->companyName = text(w, "CompanyName", panel);
+  about->gameName = text(w, "GameName", panel);
+  about->phone = node(w, "Phone", panel, false);
+  about->xy = text(w, "Xy", panel);
+  about->xyBottom = text(w, "XyBottom", panel);
+  about->zc = text(w, "Zc", panel);
+  about->zcBottom = text(w, "ZcBottom", panel);
+  closeButton(w, "AboutClose", panel);
+  return panel;
+}
+
 }  // namespace
 
 void addHomeScreen(World& w, const Built& built) {
@@ -226,6 +244,8 @@ void addHomeScreen(World& w, const Built& built) {
   button(w, "SignInBtn", home, signIn->getComponent<PanelInstance>(), [](PanelInstance& p) { p.OpenPanel(true); });
   button(w, "SignOnNewBtn", home, characters->getComponent<PanelInstance>(), [](PanelInstance& p) { p.OpenPanel(true); });
   button(w, "LuckDrawBtn", home, wheel->getComponent<PanelInstance>(), [](PanelInstance& p) { p.OpenPanel(true); });
+  SceneObject* about = addAbout(w, root);
+  button(w, "AboutBtn", home, about->getComponent<PanelInstance>(), [](PanelInstance& p) { p.OpenPanel(true); });
 }
 
 }  // namespace valkor::content

@@ -3,9 +3,10 @@
 // with its preview point, and the lucky wheel's panel "panelLuckdraw" the wheel cards open.
 //
 // Names the menu is driven by: the cards "Character<N>" (the card's own button selects it) with
-// their buy buttons "BuyCharacter<N>"; the screen's buttons "ADCoin" and "ReturnHome"; the
-// popup "characterItem" with its button "characterItemOk"; the creation screen's field
-// "NameInput", its button "CreateCharacterButton", its tip "NameErrorTip" and the saved
+// their buy buttons "BuyCharacter<N>"; the screen's buttons "ADCoin", "ReturnHome" and
+// "NewCharacter" (opens the creation screen), its tip "RosterTip"; the popup "characterItem" with
+// its button "characterItemOk"; the creation screen's field "NameInput", its buttons
+// "CreateCharacterButton" and "CreatorReturnHome", its tip "NameErrorTip" and the saved
 // characters' badges "CharacterBadge<N>" (the badge plays its character) with "DeleteCharacter<N>".
 
 #include <fmt/format.h>
@@ -77,8 +78,11 @@ void addRoster(World& w, const Built& built) {
     field->characterLimit = 16;
     creator->nameInput = field;
     creator->errorTip = hidden(w, "NameErrorTip", s);
+    w.createObject("NameErrorText", creator->errorTip.get())->addComponent<Text>()->setText("This name cannot be used");
     Ref<CharacterCreatorCanvas> ref(creator);
     button(w, "CreateCharacterButton", s, [ref] { if (ref) ref->CreateCharacter(); });
+    Ref<MainMenuManager> menuRef(menu);
+    button(w, "CreatorReturnHome", s, [menuRef] { if (menuRef) menuRef->OpenPanelByName("Home"); });
     SceneObject* badges = w.createObject("CharacterBadges", s);
     badges->addComponent<CharactersBadgesRefresher>();
     creator->badgesParent = badges;
@@ -90,6 +94,7 @@ void addRoster(World& w, const Built& built) {
   auto* loader = w.createObject("CharacterPresetLoader", panel)->addComponent<GUICharacterPresetLoader>();
   loader->coinText = w.createObject("RosterCoins", panel)->addComponent<Text>();
   loader->tip = hidden(w, "RosterTip", panel);
+  w.createObject("RosterTipText", loader->tip.get())->addComponent<Text>()->setText("Not enough coins");
   loader->characterItem = hidden(w, "characterItem", panel);
   loader->itemName = w.createObject("itemName", loader->characterItem.get())->addComponent<Text>();
   loader->itemImage = w.createObject("itemImage", loader->characterItem.get())->addComponent<Image>();
@@ -100,6 +105,8 @@ void addRoster(World& w, const Built& built) {
   Ref<GUICharacterPresetLoader> ref(loader);
   button(w, "ADCoin", panel, [ref] { if (ref) ref->ADCoin(); });
   button(w, "ReturnHome", panel, [ref] { if (ref) ref->ReturnHome(); });
+  Ref<MainMenuManager> menuRef(menu);
+  button(w, "NewCharacter", panel, [menuRef] { if (menuRef) menuRef->OpenPanelByName("CharacterCreator"); });
   addWheelPanel(w, root, built, loader);
 
   loader->itemNames.assign(GUICharacterPreset::kCards, "");

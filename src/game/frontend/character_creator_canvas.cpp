@@ -11,6 +11,7 @@
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
 #include "game/core/word_filter.h"
+#include "game/frontend/home_menu_manager.h"
 #include "game/netgame/main_menu_manager.h"
 #include "game/sdk/unity_call_sdk.h"
 #include "platform/pref_keys.h"
@@ -56,6 +57,11 @@ void clearSavedPlayers(Prefs& p, std::vector<PrefChange>& out) {
       out.push_back(PrefChange::erase(std::string(prefix) + key));
   }
   out.push_back(PrefChange::erase(pref::PLAYERS));
+}
+
+// The home screen shows the selected character's name; it follows every change of the choice.
+void showSelectedName(World& w) {
+  if (HomeMenuManager* home = w.findObjectOfType<HomeMenuManager>(true)) home->UpdateName();
 }
 
 void openHome(World& w) {
@@ -185,6 +191,7 @@ void CharacterCreatorCanvas::RemoveCharacter(int index) {
 void CharacterCreatorCanvas::SelectCharacter(const CharacterData& c) {
   if (CharacterManager* roster = Valkor::of(world()).characterManager.get()) roster->SelectedCharacter = c;
   placePreview();
+  showSelectedName(world());
 }
 
 void CharacterCreatorCanvas::SetCharacter() {
@@ -255,6 +262,7 @@ void CharacterCreatorCanvas::applyLoaded() {
     }
   }
   placePreview();
+  showSelectedName(w);
 }
 
 // The selected character's model at the preview point; the bridge takes the preview's name as the

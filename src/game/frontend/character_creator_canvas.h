@@ -30,8 +30,8 @@ std::vector<CharacterData> loadSavedCharacters(Prefs& p);
 // Whether a typed name may be saved: not empty, no ",", "|" or control character, and nothing the
 // world's word filter finds in it.
 bool characterNameAllowed(World& w, std::string_view name);
-// The display name of the selected saved character; without one, the stored "user_name", or
-// "Becky" when none is stored.
+// The player's name as the menu shows it: the selected saved character's; without one, the stored
+// "user_name", or "Becky" when none is stored.
 std::string selectedCharacterName(World& w);
 
 class CharacterCreatorCanvas : public Component {

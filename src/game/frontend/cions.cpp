@@ -1,5 +1,6 @@
 #include "game/frontend/cions.h"
 
+#include "platform/pref_keys.h"
 #include "platform/services.h"
 
 namespace valkor {
@@ -12,7 +13,7 @@ void Cions::onCreate() {
 void Cions::onEnable() { Init(); }
 
 void Cions::Init() {
-  if (Text* t = text.get()) t->setText(std::to_string(platform(world()).prefs->getInt("coin")));
+  if (Text* t = text.get()) t->setText(std::to_string(pref::coins(*platform(world()).prefs)));
 }
 
 }  // namespace valkor

@@ -10,6 +10,7 @@
 #include "game/netgame/main_menu_manager.h"
 #include "game/sdk/unity_call_sdk.h"
 #include "game/ui/dialog_m.h"
+#include "game/ui/panels_manager.h"
 #include "platform/pref_keys.h"
 #include "platform/services.h"
 
@@ -134,7 +135,7 @@ void GUICharacterPreset::Buy() {
   if (owned()) return;
   if (coinCard) {
     Prefs& p = *platform(w).prefs;
-    int32_t coins = pref::read(p, pref::coin);
+    int32_t coins = pref::coins(p);
     if (coins < price || price < 0) {
       // Short: the tip only over a card that still shows its lock.
       if (SceneObject* l = locked.get(); l && l->activeSelf())
@@ -188,7 +189,14 @@ void GUICharacterPreset::GetCharacter() {
 
 void GUICharacterPreset::ToLuckDraw() {
   World& w = world();
-  if (GUICharacterPresetLoader* l = characterload.get()) show(l->panelLuckdraw, true);
+  if (GUICharacterPresetLoader* l = characterload.get()) {
+    // A panel of the menu says so on the timeline when it opens.
+    SceneObject* wheel = l->panelLuckdraw.get();
+    if (auto* panel = wheel ? wheel->getComponent<PanelInstance>() : nullptr)
+      panel->OpenPanel(true);
+    else
+      show(l->panelLuckdraw, true);
+  }
   timeline(w, "roster", "wheel");
   openHome(w);
 }
@@ -200,7 +208,7 @@ void GUICharacterPresetLoader::onEnable() {
 }
 
 void GUICharacterPresetLoader::ShowCoins() {
-  if (Text* t = coinText.get()) t->setText(std::to_string(pref::read(*platform(world()).prefs, pref::coin)));
+  if (Text* t = coinText.get()) t->setText(std::to_string(pref::coins(*platform(world()).prefs)));
 }
 
 void GUICharacterPresetLoader::ShowCharacter(int index) {

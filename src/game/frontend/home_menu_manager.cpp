@@ -6,7 +6,7 @@
 #include "game/core/game_manager.h"
 #include "game/core/mode_rules.h"
 #include "game/core/valkor.h"
-#include "game/frontend/player_name.h"
+#include "game/frontend/character_creator_canvas.h"
 #include "game/frontend/sign_reward.h"
 #include "game/netgame/main_menu_manager.h"
 #include "game/sdk/unity_call_sdk.h"
@@ -77,7 +77,7 @@ void HomeMenuManager::onStart() {
   show(unlockTip1, unlock == pref::kUnlockMayUnlock);
   if (unlock == pref::kUnlockUnlocked) show(aloneLock, false);
   logFailed(w, pref::lastLogin.name, pref::write(prefs, pref::lastLogin, compactDate(platform(w).wallClock->localNow())));
-  showName();
+  UpdateName();
   started_ = true;
 }
 
@@ -85,7 +85,7 @@ void HomeMenuManager::onEnable() {
   // Shown again: the balance and the name may have changed meanwhile.
   if (!started_) return;
   showCoins();
-  showName();
+  UpdateName();
 }
 
 void HomeMenuManager::Check() {
@@ -199,16 +199,16 @@ void HomeMenuManager::ShowModelPannel() {
 }
 
 void HomeMenuManager::showCoins() {
-  coinCount = pref::read(*platform(world()).prefs, pref::coin);
+  coinCount = pref::coins(*platform(world()).prefs);
   std::string text = std::to_string(coinCount);
   setText(coinText, text);
   coinValue.assign(text.size(), 0);
 }
 
-void HomeMenuManager::showName() { setText(nameText, homePlayerName(world())); }
+void HomeMenuManager::UpdateName() { setText(nameText, selectedCharacterName(world())); }
 
 void HomeMenuManager::UpdateCoins() {
-  coinCount = pref::read(*platform(world()).prefs, pref::coin);
+  coinCount = pref::coins(*platform(world()).prefs);
   setText(coinText, std::to_string(coinCount));
 }
 

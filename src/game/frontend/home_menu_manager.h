@@ -59,6 +59,8 @@ class HomeMenuManager : public Component {
   void ChangeCoin() { changeCoin = true; }
   void StopChangeCoin();
   void UpdateCoins();
+  // Shows the selected saved character's name (the roster calls it when the choice changes).
+  void UpdateName();
 
   void onStart() override;
   void onEnable() override;
@@ -68,7 +70,6 @@ class HomeMenuManager : public Component {
   void selectDifficulty(int difficulty);
   void selectSize(int bots);
   void showCoins();
-  void showName();
   // Binds the toggles: each group of three behaves as one choice (a tap on the toggle that is on
   // keeps it on), and a toggle switched on runs its handler.
   void bindToggles();

@@ -1,5 +1,6 @@
 #include "game/frontend/sign_on_new.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/tween.h"
@@ -35,13 +36,14 @@ void SignOnNew::GetData() {
     if (auto s = pref::write(p, pref::SignData, shortDate(today)); !s) {
       world().log().error("SignData not stored: " + s.reason);
     } else {
-      int32_t n = pref::read(p, pref::SignDataCount);
+      int32_t n = std::max<int32_t>(0, pref::read(p, pref::SignDataCount));
       if (n < std::numeric_limits<int32_t>::max())
         if (auto w = pref::write(p, pref::SignDataCount, n + 1); !w)
           world().log().error("SignDataCount not stored: " + w.reason);
     }
   }
-  signCount = pref::read(p, pref::SignDataCount);
+  // A corrupt negative count reads as a first visit's.
+  signCount = std::max<int32_t>(0, pref::read(p, pref::SignDataCount));
 }
 
 void SignOnNew::Check() {

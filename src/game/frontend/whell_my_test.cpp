@@ -1,5 +1,6 @@
 #include "game/frontend/whell_my_test.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/pref_keys.h"
@@ -18,10 +19,13 @@ void show(const Ref<SceneObject>& o, bool on) {
   if (SceneObject* s = o.get()) s->setActive(on);
 }
 
+// A counter as stored, a negative (corrupt) value read as 0.
+int32_t counter(Prefs& p, pref::IntKey k) { return std::max<int32_t>(0, pref::read(p, k)); }
+
 // Adds 1 to a counter; the new value, or the old one when it could not be stored.
 int32_t increment(World& w, pref::IntKey k) {
   Prefs& p = *platform(w).prefs;
-  int32_t v = pref::read(p, k);
+  int32_t v = counter(p, k);
   if (v == std::numeric_limits<int32_t>::max()) return v;
   if (auto s = pref::write(p, k, v + 1); !s) {
     w.log().error(std::string(k.name) + " not stored: " + s.reason);
@@ -173,7 +177,7 @@ void MyTestWhell::setButtonsInteractable(bool on) {
 }
 
 void MyTestWhell::RefreshButtons() {
-  int32_t n = pref::read(*platform(world()).prefs, pref::LettoryCount);
+  int32_t n = counter(*platform(world()).prefs, pref::LettoryCount);
   if (Button* b = lettoryBtn.get()) b->object().setActive(n < kFreeSpins);
   if (Button* b = lettoryBtnAds.get()) b->object().setActive(n > kFreeSpins - 1);
 }

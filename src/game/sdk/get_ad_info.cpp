@@ -1,5 +1,8 @@
 #include "game/sdk/get_ad_info.h"
 
+#include "game/core/valkor.h"
+#include "game/netgame/game_network.h"
+
 namespace valkor {
 
 void GetADInfo::onEnable() {
@@ -8,9 +11,15 @@ void GetADInfo::onEnable() {
   if (id == "113") callLater(2.0, &GetADInfo::StartServerGame);
 }
 
+// The network service starts the hosted level once every lobby entry is ready; outside a hosted
+// lobby (or without the service) nothing starts and the log says why.
 void GetADInfo::StartServerGame() {
-  // The lobby that hosts a single-player game from the menu does not exist yet.
-  world().log().warning("GetADInfo: no lobby exists to start the server game from");
+  GameNetwork* net = Valkor::of(world()).gameNetwork.get();
+  if (!net) {
+    world().log().warning("GetADInfo: no lobby exists to start the server game from");
+    return;
+  }
+  if (!net->StartServerGame()) world().log().info("GetADInfo: the lobby is not hosted here or not ready; nothing started");
 }
 
 }  // namespace valkor

@@ -1,6 +1,6 @@
 #pragma once
 // A panel carrying a native placement id; with id "113" it is the loading panel that starts the
-// server game of the network service 2 s after it is shown.
+// server game of the network service (GameNetwork::StartServerGame) 2 s after it is shown.
 
 #include <string>
 

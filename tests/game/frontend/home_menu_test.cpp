@@ -8,6 +8,8 @@
 #include "game/content/content.h"
 #include "game/core/game_manager.h"
 #include "game/core/valkor.h"
+#include "game/frontend/character_creator_canvas.h"
+#include "game/frontend/character_manager.h"
 #include "game/frontend/sign_reward.h"
 #include "game/netgame/main_menu_manager.h"
 #include "game/session/session.h"
@@ -270,15 +272,37 @@ TEST(HomeMenu, ShownAgainTheHomeScreenReadsTheBalanceAndTheNameAgain) {
   Menu m;
   m.start();
   HomeMenuManager& h = m.home();
-  m.set(pref::coin, 250);
-  ASSERT_TRUE(pref::write(*m.prefs, pref::user_name, "Nadia"));
   MainMenuManager* menu = MainMenuManager::menu(m.world());
   WorldScope s(m.world());
+  m.set(pref::coin, -50);
   menu->OpenPanelByName("LevelList");
+  menu->OpenPanelByName("Home");
+  EXPECT_EQ(Menu::text(h.coinText), "0") << "a stored negative balance counts as 0";
+  m.set(pref::coin, 250);
+  menu->OpenPanelByName("LevelList");
+  // Another saved character chosen while the home screen was hidden.
+  Valkor::of(m.world()).characterManager->SelectedCharacter = {"Nadia", "Nadia", 0};
   EXPECT_FALSE(h.object().activeSelf());
   menu->OpenPanelByName("Home");
   EXPECT_EQ(Menu::text(h.coinText), "250");
   EXPECT_EQ(Menu::text(h.nameText), "Nadia");
+}
+
+TEST(HomeMenu, TheNameShownIsTheSelectedSavedCharactersNotTheLastStoredUserName) {
+  Menu m;
+  ASSERT_TRUE(m.prefs->setString("CHARACTERS", "Ana,Zed"));
+  ASSERT_TRUE(m.prefs->setString("CHARACTER_Ana", "Ana"));
+  ASSERT_TRUE(m.prefs->setString("CHARACTER_Zed", "Zed"));
+  ASSERT_TRUE(pref::write(*m.prefs, pref::user_name, "Zed"));
+  m.start();
+  HomeMenuManager& h = m.home();
+  EXPECT_EQ(Menu::text(h.nameText), "Ana") << "a run starts with the first saved character";
+  WorldScope s(m.world());
+  CharacterCreatorCanvas* creator = CharacterCreatorCanvas::Instance(m.world());
+  ASSERT_NE(creator, nullptr);
+  ASSERT_EQ(Valkor::of(m.world()).characterManager->Characters.size(), 2u);
+  creator->SelectCharacter(Valkor::of(m.world()).characterManager->Characters[1]);
+  EXPECT_EQ(Menu::text(h.nameText), "Zed");
 }
 
 TEST(HomeMenu, AProfileThatRefusesWritesKeepsTheUnlockOfferAndTheRunGoesOn) {

@@ -148,6 +148,13 @@ TEST(CharacterCalendar, StoredDatesInEitherFormOrUnreadable) {
     EXPECT_EQ(c.sign->signCount, k.count) << k.stored << ": an unreadable date counts as never signed";
     EXPECT_EQ(pref::read(c.prefs, pref::SignData), k.after) << k.stored;
   }
+  // A corrupt negative count is a first visit's: day 0 free, the later date counted from 0.
+  CharacterCalendar c;
+  ASSERT_TRUE(pref::write(c.prefs, pref::SignData, "2026-02-28"));
+  ASSERT_TRUE(pref::write(c.prefs, pref::SignDataCount, -9));
+  c.open();
+  EXPECT_EQ(c.sign->signCount, 1);
+  EXPECT_EQ(c.buttons(), "ffaaaaa");
 }
 
 TEST(CharacterCalendar, FreeSigningGrantsOnceAndQueuesTheInterstitial) {

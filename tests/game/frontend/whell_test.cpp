@@ -213,12 +213,19 @@ TEST(WhellPanel, TwoFreeSpinsThenAdvertisementSpins) {
   struct Case {
     int count;
     bool free, ads;
-  } cases[] = {{0, true, false}, {1, true, false}, {2, false, true}, {5, false, true}};
+  } cases[] = {{0, true, false}, {1, true, false}, {2, false, true}, {5, false, true}, {-7, true, false}};
   for (auto& c : cases) {
     ASSERT_TRUE(pref::write(p.prefs, pref::LettoryCount, c.count));
     p.w->RefreshButtons();
     EXPECT_EQ(p.w->lettoryBtn->object().activeSelf(), c.free) << c.count;
     EXPECT_EQ(p.w->lettoryBtnAds->object().activeSelf(), c.ads) << c.count;
+  }
+  {
+    // A corrupt negative count gives the two free spins of a fresh one, not more.
+    Panel q;
+    ASSERT_TRUE(pref::write(q.prefs, pref::LettoryCount, -7));
+    q.w->StartClick();
+    EXPECT_EQ(pref::read(q.prefs, pref::LettoryCount), 1);
   }
   ASSERT_TRUE(pref::write(p.prefs, pref::LettoryCount, 2));
   p.w->StartClickAds();

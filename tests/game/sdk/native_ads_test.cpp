@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/ui_rect.h"
+#include "game/content/content.h"
+#include "game/session/session.h"
 #include "platform/base64.h"
 #include "game/sdk/get_ad_icon.h"
 #include "game/sdk/get_ad_info.h"
@@ -204,6 +208,32 @@ TEST(NativeAds, InfoPanelHidesItsContentAndStartsTheGameOnlyFor113) {
     tw.stepSeconds(0.2);
     EXPECT_EQ(tw.logged("no lobby exists"), std::string(id) == "113") << id;
   }
+}
+
+TEST(NativeAds, TheInfoPanelAsksTheNetworkServiceAndOutsideAHostedLobbyNothingStarts) {
+  SessionOptions o;
+  o.plugin = std::make_shared<test::FakePlugin>();
+  o.headlessPlayer = false;
+  Session session(content::minimal(), o);
+  World& w = session.world();
+  std::vector<std::string> lines;
+  {
+    WorldScope s(w);
+    w.log().subscribe([&lines](LogLevel, std::string_view t) { lines.emplace_back(t); });
+  }
+  session.enterMenu();
+  WorldScope s(w);
+  w.stepFrames(3);
+  ASSERT_EQ(w.activeScene(), "mainmenu");
+  {
+    World::Batch batch(w);  // the id is set before the panel is shown
+    w.createObject("Info")->addComponent<GetADInfo>()->id = "113";
+  }
+  w.stepFrames(130);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "GetADInfo: the lobby is not hosted here or not ready; nothing started"),
+            lines.end())
+      << ::testing::PrintToString(lines);
+  EXPECT_EQ(w.activeScene(), "mainmenu");
 }
 
 }  // namespace
