@@ -324,7 +324,7 @@ TEST_F(RecordedMatch, ThePageInAHeadlessBrowserDrawsTheCharactersAlive) {
     return argv;
   };
   test::ChildProcess browser(run(profile.path(), "--dump-dom"));
-  ASSERT_EQ(browser.wait(150), 0) << browser.output();
+  ASSERT_EQ(browser.wait(150, {&p}), 0) << browser.output();
   std::smatch m;
   std::string dom = browser.output();
   ASSERT_TRUE(std::regex_search(dom, m, std::regex("<pre id=\"state\">([^<]+)</pre>"))) << dom.substr(0, 4000);
@@ -357,7 +357,7 @@ TEST_F(RecordedMatch, ThePageInAHeadlessBrowserDrawsTheCharactersAlive) {
   // checked above; a browser too slow to finish the picture on a loaded machine only says so.
   std::string shot = (std::filesystem::current_path() / "spectator_page.png").string();
   test::ChildProcess camera(run(profile2.path(), "--screenshot=" + shot));
-  if (camera.wait(60) == 0 && std::filesystem::exists(shot))
+  if (camera.wait(60, {&p}) == 0 && std::filesystem::exists(shot))
     RecordProperty("screenshot", shot);
   else
     std::fprintf(stderr, "note: no screenshot of the spectator page was saved (the browser did not finish)\n");

@@ -68,7 +68,7 @@ bool ChildProcess::waitFor(const std::string& text, double seconds) {
   return true;
 }
 
-int ChildProcess::wait(double seconds) {
+int ChildProcess::wait(double seconds, std::initializer_list<ChildProcess*> alsoRead) {
   seconds *= kTimeScale;
   if (pid_ <= 0) return -1;
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -78,6 +78,9 @@ int ChildProcess::wait(double seconds) {
       break;
     }
     if (std::chrono::steady_clock::now() >= end) return -1;
+    for (ChildProcess* other : alsoRead)
+      while (other->readSome(0)) {
+      }
     if (!readSome(0.05)) usleep(10000);
   }
   while (readSome(0)) {

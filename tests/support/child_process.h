@@ -2,6 +2,7 @@
 // Runs the program as a child process for end-to-end tests: its standard output is read through a
 // pipe, every wait is bounded, and only this child is ever signalled, by its process id.
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,10 @@ class ChildProcess {
 #endif
   // Reads output until `text` appears or `seconds` pass (times kTimeScale); true when it appeared.
   bool waitFor(const std::string& text, double seconds);
-  // Waits for the child to exit (reading its output); the exit code, or -1 after `seconds`.
-  int wait(double seconds);
+  // Waits for the child to exit (reading its output); the exit code, or -1 after `seconds`. The
+  // output of `alsoRead` is read meanwhile: a child that keeps writing while nobody reads it
+  // stops on a full pipe, and with it whatever it serves.
+  int wait(double seconds, std::initializer_list<ChildProcess*> alsoRead = {});
   const std::string& output() const { return out_; }
   int pid() const { return pid_; }
 
