@@ -1,6 +1,6 @@
 // The headless player's offer policy in whole matches: accepting takes the supply bags and the
 // ammunition offer, declining closes every offer, the match runs on either way; the supply crates
-// land on the timeline.
+// land on the timeline and the pilot walks up to them.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +69,28 @@ TEST(OffersCli, AScenarioCrateBesideThePlayerIsOfferedAndItsContentsScattered) {
   EXPECT_EQ(countOf(out, "] offer airpackage open\n"), 1) << out;
   EXPECT_EQ(countOf(out, "] offer airpackage closed\n"), 1);
   EXPECT_GE(countOf(out, "] airdrop item "), 1) << "the contents scattered when the offer was taken";
+}
+
+TEST(OffersCli, ThePilotWalksToTheLandedCratesAndOpensTheirOffers) {
+  // Declining leaves the player without a rifle, so it walks instead of fighting the landing crowd:
+  // first to the summoned crate that landed ahead of it, then to the air drop 10 units off.
+  test::TempDir dir;
+  std::string script = (dir.path() / "crate.txt").string();
+  std::ofstream(script) << "52 crate 10\n";
+  test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "7", "--offers", "decline", "--scenario", script,
+                        "--max-seconds", "75"});
+  ASSERT_EQ(p.wait(120), 0) << p.output();
+  const std::string& out = p.output();
+  size_t landed = out.find("] airdrop land at (");
+  size_t opened = out.find("] offer airpackage open\n");
+  ASSERT_NE(landed, std::string::npos) << out;
+  ASSERT_NE(opened, std::string::npos) << "the pilot reached the air drop" << out;
+  EXPECT_LT(landed, opened);
+  EXPECT_EQ(countOf(out, "] offer airpackage open\n"), 1) << "declined once, not walked back to";
+  EXPECT_EQ(countOf(out, "] offer airpackage closed\n"), 1);
+  EXPECT_LT(out.find("] dropbox land at ("), out.find("] offer fly open\n")) << "the summoned crate reached";
+  EXPECT_EQ(countOf(out, "] offer fly open\n"), 1);
+  EXPECT_EQ(out.find("] grant "), std::string::npos);
 }
 
 TEST(OffersCli, TheSessionTakesThePolicyAndAnUnknownOneIsRefused) {
