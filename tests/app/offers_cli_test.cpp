@@ -29,7 +29,7 @@ TEST(OffersCli, AcceptingTakesTheOffersAndDecliningClosesThemAndTheMatchRunsOn) 
     bool grants;
   };
   for (const Case& c : std::vector<Case>{{nullptr, true}, {"accept", true}, {"decline", false}}) {
-    std::vector<std::string> args{kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "90"};
+    std::vector<std::string> args{kBin, "match", "--no-profile", "--seed", "7", "--max-seconds", "90", "--hud-every", "60"};
     if (c.policy) args.insert(args.end(), {"--offers", c.policy});
     test::ChildProcess p(args);
     ASSERT_EQ(p.wait(120), 0) << p.output();
@@ -39,6 +39,11 @@ TEST(OffersCli, AcceptingTakesTheOffersAndDecliningClosesThemAndTheMatchRunsOn) 
     EXPECT_GE(countOf(out, "] offer supply open\n"), 1);
     EXPECT_EQ(countOf(out, "] offer bullet open\n"), countOf(out, "] offer bullet closed\n"));
     EXPECT_EQ(out.find("] grant ak x1\n") != std::string::npos, c.grants) << out;
+    // The carousel comes up when the player lands, whatever the policy (it is never tapped).
+    EXPECT_LT(out.find("] land \"player\"\n"), out.find("] offer carousel open\n"));
+    EXPECT_EQ(countOf(out, "] offer carousel open\n"), 1);
+    EXPECT_TRUE(std::regex_search(out, std::regex("\\[  60.00\\] hud-state .*\"offers\":\\{\"carousel\":[1-3],")))
+        << out;
     EXPECT_EQ(out.find("] grant ") != std::string::npos, c.grants);
     EXPECT_TRUE(std::regex_search(out, std::regex("\\] dropbox land at \\(-?[0-9.]+, -?[0-9.]+, -?[0-9.]+\\)\n")))
         << "the summoned crate lands near the landed player";

@@ -8,6 +8,9 @@
 #include "game/character/human_character.h"
 #include "game/character/mouse_lock.h"
 #include "game/core/valkor.h"
+#include "game/hud/change_package.h"
+#include "game/hud/fly_btn_manager.h"
+#include "game/hud/get_ad_weapon.h"
 #include "game/hud/gui_item_equipped_loader.h"
 #include "game/hud/loot_views_state.h"
 #include "game/items/item_data.h"
@@ -39,6 +42,19 @@ json circleOf(const Ref<RectTransform>& r) {
               {"x", tenth(r->anchoredPosition.x)},
               {"y", tenth(r->anchoredPosition.y)},
               {"width", tenth(r->sizeDelta.x)}};
+}
+
+bool shown(const Ref<SceneObject>& o) { return o && o->activeInHierarchy(); }
+
+// The offers on the HUD that do not pause: the carousel's bag on screen (its id, null while the
+// carousel is hidden), the drifting supply button and the fixed one that replaces it on the ground.
+json offersJson(World& w) {
+  ChangePackage* carousel = ChangePackage::_Instance(w);
+  GetADWeapon* bag = carousel ? carousel->shown() : nullptr;
+  FlyBtnManager* fly = FlyBtnManager::_Instance(w);
+  return {{"carousel", bag ? json(bag->id) : json(nullptr)},
+          {"fly_button", fly && shown(fly->currengFlyBtn)},
+          {"supply_button", fly && shown(fly->flyBtn)}};
 }
 
 }  // namespace
@@ -83,6 +99,7 @@ std::string hudStateJson(World& w) {
   j["minimap_on"] = hud->MiniMap && hud->MiniMap->activeSelf();
   j["pointer_lock"] = w.state<MouseLock>().MouseLocked;
   j["loot"] = lootViewsJson(w);
+  j["offers"] = offersJson(w);
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

@@ -184,10 +184,14 @@ TEST(SupplyBags, AnEmptyCarouselHidesEveryOfferAndTheBackground) {
   m.carousel->Init();
   m.land();
   EXPECT_TRUE(m.carousel->bg->activeSelf());
+  EXPECT_EQ(m.carousel->shown(), bag);
   m.carousel->GetWeapon(1);
   m.stepFrames(3);
   EXPECT_FALSE(m.carousel->bg->activeSelf());
   EXPECT_FALSE(bag->object().activeSelf());
+  EXPECT_EQ(m.carousel->shown(), nullptr);
+  EXPECT_EQ(m.count("offer carousel open"), 1);
+  EXPECT_EQ(m.count("offer carousel closed"), 1) << "told once, not at every physics step";
 }
 
 TEST(SupplyBags, TheAmmunitionRewardClosesThePanelAndPaysOnce) {
