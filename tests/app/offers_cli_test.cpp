@@ -98,6 +98,27 @@ TEST(OffersCli, ThePilotWalksToTheLandedCratesAndOpensTheirOffers) {
   EXPECT_EQ(out.find("] grant "), std::string::npos);
 }
 
+TEST(OffersCli, ATapOnTheOutOfPlaneButtonJumpsAndTheDriftingButtonGivesWayToTheSupplyButtonOnLanding) {
+  test::TempDir dir;
+  std::string script = (dir.path() / "jump.txt").string();
+  std::ofstream(script) << "25 pointer-down 1000 600   # the button for leaving the plane\n"
+                           "25.1 pointer-up 1000 600\n";
+  test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "7", "--input", script, "--max-seconds", "50",
+                        "--hud-every", "15"});
+  ASSERT_EQ(p.wait(120), 0) << p.output();
+  const std::string& out = p.output();
+  EXPECT_TRUE(std::regex_search(out, std::regex("\\[  25\\.[0-9]+\\] event Event_Show_FlyBtn \"\"\n"))) << out;
+  auto offersAt = [&](const char* stamp) {
+    std::smatch m;
+    std::regex line(std::string("\\[  ") + stamp + "\\] hud-state .*\"offers\":(\\{[^}]*\\})");
+    return std::regex_search(out, m, line) ? m[1].str() : std::string("none");
+  };
+  EXPECT_EQ(offersAt("15.00"), R"({"carousel":null,"fly_button":false,"supply_button":false})");
+  EXPECT_EQ(offersAt("30.00"), R"({"carousel":null,"fly_button":true,"supply_button":false})") << "drifting";
+  EXPECT_NE(offersAt("45.00").find(R"("fly_button":false,"supply_button":true)"), std::string::npos);
+  EXPECT_LT(out.find("] land \"player\"\n"), out.find("] dropbox land at (")) << out;
+}
+
 TEST(OffersCli, TheSessionTakesThePolicyAndAnUnknownOneIsRefused) {
   test::ChildProcess s({kBin, "session", "--no-profile", "--matches", "1", "--seed", "4", "--offers", "decline"});
   ASSERT_EQ(s.wait(120), 0) << s.output();
