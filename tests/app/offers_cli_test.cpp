@@ -55,11 +55,19 @@ TEST(OffersCli, AcceptingTakesTheOffersAndDecliningClosesThemAndTheMatchRunsOn) 
   }
 }
 
-TEST(OffersCli, TheDefaultMatchPlayedToItsWinnerShowsAnAirDropLanding) {
+TEST(OffersCli, TheDefaultMatchPlayedToItsWinnerShowsTheSupplyPanelAtEveryPhaseTheCarouselAndAnAirDropLanding) {
   test::ChildProcess p({kBin, "match", "--no-profile", "--until", "battle"});
   ASSERT_EQ(p.wait(180), 0) << p.output();
-  EXPECT_TRUE(std::regex_search(p.output(), std::regex("\\] airdrop land at \\(-?[0-9.]+, -?[0-9.]+, -?[0-9.]+\\)\n")))
-      << p.output();
+  const std::string& out = p.output();
+  EXPECT_TRUE(std::regex_search(out, std::regex("\\] airdrop land at \\(-?[0-9.]+, -?[0-9.]+, -?[0-9.]+\\)\n"))) << out;
+  // Once before the plane leaves, then at each phase, at the phase's own stamp.
+  std::regex phase("\n(\\[ *[0-9.]+\\]) zone phase [0-9]+ ");
+  int phases = 0;
+  for (std::sregex_iterator i(out.begin(), out.end(), phase), end; i != end; ++i, ++phases)
+    EXPECT_NE(out.find((*i)[1].str() + " offer supply open\n"), std::string::npos) << (*i)[0].str();
+  EXPECT_GE(phases, 1);
+  EXPECT_EQ(countOf(out, "] offer supply open\n"), phases + 1);
+  EXPECT_EQ(countOf(out, "] offer carousel open\n"), 1);
 }
 
 TEST(OffersCli, AScenarioCrateBesideThePlayerIsOfferedAndItsContentsScattered) {
