@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "game/character/human_character.h"
 #include "game/core/valkor.h"
@@ -428,6 +432,36 @@ TEST(FlyOffer, ClosingThePropOfferStillGivesTheFirstItemTwice) {
   EXPECT_FALSE(f.m->isOpen);
   EXPECT_TRUE(f.m->flyBtn->activeSelf()) << "the fixed button is back";
   EXPECT_FALSE(PauseHolds::of(o.world()).held("fly"));
+}
+
+TEST(FlyOffer, TheCoinRewardSaturatesAndIsPaidEvenAfterTheScreenIsGone) {
+  Offers o;
+  WorldScope s(o.world());
+  Fly f(o);
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  ASSERT_TRUE(platform(o.world()).prefs->setInt("coin", kMax - 10));
+  f.m->Init();
+  f.m->ShowAward();
+  o.plugin().ready("78");
+  f.m->FightClick();
+  o.plugin().sdkCall("78");
+  o.stepFrames(1);
+  EXPECT_EQ(o.coins(), kMax);
+  EXPECT_EQ(o.count(fmt::format("coins {} -> {}", kMax - 10, kMax)), 1);
+  EXPECT_TRUE(f.m->isOpen);
+  EXPECT_FALSE(f.m->flyPanels[2]->activeSelf());
+  EXPECT_FALSE(PauseHolds::of(o.world()).held("fly"));
+
+  ASSERT_TRUE(platform(o.world()).prefs->setInt("coin", 5));
+  f.m->FightClick();
+  o.world().destroy(f.m->object().root());
+  o.stepFrames(1);
+  o.plugin().sdkCall("78");
+  o.stepFrames(1);
+  EXPECT_EQ(o.coins(), 55) << "paid once, with nothing of the screen left to touch";
+  o.plugin().sdkCall("78");
+  o.stepFrames(1);
+  EXPECT_EQ(o.coins(), 55) << "one advertisement pays once";
 }
 
 TEST(FlyOffer, TheCountersAreSentBeforeTheyAreIncremented) {
