@@ -106,6 +106,23 @@ TEST(OffersCli, ThePilotWalksToTheLandedCratesAndOpensTheirOffers) {
   EXPECT_EQ(out.find("] grant "), std::string::npos);
 }
 
+TEST(OffersCli, AcceptingThePilotTakesTheCoinsAtTheSummonedCrateAndTheAirDropsContents) {
+  // The rifle put down just after landing, so that the pilot walks instead of fighting.
+  test::TempDir dir;
+  std::string script = (dir.path() / "crates.txt").string();
+  std::ofstream(script) << "49.8 drop player ak 1\n50 crate 10\n";
+  test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "7", "--scenario", script, "--max-seconds", "70"});
+  ASSERT_EQ(p.wait(120), 0) << p.output();
+  const std::string& out = p.output();
+  size_t fly = out.find("] offer fly open\n");
+  ASSERT_NE(fly, std::string::npos) << out;
+  EXPECT_NE(out.find("] coins 0 -> 50\n", fly), std::string::npos) << "the first ready choice: 50 coins";
+  size_t package = out.find("] offer airpackage open\n");
+  ASSERT_NE(package, std::string::npos) << out;
+  EXPECT_EQ(countOf(out.substr(package), "] airdrop item "), 3) << "the crate's three items scattered";
+  EXPECT_EQ(countOf(out, "] offer airpackage closed\n"), 1);
+}
+
 TEST(OffersCli, ATapOnTheOutOfPlaneButtonJumpsAndTheDriftingButtonGivesWayToTheSupplyButtonOnLanding) {
   test::TempDir dir;
   std::string script = (dir.path() / "jump.txt").string();
