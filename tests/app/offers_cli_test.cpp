@@ -126,8 +126,8 @@ TEST(OffersCli, AcceptingThePilotTakesTheCoinsAtTheSummonedCrateAndTheAirDropsCo
 TEST(OffersCli, ATapOnTheOutOfPlaneButtonJumpsAndTheDriftingButtonGivesWayToTheSupplyButtonOnLanding) {
   test::TempDir dir;
   std::string script = (dir.path() / "jump.txt").string();
-  std::ofstream(script) << "25 pointer-down 1000 600   # the button for leaving the plane\n"
-                           "25.1 pointer-up 1000 600\n";
+  std::ofstream(script) << "25 pointer-down 640 600   # the button for leaving the plane\n"
+                           "25.1 pointer-up 640 600\n";
   test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "7", "--input", script, "--max-seconds", "50",
                         "--hud-every", "15"});
   ASSERT_EQ(p.wait(120), 0) << p.output();
