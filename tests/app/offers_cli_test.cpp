@@ -123,25 +123,40 @@ TEST(OffersCli, AcceptingThePilotTakesTheCoinsAtTheSummonedCrateAndTheAirDropsCo
   EXPECT_EQ(countOf(out, "] offer airpackage closed\n"), 1);
 }
 
-TEST(OffersCli, ATapOnTheOutOfPlaneButtonJumpsAndTheDriftingButtonGivesWayToTheSupplyButtonOnLanding) {
+TEST(OffersCli, AJumpByTheButtonShowsTheDriftingButtonAndATapOnItTakesTheOfferSoNoCrateComes) {
   test::TempDir dir;
-  std::string script = (dir.path() / "jump.txt").string();
-  std::ofstream(script) << "25 pointer-down 640 600   # the button for leaving the plane\n"
-                           "25.1 pointer-up 640 600\n";
-  test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "7", "--input", script, "--max-seconds", "50",
-                        "--hud-every", "15"});
-  ASSERT_EQ(p.wait(120), 0) << p.output();
-  const std::string& out = p.output();
-  EXPECT_TRUE(std::regex_search(out, std::regex("\\[  25\\.[0-9]+\\] event Event_Show_FlyBtn \"\"\n"))) << out;
-  auto offersAt = [&](const char* stamp) {
+  const std::string jump = "25 pointer-down 640 600   # the button for leaving the plane\n25.1 pointer-up 640 600\n";
+  auto run = [&](const std::string& lines) {
+    std::string script = (dir.path() / "input.txt").string();
+    std::ofstream(script) << lines;
+    test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "7", "--input", script, "--max-seconds", "50",
+                          "--hud-every", "5"});
+    EXPECT_EQ(p.wait(120), 0) << p.output();
+    return p.output();
+  };
+  auto offersAt = [](const std::string& out, const char* stamp) {
     std::smatch m;
-    std::regex line(std::string("\\[  ") + stamp + "\\] hud-state .*\"offers\":(\\{[^}]*\\})");
+    std::regex line(std::string("\\[  ") + stamp + "\\] hud-state .*\"offers\":(\\{\"carousel\":[^,]*,\"fly_button\":(null|\\{[^}]*\\}),\"supply_button\":[a-z]+\\})");
     return std::regex_search(out, m, line) ? m[1].str() : std::string("none");
   };
-  EXPECT_EQ(offersAt("15.00"), R"({"carousel":null,"fly_button":false,"supply_button":false})");
-  EXPECT_EQ(offersAt("30.00"), R"({"carousel":null,"fly_button":true,"supply_button":false})") << "drifting";
-  EXPECT_NE(offersAt("45.00").find(R"("fly_button":false,"supply_button":true)"), std::string::npos);
-  EXPECT_LT(out.find("] land \"player\"\n"), out.find("] dropbox land at (")) << out;
+  std::string out = run(jump);
+  EXPECT_TRUE(std::regex_search(out, std::regex("\\[  25\\.[0-9]+\\] event Event_Show_FlyBtn \"\"\n"))) << out;
+  EXPECT_EQ(offersAt(out, "15.00"), R"({"carousel":null,"fly_button":null,"supply_button":false})");
+  std::smatch at;
+  std::string drifting = offersAt(out, "35.00");
+  ASSERT_TRUE(std::regex_search(drifting, at, std::regex(R"("fly_button":\{"x":([0-9]+),"y":([0-9]+)\})"))) << drifting;
+  EXPECT_NE(offersAt(out, "30.00"), drifting) << "it drifts";
+  EXPECT_NE(offersAt(out, "45.00").find(R"("fly_button":null,"supply_button":true)"), std::string::npos);
+  EXPECT_LT(out.find("] land \"player\"\n"), out.find("] dropbox land at (")) << "landing without an offer taken";
+
+  // The same run, with a tap where the button is at 35 s: the offer opens, its first ready choice
+  // pays, and landing then brings no crate.
+  std::string x = at[1].str(), y = at[2].str();
+  out = run(jump + "35 pointer-down " + x + " " + y + "\n35.05 pointer-up " + x + " " + y + "\n");
+  size_t opened = out.find("] offer fly open\n");
+  ASSERT_NE(opened, std::string::npos) << out;
+  EXPECT_NE(out.find("] coins 0 -> 50\n", opened), std::string::npos);
+  EXPECT_EQ(out.find("] dropbox land at ("), std::string::npos);
 }
 
 TEST(OffersCli, TheSessionTakesThePolicyAndAnUnknownOneIsRefused) {

@@ -1,5 +1,6 @@
 #include "game/hud/hud_state.h"
 
+#include <array>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -46,14 +47,24 @@ json circleOf(const Ref<RectTransform>& r) {
 
 bool shown(const Ref<SceneObject>& o) { return o && o->activeInHierarchy(); }
 
+// The centre of an object's rectangle on the screen, in whole pixels; true for one without any.
+json placeOf(SceneObject& o) {
+  auto* r = o.getComponent<RectTransform>();
+  if (!r) return true;
+  std::array<vec2, 4> c = r->screenCorners();
+  vec2 mid = (c[0] + c[2]) * 0.5f;
+  return json{{"x", std::lround(mid.x)}, {"y", std::lround(mid.y)}};
+}
+
 // The offers on the HUD that do not pause: the carousel's bag on screen (its id, null while the
-// carousel is hidden), the drifting supply button and the fixed one that replaces it on the ground.
+// carousel is hidden), where the drifting supply button is (null while hidden), and whether the
+// fixed one that replaces it on the ground shows.
 json offersJson(World& w) {
   ChangePackage* carousel = ChangePackage::_Instance(w);
   GetADWeapon* bag = carousel ? carousel->shown() : nullptr;
   FlyBtnManager* fly = FlyBtnManager::_Instance(w);
   return {{"carousel", bag ? json(bag->id) : json(nullptr)},
-          {"fly_button", fly && shown(fly->currengFlyBtn)},
+          {"fly_button", fly && shown(fly->currengFlyBtn) ? placeOf(*fly->currengFlyBtn) : json(nullptr)},
           {"supply_button", fly && shown(fly->flyBtn)}};
 }
 
