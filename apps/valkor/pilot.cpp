@@ -20,7 +20,9 @@
 #include "game/weapons/fps_item_throw.h"
 #include "game/weapons/fps_weapon_equipment.h"
 #include "game/world/character_driver.h"
+#include "game/world/air_drop.h"
 #include "game/world/character_sky_driving.h"
+#include "game/world/fly_drop_mgr.h"
 #include "game/world/vehicle.h"
 
 namespace valkor {
@@ -31,6 +33,8 @@ constexpr vec2 kDragAnchor{800, 400};
 constexpr float kDegreesPerPixel = kDragDegreesPerPixel;
 // Seconds the pilot walks at one item before it takes it for out of reach.
 constexpr double kItemWalkLimit = 15;
+// Closer to a crate than this without its offer: the crate offers nothing to this player.
+constexpr float kCrateGiveUp = 1.5f;
 
 float horizontalDistance(vec3 a, vec3 b) {
   float dx = a.x - b.x, dz = a.z - b.z;
@@ -240,6 +244,7 @@ void Pilot::beforeFrame() {
     target_.reset();
     item_ = chooseItem(*c, *br, now);
     target_ = item_;
+    if (std::optional<vec3> crate = chooseCrate(*c, *br)) item_.reset(), target_ = crate;
     float radius = br->Radius;
     vec3 centre = br->CentreArea;
     if (radius > 0 && horizontalDistance(here, centre) > radius * 0.7f) {
@@ -314,6 +319,32 @@ bool Pilot::pickUp(CharacterSystem& c, double now) {
     pressedCount_ = inv ? inv->UpdateCount.get() : -1;
   }
   return true;
+}
+
+std::optional<vec3> Pilot::chooseCrate(CharacterSystem& c, const BattleRoyaleGamePlay& br) {
+  vec3 here = c.transform().position();
+  auto seenOffered = [&](SceneObject& crate) {
+    for (const Ref<SceneObject>& o : cratesOffered_)
+      if (o.get() == &crate) return true;
+    return false;
+  };
+  std::optional<vec3> best;
+  float bestDistance = kItemSightRange;
+  auto consider = [&](SceneObject& crate, bool landed, bool offered) {
+    if (offered && !seenOffered(crate)) cratesOffered_.emplace_back(&crate);
+    if (!landed || offered || seenOffered(crate)) return;
+    vec3 at = crate.transform.position();
+    float d = horizontalDistance(here, at);
+    if (br.Radius > 0 && horizontalDistance(at, br.CentreArea) > br.Radius * 0.7f) return;
+    if (d < kCrateGiveUp) {
+      cratesOffered_.emplace_back(&crate);  // stands at it and nothing was offered: not for this player
+      return;
+    }
+    if (d < bestDistance) best = at, bestDistance = d;
+  };
+  for (AirDrop* a : world_.findObjectsOfType<AirDrop>()) consider(a->object(), a->landed(), a->unpackaged);
+  for (FlyDropMgr* f : world_.findObjectsOfType<FlyDropMgr>()) consider(f->object(), f->statCheck, f->isOpen);
+  return best;
 }
 
 CharacterSystem* Pilot::visibleEnemy(CharacterSystem& c, vec3 eye, float range) {

@@ -4,7 +4,8 @@
 // way a person's fingers would, never by moving the character.
 //
 //   PilotInput  the fingers: holds the stick, drags, taps pad buttons and keys, frame by frame
-//   Pilot       a player: after landing walks to the nearest item and presses interact, and stays
+//   Pilot       a player: after landing walks to a landed supply crate near it (which offers its
+//               contents), else to the nearest item and presses interact, and stays
 //               inside the safe zone (toward the next circle's centre when outside it); with a
 //               weapon in its hands it turns toward the nearest enemy it can see within the
 //               weapon's range, fires in bursts and reloads, and throws a grenade at an enemy
@@ -137,6 +138,12 @@ class Pilot {
   double itemSince_ = 0;           // since when it walks to that item
   int pressedCount_ = -1;          // the inventory's update count at the last press, -1 none
   std::optional<vec3> pressedAt_;  // the item it last pressed interact by
+  // The walk to supply crates, kept apart too: the nearest landed crate within kItemSightRange
+  // whose offer it has not had yet, inside the zone's inner part; none when there is none. A
+  // crate whose offer opened is not walked to again (so walking off through its re-arm band
+  // does not bring it back).
+  std::optional<vec3> chooseCrate(CharacterSystem& c, const BattleRoyaleGamePlay& br);
+  std::vector<Ref<SceneObject>> cratesOffered_;
 };
 
 struct InputLine {

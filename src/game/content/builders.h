@@ -106,6 +106,8 @@ void addEndScreens(World& w, SceneObject* hudRoot, const Built& built);
 // pad button n's centre, the stick's centre and size.
 constexpr vec2 kPadButtonAt(int n) { return {1200.f, 80.f + 75.f * static_cast<float>(n - 1)}; }
 inline constexpr vec2 kJoystickAt{200, 200};
+// The centre of the button for leaving the plane (shown while seated in it).
+inline constexpr vec2 kOutPlaneButtonAt{640, 600};
 inline constexpr float kJoystickSize = 240;
 // The HUD's equipped-item shortcuts along the bottom edge: how many, and shortcut i's centre
 // (0-based).

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "engine/physics.h"
+#include "engine/pointer.h"
 #include "engine/renderer.h"
 #include "engine/ui_rect.h"
 #include "game/content/builders.h"
@@ -59,7 +60,9 @@ SceneObject* dropBoxTemplate(World& w) {
 }
 
 // The flying supply offer over the whole screen: per kind a title, a drifting button (the one a
-// landing replaces is "FlyParent") and a panel; the fixed supply button; the drop box.
+// landing replaces is "FlyParent"; a tap on it opens the offer) and a panel; the fixed supply
+// button; the drop box.
+constexpr float kFlyButtonSize = 100;
 void addFlyOffer(World& w, const Built& built) {
   SceneObject* root = w.createObject("FlyBtnManager");
   auto* screen = root->addComponent<RectTransform>();
@@ -73,7 +76,12 @@ void addFlyOffer(World& w, const Built& built) {
     title->setActive(false);
     fly->titles.emplace_back(title);
     SceneObject* button = w.createObject("FlyParent", root);
+    button->addComponent<RectTransform>()->sizeDelta = {kFlyButtonSize, kFlyButtonSize};
     button->addComponent<FlyBtn>()->rect = screen;
+    Ref<FlyBtnManager> manager = fly;
+    button->addComponent<Button>()->onClick.add([manager] {
+      if (manager) manager->ShowAward();
+    });
     button->setActive(false);
     fly->flyBtns.emplace_back(button);
     SceneObject* panel = w.createObject(fmt::format("FlyPanel{}", i), root);

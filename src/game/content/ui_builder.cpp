@@ -63,6 +63,18 @@ void addControls(World& w, PlayerHUDCanvas* hud, SceneObject* root) {
   if (hud->MobileController) hud->MobileController->addComponent<MobileController>();
 }
 
+// The button for leaving the plane: a tap jumps the local player out (the controller on the HUD).
+void bindOutPlaneButton(PlayerHUDCanvas* hud, SceneObject* root) {
+  SceneObject* b = hud->outPlanebtn.get();
+  if (!b) return;
+  placeRect(b, kOutPlaneButtonAt, {120, 60});
+  b->addComponent<Image>()->sprite = "outplane";
+  Ref<PlayerInputController> controller = root->getComponent<PlayerInputController>();
+  b->addComponent<Button>()->onClick.add([controller] {
+    if (controller) controller->OutPlane();
+  });
+}
+
 RectTransform* rect(SceneObject* o, vec2 size, vec2 at = {}) {
   auto* r = o->addComponent<RectTransform>();
   r->sizeDelta = size;
@@ -163,6 +175,7 @@ void addHud(World& w, const Built& built) {
         hud->*member = o;
       }
   addControls(w, hud, root);
+  bindOutPlaneButton(hud, root);
   // The corner minimap moves the map under a fixed marker.
   if (SceneObject* corner = hud->MiniMap.get()) mapView(w, corner, {240, 240}, true);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/core/timeline.h"
 #include "game/hud/get_ad_weapon.h"
 
 namespace valkor {
@@ -42,6 +43,15 @@ void ChangePackage::Init() {
     }
   if (!packages.empty() && packages.front()) setActive(&packages.front()->object(), true);
   setActive(bg.get(), true);
+  if (!packageContainer.empty() && !shown_) timeline(world(), "offer", "carousel open");
+  shown_ = !packageContainer.empty();
+}
+
+GetADWeapon* ChangePackage::shown() const {
+  if (!bg || !bg->activeInHierarchy()) return nullptr;
+  for (const Ref<GetADWeapon>& p : packages)
+    if (GetADWeapon* e = p.get(); e && e->object().activeSelf()) return e;
+  return nullptr;
 }
 
 void ChangePackage::GetWeapon(int id) {
@@ -60,6 +70,8 @@ void ChangePackage::onPhysicsStep() {
     for (const Ref<GetADWeapon>& p : packages)
       if (p) setActive(&p->object(), false);
     setActive(bg.get(), false);
+    if (shown_) timeline(world(), "offer", "carousel closed");
+    shown_ = false;
     return;
   }
   waiteTime += static_cast<float>(world().time().fixedDeltaTime);

@@ -1,7 +1,8 @@
 #pragma once
 // The bag carousel shown after landing: one bag offer at a time, the next every 30 s of physics
 // time, bags already taken leaving the rotation. It also holds the match's bag flags, which the
-// supply panel's width follows. The first one to start is the instance.
+// supply panel's width follows. The first one to start is the instance. The timeline tells when it
+// shows after landing ("offer carousel open") and when its last offer was taken ("... closed").
 
 #include <vector>
 
@@ -40,8 +41,14 @@ class ChangePackage : public Component {
   // Bag `id` was taken: it leaves the rotation, which moves on at the next physics step.
   void GetWeapon(int id);
 
+  // The bag offer on screen: none while the carousel is hidden.
+  GetADWeapon* shown() const;
+
   void onStart() override { SingleInstance<ChangePackage>::claim(*this); }
   void onPhysicsStep() override;
+
+ private:
+  bool shown_ = false;  // "carousel open" was told and "closed" not yet
 };
 
 // An offer panel's close button, hidden (scaled to zero) when the panel is shown and revealed

@@ -24,6 +24,13 @@ void FlyBtn::onEnable() {
   if (width > 0 && !tween) choose();
 }
 
+void FlyBtn::onLateFrame() {
+  if (auto* own = getComponent<RectTransform>()) {
+    vec3 at = transform().localPosition;
+    own->anchoredPosition = {at.x, at.y};
+  }
+}
+
 void FlyBtn::onDisable() {
   tweens(world()).stop(tweenId());
   tween = false;

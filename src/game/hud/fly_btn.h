@@ -31,6 +31,9 @@ class FlyBtn : public Component {
   void onStart() override;
   void onEnable() override;
   void onDisable() override;
+  // The button's own rectangle, when it has one, follows the drift, so that a tap finds it where
+  // it is drawn.
+  void onLateFrame() override;
 
  private:
   std::string tweenId() const;

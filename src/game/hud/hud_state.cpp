@@ -1,5 +1,6 @@
 #include "game/hud/hud_state.h"
 
+#include <array>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,9 @@
 #include "game/character/human_character.h"
 #include "game/character/mouse_lock.h"
 #include "game/core/valkor.h"
+#include "game/hud/change_package.h"
+#include "game/hud/fly_btn_manager.h"
+#include "game/hud/get_ad_weapon.h"
 #include "game/hud/gui_item_equipped_loader.h"
 #include "game/hud/loot_views_state.h"
 #include "game/items/item_data.h"
@@ -39,6 +43,29 @@ json circleOf(const Ref<RectTransform>& r) {
               {"x", tenth(r->anchoredPosition.x)},
               {"y", tenth(r->anchoredPosition.y)},
               {"width", tenth(r->sizeDelta.x)}};
+}
+
+bool shown(const Ref<SceneObject>& o) { return o && o->activeInHierarchy(); }
+
+// The centre of an object's rectangle on the screen, in whole pixels; true for one without any.
+json placeOf(SceneObject& o) {
+  auto* r = o.getComponent<RectTransform>();
+  if (!r) return true;
+  std::array<vec2, 4> c = r->screenCorners();
+  vec2 mid = (c[0] + c[2]) * 0.5f;
+  return json{{"x", std::lround(mid.x)}, {"y", std::lround(mid.y)}};
+}
+
+// The offers on the HUD that do not pause: the carousel's bag on screen (its id, null while the
+// carousel is hidden), where the drifting supply button is (null while hidden), and whether the
+// fixed one that replaces it on the ground shows.
+json offersJson(World& w) {
+  ChangePackage* carousel = ChangePackage::_Instance(w);
+  GetADWeapon* bag = carousel ? carousel->shown() : nullptr;
+  FlyBtnManager* fly = FlyBtnManager::_Instance(w);
+  return {{"carousel", bag ? json(bag->id) : json(nullptr)},
+          {"fly_button", fly && shown(fly->currengFlyBtn) ? placeOf(*fly->currengFlyBtn) : json(nullptr)},
+          {"supply_button", fly && shown(fly->flyBtn)}};
 }
 
 }  // namespace
@@ -83,6 +110,7 @@ std::string hudStateJson(World& w) {
   j["minimap_on"] = hud->MiniMap && hud->MiniMap->activeSelf();
   j["pointer_lock"] = w.state<MouseLock>().MouseLocked;
   j["loot"] = lootViewsJson(w);
+  j["offers"] = offersJson(w);
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

@@ -45,6 +45,8 @@ class AirDrop : public NetComponent {
   void onStart() override;
   void onFrame() override;
   void onCollisionEnter(const Collision&) override;
+  // The crate touched ground (or anything else) and fell out of its parachute.
+  bool landed() const { return landed_; }
 
  private:
   void offer(SceneObject& player);

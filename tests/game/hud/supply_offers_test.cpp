@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "game/character/human_character.h"
 #include "game/core/valkor.h"
@@ -184,10 +187,14 @@ TEST(SupplyBags, AnEmptyCarouselHidesEveryOfferAndTheBackground) {
   m.carousel->Init();
   m.land();
   EXPECT_TRUE(m.carousel->bg->activeSelf());
+  EXPECT_EQ(m.carousel->shown(), bag);
   m.carousel->GetWeapon(1);
   m.stepFrames(3);
   EXPECT_FALSE(m.carousel->bg->activeSelf());
   EXPECT_FALSE(bag->object().activeSelf());
+  EXPECT_EQ(m.carousel->shown(), nullptr);
+  EXPECT_EQ(m.count("offer carousel open"), 1);
+  EXPECT_EQ(m.count("offer carousel closed"), 1) << "told once, not at every physics step";
 }
 
 TEST(SupplyBags, TheAmmunitionRewardClosesThePanelAndPaysOnce) {
@@ -424,6 +431,36 @@ TEST(FlyOffer, ClosingThePropOfferStillGivesTheFirstItemTwice) {
   EXPECT_FALSE(f.m->isOpen);
   EXPECT_TRUE(f.m->flyBtn->activeSelf()) << "the fixed button is back";
   EXPECT_FALSE(PauseHolds::of(o.world()).held("fly"));
+}
+
+TEST(FlyOffer, TheCoinRewardSaturatesAndIsPaidEvenAfterTheScreenIsGone) {
+  Offers o;
+  WorldScope s(o.world());
+  Fly f(o);
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  ASSERT_TRUE(platform(o.world()).prefs->setInt("coin", kMax - 10));
+  f.m->Init();
+  f.m->ShowAward();
+  o.plugin().ready("78");
+  f.m->FightClick();
+  o.plugin().sdkCall("78");
+  o.stepFrames(1);
+  EXPECT_EQ(o.coins(), kMax);
+  EXPECT_EQ(o.count(fmt::format("coins {} -> {}", kMax - 10, kMax)), 1);
+  EXPECT_TRUE(f.m->isOpen);
+  EXPECT_FALSE(f.m->flyPanels[2]->activeSelf());
+  EXPECT_FALSE(PauseHolds::of(o.world()).held("fly"));
+
+  ASSERT_TRUE(platform(o.world()).prefs->setInt("coin", 5));
+  f.m->FightClick();
+  o.world().destroy(f.m->object().root());
+  o.stepFrames(1);
+  o.plugin().sdkCall("78");
+  o.stepFrames(1);
+  EXPECT_EQ(o.coins(), 55) << "paid once, with nothing of the screen left to touch";
+  o.plugin().sdkCall("78");
+  o.stepFrames(1);
+  EXPECT_EQ(o.coins(), 55) << "one advertisement pays once";
 }
 
 TEST(FlyOffer, TheCountersAreSentBeforeTheyAreIncremented) {
