@@ -126,11 +126,12 @@ TEST(OffersCli, AcceptingThePilotTakesTheCoinsAtTheSummonedCrateAndTheAirDropsCo
 TEST(OffersCli, AJumpByTheButtonShowsTheDriftingButtonAndATapOnItTakesTheOfferSoNoCrateComes) {
   test::TempDir dir;
   const std::string jump = "25 pointer-down 640 600   # the button for leaving the plane\n25.1 pointer-up 640 600\n";
-  auto run = [&](const std::string& lines) {
+  // Declining, the headless player leaves the drifting button alone; accepting, it taps it itself.
+  auto run = [&](const std::string& lines, const char* offers) {
     std::string script = (dir.path() / "input.txt").string();
     std::ofstream(script) << lines;
     test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "7", "--input", script, "--max-seconds", "50",
-                          "--hud-every", "5"});
+                          "--hud-every", "5", "--offers", offers});
     EXPECT_EQ(p.wait(120), 0) << p.output();
     return p.output();
   };
@@ -139,7 +140,7 @@ TEST(OffersCli, AJumpByTheButtonShowsTheDriftingButtonAndATapOnItTakesTheOfferSo
     std::regex line(std::string("\\[  ") + stamp + "\\] hud-state .*\"offers\":(\\{\"carousel\":[^,]*,\"fly_button\":(null|\\{[^}]*\\}),\"supply_button\":[a-z]+\\})");
     return std::regex_search(out, m, line) ? m[1].str() : std::string("none");
   };
-  std::string out = run(jump);
+  std::string out = run(jump, "decline");
   EXPECT_TRUE(std::regex_search(out, std::regex("\\[  25\\.[0-9]+\\] event Event_Show_FlyBtn \"\"\n"))) << out;
   EXPECT_EQ(offersAt(out, "15.00"), R"({"carousel":null,"fly_button":null,"supply_button":false})");
   std::smatch at;
@@ -149,10 +150,14 @@ TEST(OffersCli, AJumpByTheButtonShowsTheDriftingButtonAndATapOnItTakesTheOfferSo
   EXPECT_NE(offersAt(out, "45.00").find(R"("fly_button":null,"supply_button":true)"), std::string::npos);
   EXPECT_LT(out.find("] land \"player\"\n"), out.find("] dropbox land at (")) << "landing without an offer taken";
 
-  // The same run, with a tap where the button is at 35 s: the offer opens, its first ready choice
-  // pays, and landing then brings no crate.
+  // The same run, with a tap where the button is at 35 s: the offer opens (and declining closes it).
   std::string x = at[1].str(), y = at[2].str();
-  out = run(jump + "35 pointer-down " + x + " " + y + "\n35.05 pointer-up " + x + " " + y + "\n");
+  out = run(jump + "35 pointer-down " + x + " " + y + "\n35.05 pointer-up " + x + " " + y + "\n", "decline");
+  EXPECT_TRUE(std::regex_search(out, std::regex("\\[  35\\.[0-9]+\\] offer fly open\n"))) << out;
+
+  // Accepting, the player taps the button itself: the first ready choice pays, and landing then
+  // brings no crate.
+  out = run(jump, "accept");
   size_t opened = out.find("] offer fly open\n");
   ASSERT_NE(opened, std::string::npos) << out;
   EXPECT_NE(out.find("] coins 0 -> 50\n", opened), std::string::npos);

@@ -169,6 +169,18 @@ void HeadlessPlayer::answerOffers(double now) {
       [&] {
         if (flyPanel->activeSelf()) fly->HideFight();
       });
+  // The drifting button while the player falls: tapped once a reaction time after it shows (its
+  // panel is answered above from the next frame on); declining leaves it alone.
+  SceneObject* drifting = fly ? fly->currengFlyBtn.get() : nullptr;
+  bool driftingShown = drifting && drifting->activeInHierarchy();
+  if (!driftingShown) flyButtonTapped_ = false;
+  answerOffer(
+      flyButton_, driftingShown && !flyButtonTapped_ && !(flyPanel && flyPanel->activeSelf()), now,
+      [&] {
+        flyButtonTapped_ = true;
+        fly->ShowAward();
+      },
+      [] {});
   AirPackagePanel* package = AirPackagePanel::_Instance(w);
   answerOffer(
       airPackage_, package && package->airPackage && package->airPackage->activeSelf(), now,

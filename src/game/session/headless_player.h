@@ -89,7 +89,8 @@ class HeadlessPlayer : public Component {
   template <class Choose, class Close>
   void answerOffer(OfferAnswer& a, bool shown, double now, Choose&& choose, Close&& close);
   void answerOffers(double now);
-  OfferAnswer supply_, ammo_, fly_, airPackage_;
+  OfferAnswer supply_, ammo_, fly_, airPackage_, flyButton_;
+  bool flyButtonTapped_ = false;  // the drifting button's tap of its current appearance
 };
 
 }  // namespace valkor
