@@ -11,12 +11,14 @@
 #include "game/content/builders.h"
 #include "game/core/timeline.h"
 #include "game/core/valkor.h"
+#include "game/hud/gui_item_equipped_loader.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/netgame/player_connector.h"
 #include "game/netgame/player_manager.h"
 #include "game/items/character_inventory.h"
 #include "game/items/item_data.h"
 #include "game/items/world_item_index.h"
+#include "game/ui/player_hud_canvas.h"
 #include "game/weapons/fps_item_throw.h"
 #include "game/weapons/fps_weapon_equipment.h"
 #include "game/world/character_driver.h"
@@ -39,6 +41,33 @@ constexpr float kCrateGiveUp = 1.5f;
 float horizontalDistance(vec3 a, vec3 b) {
   float dx = a.x - b.x, dz = a.z - b.z;
   return std::sqrt(dx * dx + dz * dz);
+}
+
+// The centre on the screen of the HUD's shortcut that shows `stack`, if one does.
+std::optional<vec2> shortcutOf(World& w, const ItemCollector* stack) {
+  PlayerHUDCanvas* hud = Valkor::of(w).Hud.get();
+  GUIItemEquippedLoader* row = hud ? hud->Equipped.get() : nullptr;
+  if (!row || !stack) return std::nullopt;
+  for (const Ref<EquippedShortcut>& s : row->Shortcuts)
+    if (s && s->current().get() == stack)
+      if (auto* r = s->getComponent<RectTransform>()) {
+        auto k = r->screenCorners();
+        return vec2{(k[0].x + k[2].x) / 2, (k[0].y + k[2].y) / 2};
+      }
+  return std::nullopt;
+}
+
+// The inventory's stack of a thrown item and how many of those it holds.
+ItemStack throwable(CharacterInventory& inv, int* count = nullptr) {
+  ItemStack found;
+  int n = 0;
+  for (const ItemStack& s : inv.Items)
+    if (s && s->Item && s->Item->ItemFPS && s->Item->ItemFPS->as<FPSItemThrow>()) {
+      if (!found) found = s;
+      n += s->Num;
+    }
+  if (count) *count = n;
+  return found;
 }
 }  // namespace
 
@@ -98,6 +127,11 @@ void PilotInput::pointerDown(vec2 at) {
   Input& in = Input::of(world_);
   in.setPointerPosition(at);
   in.touchBegin(kPointerFinger, at);
+}
+
+void PilotInput::tapAt(vec2 at) {
+  pointerDown(at);
+  pointerUpNext_ = true;
 }
 
 void PilotInput::pointerUp(vec2 at) {
@@ -383,9 +417,20 @@ bool Pilot::fight(CharacterSystem& c, double now) {
     enemy_ = nullptr;
     return false;
   };
-  // Bare hands are no weapon to pick a fight with: the pilot goes on with its walk.
-  if (!weapon || !pointer || weapon->InfinityAmmo) return stop();
+  if (!pointer) return stop();
   vec3 eye = pointer->transform.position();
+  // A throw under way ends before anything else (the grenade is in the hands meanwhile).
+  if (throwStage_ != 0) {
+    if (firing_) hands_.release(2);
+    firing_ = false;
+    if (throwAtCover(c, now, eye)) return true;
+  }
+  // Bare hands, a grenade or a gun without a round anywhere are no weapon to pick a fight with:
+  // the pilot takes a gun that has rounds into its hands, or goes on with its walk.
+  if (!weapon || weapon->InfinityAmmo || (weapon->Ammo < 1 && weapon->AmmoHave < 1)) {
+    takeGun(c, now);
+    return stop();
+  }
   if (now >= nextLook_) {
     nextLook_ = now + 0.25;
     CharacterSystem* seen = visibleEnemy(c, eye, std::max(weapon->Distance, 3.f));
@@ -435,36 +480,74 @@ constexpr double kGrenadeWait = 4;
 }  // namespace
 
 bool Pilot::throwAtCover(CharacterSystem& c, double now, vec3 eye) {
-  CharacterSystem* e = covered_.get();
+  auto* inv = c.getComponent<CharacterInventory>();
   SceneObject* pointer = c.RayPointer.get();
-  if (!e || !e->IsAlive || !pointer || now < nextThrow_) return false;
+  int count = 0;
+  ItemStack grenade = inv ? throwable(*inv, &count) : nullptr;
+  if (throwStage_ == 2) {
+    // Fire was tapped: the throw took one (or it never came), and the wait begins.
+    if (count >= grenadesBefore_ && now <= throwGiveUp_) return true;
+    throwStage_ = 0;
+    nextThrow_ = now + kGrenadeWait;
+    return false;
+  }
+  CharacterSystem* e = covered_.get();
+  auto giveUp = [&] {
+    throwStage_ = 0;
+    covered_ = nullptr;
+    return false;
+  };
+  if (!e || !e->IsAlive || !pointer || !grenade) return giveUp();
   vec3 to = e->transform().position() - eye;
   to.y = 0;
-  if (to.magnitude() > kGrenadeReach) {
-    covered_ = nullptr;
-    return false;
-  }
-  auto* inv = c.getComponent<CharacterInventory>();
-  int grenade = -1;
-  if (inv)
-    for (const ItemStack& s : inv->Items)
-      if (s && s->Item && s->Item->ItemFPS && s->Item->ItemFPS->as<FPSItemThrow>()) grenade = s->Item->ItemIndex;
-  if (grenade < 0) {
-    covered_ = nullptr;
-    return false;
-  }
+  if (to.magnitude() > kGrenadeReach) return giveUp();
+  if (throwStage_ == 1 && now > throwGiveUp_) return giveUp();  // the grenade never came into the hands
   hands_.stick({});
+  // It holds its ground by the cover until the last blast has been seen.
+  if (throwStage_ == 0 && now < nextThrow_) return true;
   float want = std::atan2(to.x, to.z) * kRad2Deg;
   float error = deltaAngle(pointer->transform.eulerAngles().y, want);
-  if (std::abs(error) > 4) {
-    if (!hands_.dragging()) hands_.drag({std::clamp(error / kDegreesPerPixel, -200.f, 200.f), 0});
+  if (std::abs(error) > 4 && !hands_.dragging()) hands_.drag({std::clamp(error / kDegreesPerPixel, -200.f, 200.f), 0});
+  FPSItemEquipment* held = inv->FPSEquipment.get();
+  if (!held || !held->as<FPSItemThrow>()) {
+    // Into the hands first: a tap on the shortcut that shows it.
+    if (throwStage_ == 0) {
+      std::optional<vec2> at = shortcutOf(world_, grenade.get());
+      if (!at) return giveUp();
+      hands_.tapAt(*at);
+      throwStage_ = 1;
+      throwGiveUp_ = now + 1;
+    }
     return true;
   }
-  // The pad has no throw button: the throw is the one a thrown item's button makes.
-  FPSItemThrow::throwItem(c, grenade);
-  nextThrow_ = now + kGrenadeWait;
-  covered_ = nullptr;
+  if (std::abs(error) > 4) return true;
+  hands_.tap(2);
+  grenadesBefore_ = count;
+  throwStage_ = 2;
+  throwGiveUp_ = now + 1;
   return true;
+}
+
+bool Pilot::takeGun(CharacterSystem& c, double now) {
+  auto* inv = c.getComponent<CharacterInventory>();
+  PlayerHUDCanvas* hud = Valkor::of(world_).Hud.get();
+  GUIItemEquippedLoader* row = hud ? hud->Equipped.get() : nullptr;
+  if (!inv || !row) return false;
+  for (const Ref<EquippedShortcut>& s : row->Shortcuts) {
+    ItemStack stack = s ? s->current() : nullptr;
+    if (!stack || !stack->Item || stack->InUse || !stack->Item->ItemFPS) continue;
+    auto* gun = stack->Item->ItemFPS->as<FPSWeaponEquipment>();
+    if (!gun || gun->InfinityAmmo) continue;
+    if (stack->NumTag < 1 && !(gun->ItemUsed && inv->GetItemNum(gun->ItemUsed.get()) > 0)) continue;
+    if (now >= nextTake_) {
+      std::optional<vec2> at = shortcutOf(world_, stack.get());
+      if (!at) continue;
+      hands_.tapAt(*at);
+      nextTake_ = now + 1;
+    }
+    return true;
+  }
+  return false;
 }
 
 // ---- InputScript ----

@@ -9,7 +9,8 @@
 //               inside the safe zone (toward the next circle's centre when outside it); with a
 //               weapon in its hands it turns toward the nearest enemy it can see within the
 //               weapon's range, fires in bursts and reloads, and throws a grenade at an enemy
-//               that went behind cover near it
+//               that went behind cover near it; it takes a gun with rounds into its hands
+//               through the equipped-item shortcuts (also after a throw)
 //   InputScript replays scripted input from a file instead:
 //
 //     12.0 stick 0.5 1.0     # hold the stick at (0.5, 1.0); "stick 0 0" lets it go
@@ -64,6 +65,8 @@ class PilotInput {
   // A drag is under way or waiting.
   bool dragging() const { return dragStage_ != 0 || !drags_.empty(); }
   void key(Key k);
+  // A tap of the pointer at `at` (a button of the interface): down now, up on the next frame.
+  void tapAt(vec2 at);
   // The pointer hovers at `at`; with its button down, it drags there.
   void pointerMove(vec2 at);
   void pointerDown(vec2 at);
@@ -112,11 +115,19 @@ class Pilot {
   bool fight(CharacterSystem& c, double now);
   CharacterSystem* visibleEnemy(CharacterSystem& c, vec3 eye, float range);
   // A grenade for the enemy it was fighting once that one went behind cover near it: the view
-  // turns toward it, then one throw. True while it deals with that.
+  // turns toward it, a tap on the grenade's shortcut takes it into the hands, a tap of fire
+  // throws it. True while it deals with that.
   bool throwAtCover(CharacterSystem& c, double now, vec3 eye);
+  // With no gun that has rounds in its hands: a tap on the shortcut of one that has (at most one a
+  // second). False when there is none.
+  bool takeGun(CharacterSystem& c, double now);
   Ref<CharacterSystem> enemy_;
   Ref<CharacterSystem> covered_;  // the enemy last seen, now out of sight
   double nextThrow_ = 0;
+  int throwStage_ = 0;       // 0 none, 1 the grenade's shortcut tapped, 2 fire tapped
+  double throwGiveUp_ = 0;   // the stage under way ends by then
+  int grenadesBefore_ = 0;   // grenades held when fire was tapped
+  double nextTake_ = 0;
   double nextLook_ = 0;
   double burstUntil_ = -1, burstPause_ = -1;
   bool firing_ = false;

@@ -408,7 +408,7 @@ void World::loadSceneNow(const std::string& name) {
     return;
   }
   SceneBuilder builder = it->builder;
-  for (auto& s : systems_) s->onSceneUnloading();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onSceneUnloading();
   std::vector<SceneObject*> doomed;
   for (auto& o : objects_)
     if (!o->parent_ && !o->persistent_ && !o->destroying_) doomed.push_back(o.get());
@@ -482,7 +482,7 @@ void World::runFixedSteps() {
   while (fixedAccumulator_ + 1e-9 >= fixed) {
     fixedAccumulator_ -= fixed;
     forEachLive([](Component* c) { c->onPhysicsStep(); });
-    for (auto& s : systems_) s->onPhysicsStep(fixed);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onPhysicsStep(fixed);
   }
 }
 
@@ -530,7 +530,7 @@ void World::step() {
   time_.timeSinceLevelLoad = time_.time - sceneStart_;
   ++time_.frameCount;
 
-  for (auto& s : systems_) s->onInbox();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onInbox();
   if (!asyncLoads_.empty()) {
     auto loads = std::move(asyncLoads_);
     asyncLoads_.clear();
@@ -554,16 +554,16 @@ void World::step() {
 
   runStarts();
   runFixedSteps();
-  for (auto& s : systems_) s->onPointerEvents();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onPointerEvents();
   forEachLive([](Component* c) { c->onFrame(); });
   scheduler_.runTimers();
   scheduler_.runRoutines();
-  for (auto& s : systems_) s->onTweens();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onTweens();
   forEachLive([](Component* c) { c->onLateFrame(); });
   forEachLive([](Component* c) { c->onInterface(); });
   scheduler_.runEndOfFrame();
   sweep();
-  for (auto& s : systems_) s->onEndOfFrame();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onEndOfFrame();
 }
 
 }  // namespace valkor

@@ -173,6 +173,8 @@ class World {
     return static_cast<StateHolder<T>*>(states_[i].get())->value;
   }
 
+  // A system may be added while a phase runs (a pool that starts its clock on first use, inside a
+  // message handler): the phases walk the list by index, so that it may grow under them.
   template <class T, class... Args>
   T& addSystem(Args&&... args) {
     auto s = std::make_unique<T>(std::forward<Args>(args)...);

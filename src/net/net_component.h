@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -375,6 +376,24 @@ const NetTable* netTableOf(const NetTable* baseTable) {
 
 // ---- the component ----
 
+// A callable borrowed for the length of one call: neither copied nor allocated. What it refers to
+// must outlive the call it is handed to, as a lambda written at the call site does.
+template <class Sig>
+class CallbackRef;
+template <class R, class... A>
+class CallbackRef<R(A...)> {
+ public:
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, CallbackRef>>>
+  CallbackRef(F&& f)  // implicit: a lambda passes as it is
+      : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+        call_([](void* o, A... a) -> R { return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<A>(a)...); }) {}
+  R operator()(A... a) const { return call_(object_, std::forward<A>(a)...); }
+
+ private:
+  void* object_;
+  R (*call_)(void*, A...);
+};
+
 class NetComponent : public Component {
   VALKOR_ABSTRACT_COMPONENT(NetComponent, Component)
 
@@ -444,8 +463,8 @@ class NetComponent : public Component {
 
  private:
   friend class SyncedBase;
-  void invoke(CallKind kind, NetConnection* to, CallKey key, const std::function<void()>& local,
-              const std::function<void(NetWriter&, size_t)>& encode);
+  void invoke(CallKind kind, NetConnection* to, CallKey key, CallbackRef<void()> local,
+              CallbackRef<void(NetWriter&, size_t)> encode);
   uint32_t dirtyBits_ = 0;
 };
 

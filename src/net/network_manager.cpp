@@ -36,11 +36,18 @@ void NetIdentity::onDestroy() {
 }
 
 std::vector<NetComponent*> NetIdentity::netComponents() const {
-  if (fixed_.empty()) return object().getComponents<NetComponent>();
   std::vector<NetComponent*> out;
-  out.reserve(fixed_.size());
-  for (auto& c : fixed_) out.push_back(c.get());
+  netComponents(out);
   return out;
+}
+
+void NetIdentity::netComponents(std::vector<NetComponent*>& out) const {
+  out.clear();
+  if (fixed_.empty()) {
+    out = object().getComponents<NetComponent>();
+    return;
+  }
+  for (auto& c : fixed_) out.push_back(c.get());
 }
 
 void NetIdentity::fixComponents() {
@@ -240,9 +247,8 @@ void NetworkManager::forgetIdentity(NetIdentity& id) {
 
 // ---- calls ----
 
-void NetworkManager::invoke(NetComponent& c, CallKind kind, NetConnection* to, CallKey key,
-                            const std::function<void()>& local,
-                            const std::function<void(NetWriter&, size_t)>& encode) {
+void NetworkManager::invoke(NetComponent& c, CallKind kind, NetConnection* to, CallKey key, CallbackRef<void()> local,
+                            CallbackRef<void(NetWriter&, size_t)> encode) {
   const NetTable* table = c.netTable();
   uint32_t index = 0;
   const NetCallEntry* e = table ? table->find(key, &index) : nullptr;

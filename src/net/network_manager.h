@@ -68,6 +68,8 @@ class NetIdentity final : public Component {
   // id. Fixed when the object is spawned, so that a component destroyed later leaves a null gap
   // instead of moving the others' ids.
   std::vector<NetComponent*> netComponents() const;
+  // The same into `out` (cleared first), so that a pass over many objects reuses one buffer.
+  void netComponents(std::vector<NetComponent*>& out) const;
   void fixComponents();
 
  private:
@@ -222,8 +224,8 @@ class NetworkManager final : public WorldSystem {
   void onEndOfFrame() override;
 
   // Used by NetComponent.
-  void invoke(NetComponent& c, CallKind kind, NetConnection* to, CallKey key,
-              const std::function<void()>& local, const std::function<void(NetWriter&, size_t)>& encode);
+  void invoke(NetComponent& c, CallKind kind, NetConnection* to, CallKey key, CallbackRef<void()> local,
+              CallbackRef<void(NetWriter&, size_t)> encode);
   void forgetIdentity(NetIdentity& id);
   // Server: a component changed a synchronised value; its object joins the update pass, which
   // looks only at the objects that changed since they were last sent.
@@ -295,6 +297,7 @@ class NetworkManager final : public WorldSystem {
   std::map<uint32_t, Spawned> spawned_;
   std::vector<uint32_t> pendingDestroys_;
   std::vector<uint32_t> changed_, changedNext_;  // objects with dirty values, by id
+  std::vector<NetComponent*> updateComps_;         // the update pass's components of one object
   NetConnection* currentSender_ = nullptr;
   NetStats stats_;
   int sceneSub_ = 0;

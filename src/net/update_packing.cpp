@@ -123,7 +123,8 @@ void NetworkManager::flushUpdates() {
     }
     identity->updateQueued = false;
     if (!due) continue;
-    auto comps = identity->netComponents();
+    std::vector<NetComponent*>& comps = updateComps_;
+    identity->netComponents(comps);
     // Only the due components take part; the others keep their bits for a later frame.
     for (NetComponent*& c : comps)
       if (c && !isDue(c)) c = nullptr;
@@ -141,7 +142,8 @@ void NetworkManager::flushUpdates() {
         c->clearDirtyBits();
         c->lastSendTime = now;
       }
-    for (NetComponent* c : identity->netComponents())
+    identity->netComponents(comps);
+    for (NetComponent* c : comps)
       if (c && c->dirtyBits()) {
         identity->updateQueued = true;
         changedNext_.push_back(netId);

@@ -85,6 +85,39 @@ TEST(Lifecycle, FramePassesSkipOnlyClassesThatOverrideNoFrameHook) {
   EXPECT_EQ(child->late, 3);
 }
 
+// A system that counts its end-of-frame calls; one that, in its first inbox phase, adds many of
+// them (more than the list's room, so that it grows while the phase walks it).
+struct CountingSystem : WorldSystem {
+  int* frames;
+  int inbox = 0;
+  explicit CountingSystem(int* f) : frames(f) {}
+  void onInbox() override { ++inbox; }
+  void onEndOfFrame() override { ++*frames; }
+};
+struct AddingSystem : WorldSystem {
+  World& world;
+  int* frames;
+  bool added = false;
+  AddingSystem(World& w, int* f) : world(w), frames(f) {}
+  void onInbox() override {
+    if (added) return;
+    added = true;
+    for (int i = 0; i < 64; ++i) world.addSystem<CountingSystem>(frames);
+  }
+};
+
+TEST(Lifecycle, ASystemAddedWhileAPhaseRunsJoinsTheFrame) {
+  test::TestWorld w;
+  int frames = 0;
+  w->addSystem<AddingSystem>(w.world(), &frames);
+  w.stepFrames(1);
+  auto* last = w->system<CountingSystem>();
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->inbox, 1) << "an added system joins the phase that added it";
+  w.stepFrames(1);
+  EXPECT_EQ(frames, 2 * 64) << "and every later phase of its frames";
+}
+
 TEST(Lifecycle, CreateAndEnableAtOnceStartAfterTheCallerReturns) {
   Journal j, j2;  // outlive the world, whose teardown still reports
   test::TestWorld tw;

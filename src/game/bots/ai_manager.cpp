@@ -28,7 +28,8 @@ void AIManager::refill(const std::string& tag, TargetCollector& list) {
   if (!ModeRules::of(gm->modelstate)) return;
   bool rozi = ModeRules::onlyPlayersAreTargets(gm->modelstate);
   list.Targets.clear();
-  for (SceneObject* o : world().findObjectsWithTag(tag)) {
+  world().findObjectsWithTag(tag, found_);
+  for (SceneObject* o : found_) {
     if (rozi) {
       auto* dm = o->getComponent<DamageManager>();
       if (!dm || dm->HPmax != 100) continue;

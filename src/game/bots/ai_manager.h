@@ -34,6 +34,7 @@ class AIManager : public Component {
 
  private:
   void refill(const std::string& tag, TargetCollector& list);
+  std::vector<SceneObject*> found_;  // kept between refreshes, so that a refresh allocates nothing
 };
 
 }  // namespace valkor
