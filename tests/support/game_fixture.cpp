@@ -6,6 +6,7 @@
 #include "game/character/character_system.h"
 #include "game/match/battle_royale_game_play.h"
 #include "game/netgame/game_network.h"
+#include "game/netgame/player_connector.h"
 #include "net/network_manager.h"
 
 namespace valkor::test {
@@ -100,6 +101,24 @@ void JoinedClient::stepBoth(int frames) {
     WorldScope s(world());
     world().step();
   }
+}
+
+void JoinedClient::requestSpawn() {
+  WorldScope s(world());
+  for (PlayerConnector* c : world().findObjectsOfType<PlayerConnector>())
+    if (c->isLocalPlayer()) c->RequestSpawn(0);
+}
+
+CharacterSystem* JoinedClient::mine() {
+  for (CharacterSystem* c : world().findObjectsOfType<CharacterSystem>())
+    if (c->computeIsMine()) return c;
+  return nullptr;
+}
+
+CharacterSystem* JoinedClient::mineOnHost() {
+  for (CharacterSystem* c : host_.world().findObjectsOfType<CharacterSystem>())
+    if (NetConnection* conn = c->connectionToClient(); conn && !conn->isLocal) return c;
+  return nullptr;
 }
 
 }  // namespace valkor::test

@@ -61,6 +61,11 @@ class JoinedClient {
   Session& session() { return session_; }
   // Steps the host, then the client, frame by frame.
   void stepBoth(int frames);
+  // Asks for the client's own character, as its player does: through its local connector.
+  void requestSpawn();
+  // The client's own character: its own copy, and the server's copy (null while there is none).
+  CharacterSystem* mine();
+  CharacterSystem* mineOnHost();
 
  private:
   static SessionOptions options(uint64_t seed);

@@ -175,11 +175,7 @@ TEST(Interaction, TheRayStartsAtTheServersOwnRayPointerOnlyTheDirectionIsTheSend
   test::JoinedClient client(host);
   host.stepFrames(5);
   client.stepBoth(20);
-  for (PlayerConnector* c : client.world().findObjectsOfType<PlayerConnector>())
-    if (c->isLocalPlayer()) {
-      WorldScope s(client.world());
-      c->RequestSpawn(0);
-    }
+  client.requestSpawn();
   CharacterSystem *mine = nullptr, *onHost = nullptr;
   for (int f = 0; f < 300 && !(mine && onHost); ++f) {
     client.stepBoth(1);

@@ -197,11 +197,7 @@ struct TwoPlayers {
   TwoPlayers() {
     host.stepFrames(5);
     client.stepBoth(20);
-    for (PlayerConnector* c : client.world().findObjectsOfType<PlayerConnector>())
-      if (c->isLocalPlayer()) {
-        WorldScope s(client.world());
-        c->RequestSpawn(0);
-      }
+    client.requestSpawn();
     for (int f = 0; f < 600 && !(mine && onHost && hostPlayer && hostPlayerOnClient); ++f) {
       client.stepBoth(1);
       mine = onHost = hostPlayer = hostPlayerOnClient = nullptr;

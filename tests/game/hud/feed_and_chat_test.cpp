@@ -261,11 +261,7 @@ TEST(ChatLog, ChatFromAJoinedClientArrivesRebuiltAndEscapedOnEveryCopy) {
   host.addCharacter({10, 0, 20});
   test::JoinedClient client(host);
   client.stepBoth(20);
-  {
-    WorldScope s(client.world());
-    for (PlayerConnector* c : client.world().findObjectsOfType<PlayerConnector>())
-      if (c->isLocalPlayer()) c->RequestSpawn(0);
-  }
+  client.requestSpawn();
   client.stepBoth(20);
   HumanCharacter* remote = nullptr;
   for (HumanCharacter* c : host.world().findObjectsOfType<HumanCharacter>())

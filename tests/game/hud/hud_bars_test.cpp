@@ -163,11 +163,7 @@ TEST(HudBars, AJoinedClientsHudShowsItsOwnCharacter) {
   test::ItemMatch host;
   test::JoinedClient client{host, test::itemContent()};
   client.stepBoth(20);
-  for (PlayerConnector* c : client.world().findObjectsOfType<PlayerConnector>())
-    if (c->isLocalPlayer()) {
-      WorldScope s(client.world());
-      c->RequestSpawn(0);
-    }
+  client.requestSpawn();
   client.stepBoth(20);
   CharacterInventory* mine = nullptr;
   for (CharacterInventory* i : client.world().findObjectsOfType<CharacterInventory>())

@@ -475,11 +475,7 @@ struct TwoPeers {
   std::vector<std::string> clientLines;
   TwoPeers() {
     client.stepBoth(20);
-    for (PlayerConnector* c : client.world().findObjectsOfType<PlayerConnector>())
-      if (c->isLocalPlayer()) {
-        WorldScope s(client.world());
-        c->RequestSpawn(0);
-      }
+    client.requestSpawn();
     client.stepBoth(20);
   }
   CharacterInventory* mineOnClient() {

@@ -32,11 +32,7 @@ struct TwoPeers {
     });
     client.stepBoth(20);
     // A joined client asks for its character itself.
-    for (PlayerConnector* c : client.world().findObjectsOfType<PlayerConnector>())
-      if (c->isLocalPlayer()) {
-        WorldScope s(client.world());
-        c->RequestSpawn(0);
-      }
+    client.requestSpawn();
     client.stepBoth(20);
   }
   int clientCount(const std::string& line) const { return static_cast<int>(std::count(clientLines.begin(), clientLines.end(), line)); }

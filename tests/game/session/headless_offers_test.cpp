@@ -142,17 +142,11 @@ TEST(HeadlessOffers, AJoinedClientsWeaponRunDryOpensNoOffer) {
   test::ItemMatch host;
   test::JoinedClient client{host, test::itemContent()};
   client.stepBoth(20);
-  for (PlayerConnector* c : client.world().findObjectsOfType<PlayerConnector>())
-    if (c->isLocalPlayer()) {
-      WorldScope s(client.world());
-      c->RequestSpawn(0);
-    }
+  client.requestSpawn();
   client.stepBoth(30);
   CharacterSystem *onHost = nullptr, *mine = nullptr;
-  for (CharacterSystem* c : host.world().findObjectsOfType<CharacterSystem>())
-    if (NetConnection* conn = c->connectionToClient(); conn && !conn->isLocal) onHost = c;
-  for (CharacterSystem* c : client.world().findObjectsOfType<CharacterSystem>())
-    if (c->computeIsMine()) mine = c;
+  onHost = client.mineOnHost();
+  mine = client.mine();
   ASSERT_TRUE(onHost && mine);
   auto* inv = mine->getComponent<CharacterInventory>();
   ASSERT_NE(inv, nullptr);

@@ -32,16 +32,10 @@ struct Duel {
   CharacterSystem* mine = nullptr;    // the client's character, its own copy
   Duel() {
     client.stepBoth(20);
-    for (PlayerConnector* c : client.world().findObjectsOfType<PlayerConnector>())
-      if (c->isLocalPlayer()) {
-        WorldScope s(client.world());
-        c->RequestSpawn(0);
-      }
+    client.requestSpawn();
     client.stepBoth(30);
-    for (CharacterSystem* c : host.world().findObjectsOfType<CharacterSystem>())
-      if (NetConnection* conn = c->connectionToClient(); conn && !conn->isLocal) onHost = c;
-    for (CharacterSystem* c : client.world().findObjectsOfType<CharacterSystem>())
-      if (c->computeIsMine()) mine = c;
+    onHost = client.mineOnHost();
+    mine = client.mine();
     EXPECT_TRUE(onHost && mine);
   }
   template <class T>
