@@ -158,9 +158,8 @@ void NetComponent::readDelta(NetReader& r) {
   }
 }
 
-void NetComponent::invoke(CallKind kind, NetConnection* to, CallKey key,
-                          const std::function<void()>& local,
-                          const std::function<void(NetWriter&, size_t)>& encode) {
+void NetComponent::invoke(CallKind kind, NetConnection* to, CallKey key, CallRef<void()> local,
+                          CallRef<void(NetWriter&, size_t)> encode) {
   NetworkManager* n = net();
   if (!n) {
     world().log().warning(std::string("call on ") + typeName() + " with no network running; not sent");

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "net/call_ref.h"
 #include "net/codec.h"
 #include "net/transport.h"
 
@@ -444,8 +445,8 @@ class NetComponent : public Component {
 
  private:
   friend class SyncedBase;
-  void invoke(CallKind kind, NetConnection* to, CallKey key, const std::function<void()>& local,
-              const std::function<void(NetWriter&, size_t)>& encode);
+  void invoke(CallKind kind, NetConnection* to, CallKey key, CallRef<void()> local,
+              CallRef<void(NetWriter&, size_t)> encode);
   uint32_t dirtyBits_ = 0;
 };
 

@@ -36,11 +36,19 @@ void NetIdentity::onDestroy() {
 }
 
 std::vector<NetComponent*> NetIdentity::netComponents() const {
-  if (fixed_.empty()) return object().getComponents<NetComponent>();
   std::vector<NetComponent*> out;
-  out.reserve(fixed_.size());
-  for (auto& c : fixed_) out.push_back(c.get());
+  netComponents(out);
   return out;
+}
+
+void NetIdentity::netComponents(std::vector<NetComponent*>& out) const {
+  out.clear();
+  if (fixed_.empty()) {
+    for (auto& c : object().components())
+      if (auto* nc = c->as<NetComponent>(); nc && !c->destroying()) out.push_back(nc);
+    return;
+  }
+  for (auto& c : fixed_) out.push_back(c.get());
 }
 
 void NetIdentity::fixComponents() {
@@ -241,8 +249,7 @@ void NetworkManager::forgetIdentity(NetIdentity& id) {
 // ---- calls ----
 
 void NetworkManager::invoke(NetComponent& c, CallKind kind, NetConnection* to, CallKey key,
-                            const std::function<void()>& local,
-                            const std::function<void(NetWriter&, size_t)>& encode) {
+                            CallRef<void()> local, CallRef<void(NetWriter&, size_t)> encode) {
   const NetTable* table = c.netTable();
   uint32_t index = 0;
   const NetCallEntry* e = table ? table->find(key, &index) : nullptr;

@@ -68,6 +68,8 @@ class NetIdentity final : public Component {
   // id. Fixed when the object is spawned, so that a component destroyed later leaves a null gap
   // instead of moving the others' ids.
   std::vector<NetComponent*> netComponents() const;
+  // The same into `out` (cleared first; its capacity is kept).
+  void netComponents(std::vector<NetComponent*>& out) const;
   void fixComponents();
 
  private:
@@ -223,7 +225,7 @@ class NetworkManager final : public WorldSystem {
 
   // Used by NetComponent.
   void invoke(NetComponent& c, CallKind kind, NetConnection* to, CallKey key,
-              const std::function<void()>& local, const std::function<void(NetWriter&, size_t)>& encode);
+              CallRef<void()> local, CallRef<void(NetWriter&, size_t)> encode);
   void forgetIdentity(NetIdentity& id);
   // Server: a component changed a synchronised value; its object joins the update pass, which
   // looks only at the objects that changed since they were last sent.

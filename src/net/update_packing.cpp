@@ -31,6 +31,7 @@ struct NetworkManager::PackState {
   std::vector<Part> parts;
   NetWriter bytes;  // every part's message, one after another
   NetWriter message, section, component;
+  std::vector<NetComponent*> comps;  // the networked components of the object being written
   struct Batch {
     NetWriter w;
     size_t count = 0;
@@ -123,7 +124,8 @@ void NetworkManager::flushUpdates() {
     }
     identity->updateQueued = false;
     if (!due) continue;
-    auto comps = identity->netComponents();
+    std::vector<NetComponent*>& comps = p.comps;
+    identity->netComponents(comps);
     // Only the due components take part; the others keep their bits for a later frame.
     for (NetComponent*& c : comps)
       if (c && !isDue(c)) c = nullptr;
@@ -141,7 +143,8 @@ void NetworkManager::flushUpdates() {
         c->clearDirtyBits();
         c->lastSendTime = now;
       }
-    for (NetComponent* c : identity->netComponents())
+    identity->netComponents(comps);
+    for (NetComponent* c : comps)
       if (c && c->dirtyBits()) {
         identity->updateQueued = true;
         changedNext_.push_back(netId);
@@ -158,7 +161,8 @@ void NetworkManager::flushUpdates() {
     }
     auto found = spawned_.find(it->first);
     if (anyRemote && found != spawned_.end() && found->second.identity && found->second.object) {
-      writeUpdate(p.message, it->first, found->second.identity->netComponents(), UpdatePart::CurrentTransform);
+      found->second.identity->netComponents(p.comps);
+      writeUpdate(p.message, it->first, p.comps, UpdatePart::CurrentTransform);
       addPart(it->first, Channel::Reliable, true);
     }
     it = p.settle.erase(it);
