@@ -411,7 +411,7 @@ void World::loadSceneNow(const std::string& name) {
     return;
   }
   SceneBuilder builder = it->builder;
-  for (auto& s : systems_) s->onSceneUnloading();
+  eachSystem([&](WorldSystem& s) { s.onSceneUnloading(); });
   std::vector<SceneObject*> doomed;
   for (auto& o : objects_)
     if (!o->parent_ && !o->persistent_ && !o->destroying_) doomed.push_back(o.get());
@@ -485,7 +485,7 @@ void World::runFixedSteps() {
   while (fixedAccumulator_ + 1e-9 >= fixed) {
     fixedAccumulator_ -= fixed;
     forEachLive([](Component* c) { c->onPhysicsStep(); });
-    for (auto& s : systems_) s->onPhysicsStep(fixed);
+    eachSystem([&](WorldSystem& s) { s.onPhysicsStep(fixed); });
   }
 }
 
@@ -533,7 +533,7 @@ void World::step() {
   time_.timeSinceLevelLoad = time_.time - sceneStart_;
   ++time_.frameCount;
 
-  for (auto& s : systems_) s->onInbox();
+  eachSystem([&](WorldSystem& s) { s.onInbox(); });
   if (!asyncLoads_.empty()) {
     auto loads = std::move(asyncLoads_);
     asyncLoads_.clear();
@@ -557,16 +557,16 @@ void World::step() {
 
   runStarts();
   runFixedSteps();
-  for (auto& s : systems_) s->onPointerEvents();
+  eachSystem([&](WorldSystem& s) { s.onPointerEvents(); });
   forEachLive([](Component* c) { c->onFrame(); });
   scheduler_.runTimers();
   scheduler_.runRoutines();
-  for (auto& s : systems_) s->onTweens();
+  eachSystem([&](WorldSystem& s) { s.onTweens(); });
   forEachLive([](Component* c) { c->onLateFrame(); });
   forEachLive([](Component* c) { c->onInterface(); });
   scheduler_.runEndOfFrame();
   sweep();
-  for (auto& s : systems_) s->onEndOfFrame();
+  eachSystem([&](WorldSystem& s) { s.onEndOfFrame(); });
 }
 
 }  // namespace valkor

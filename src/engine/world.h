@@ -191,6 +191,14 @@ class World {
   }
 
  private:
+  // Every system present when the pass begins: one added during a pass (a network message may
+  // bring one) takes part from the next pass on, and the pass never walks a list that grew.
+  template <class Fn>
+  void eachSystem(Fn&& fn) {
+    const size_t n = systems_.size();
+    for (size_t i = 0; i < n; ++i) fn(*systems_[i]);
+  }
+
   friend class SceneObject;
   friend class Component;
 

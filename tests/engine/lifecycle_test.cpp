@@ -439,6 +439,35 @@ TEST(SceneLoads, ADelayedDestroyOfAPersistentObjectSurvivesASceneLoad) {
   EXPECT_FALSE(ref) << "the persistent object outlived its delayed destroy";
 }
 
+// A system that adds systems from its inbox pass, as a client's network does when a message
+// brings the battle scene: the pass goes on over the systems it began with (a list that grows
+// under it moves its elements), and the new ones take part from the next pass.
+struct Counting : WorldSystem {
+  int inboxes = 0, ends = 0;
+  void onInbox() override { ++inboxes; }
+  void onEndOfFrame() override { ++ends; }
+};
+struct Adding : WorldSystem {
+  World& w;
+  std::vector<Counting*> added;
+  explicit Adding(World& world) : w(world) {}
+  void onInbox() override {
+    if (added.empty())
+      for (int i = 0; i < 16; ++i) added.push_back(&w.addSystem<Counting>());
+  }
+};
+
+TEST(Systems, ASystemAddedDuringAPassTakesPartFromTheNextPass) {
+  test::TestWorld tw;
+  auto& adding = tw->addSystem<Adding>(tw.world());
+  tw.stepFrames(1);
+  ASSERT_EQ(adding.added.size(), 16u);
+  EXPECT_EQ(adding.added.front()->inboxes, 0);
+  EXPECT_EQ(adding.added.front()->ends, 1) << "the end of the frame is a pass of its own";
+  tw.stepFrames(1);
+  for (Counting* c : adding.added) EXPECT_EQ(c->inboxes, 1);
+}
+
 // The ambient world exists only inside a step or a scope; asking for it elsewhere stops with a
 // message instead of handing out null.
 TEST(WorldScopeDeathTest, TheCurrentWorldOutsideAStepOrScopeStopsWithAMessage) {
