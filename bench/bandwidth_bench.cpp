@@ -32,11 +32,8 @@ namespace {
 
 void BM_Bandwidth60CharactersOneClientOverEnet(benchmark::State& state) {
   ContentData data;
+  if (!bench::loadShipped(data, state)) return;
   std::string error;
-  if (!content::load(VALKOR_DATA_DIR, data, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
   for (auto _ : state) {
     auto listener = enetListen({"127.0.0.1", 0}, 8, error);
     if (!listener) {
@@ -44,10 +41,8 @@ void BM_Bandwidth60CharactersOneClientOverEnet(benchmark::State& state) {
       return;
     }
     Address at = listener->localAddress();
-    SessionOptions ho;
-    ho.players = 60;
-    ho.seed = 7;
-    Session host(data, ho);
+    bench::HostedSession hosted(data, bench::seeded(7), false);
+    Session& host = hosted.session();
     SessionOptions co;
     co.name = "client";
     co.seed = 9;
@@ -60,7 +55,7 @@ void BM_Bandwidth60CharactersOneClientOverEnet(benchmark::State& state) {
       if (kind == "plane" && text.rfind("eject", 0) == 0) ejectAt = hw.time().time;
       if (kind == "land") lastLanding = hw.time().time;
     });
-    host.host(std::move(listener), true);
+    hosted.host(std::move(listener), true);
     client.join(enetConnect(at, error));
     auto stepBoth = [&] { bench::stepBoth(hw, cw); };
     NetworkManager& net = NetworkManager::of(hw);

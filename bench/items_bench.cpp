@@ -18,8 +18,7 @@ namespace {
 
 ContentData itemBenchContent() {
   ContentData d = content::minimal();
-  for (auto& zone : d.zones)
-    for (auto& phase : zone) phase.Time = 1e6f;
+  bench::holdZone(d);
   for (const char* key : {"ak", "m4", "helmet", "vest"}) {
     ItemDef def;
     def.key = def.name = key;
@@ -39,12 +38,8 @@ ContentData itemBenchContent() {
 }
 
 void BM_HostFrame60CharactersWorldItems(benchmark::State& state) {
-  MemoryNetwork network(1);
-  SessionOptions o;
-  o.players = 60;
-  Session s(itemBenchContent(), o);
-  s.host(network.listen("bench"));
-  World& w = s.world();
+  bench::HostedSession hosted(itemBenchContent());
+  World& w = hosted.world();
   WorldScope scope(w);
   w.stepFrames(3);
   bench::spawnCrowd(w, 59, [](int i) { return vec3{float(i % 10) * 6, 0, float(i / 10) * 6}; });

@@ -27,18 +27,13 @@ namespace {
 // Minimal content whose zone never closes: only the characters' frames are measured.
 ContentData benchContent() {
   ContentData d = content::minimal();
-  for (auto& zone : d.zones)
-    for (auto& phase : zone) phase.Time = 1e6f;
+  bench::holdZone(d);
   return d;
 }
 
 void BM_HostFrame60Characters(benchmark::State& state) {
-  MemoryNetwork network(1);
-  SessionOptions o;
-  o.players = 60;
-  Session s(benchContent(), o);
-  s.host(network.listen("bench"));
-  World& w = s.world();
+  bench::HostedSession hosted(benchContent());
+  World& w = hosted.world();
   WorldScope scope(w);
   w.stepFrames(3);
   bench::spawnCrowd(w, 59, [](int i) { return vec3{float(i), 0, float(i % 7)}; });
@@ -54,20 +49,10 @@ BENCHMARK(BM_HostFrame60Characters);
 // nothing on the heap; the counter says how many allocations a frame makes.
 void BM_HostFrameAfterLanding60Characters(benchmark::State& state) {
   ContentData data;
-  std::string error;
-  if (!content::load(VALKOR_DATA_DIR, data, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  for (auto& zone : data.zones)
-    for (auto& phase : zone) phase.Time = 1e6f;
-  MemoryNetwork network(1);
-  SessionOptions o;
-  o.players = 60;
-  o.seed = 7;
-  Session s(data, o);
-  s.host(network.listen("bench"));
-  World& w = s.world();
+  if (!bench::loadShipped(data, state)) return;
+  bench::holdZone(data);
+  bench::HostedSession hosted(data, bench::seeded(7));
+  World& w = hosted.world();
   WorldScope scope(w);
   int landed = 0;
   uint64_t events = 0;
@@ -75,8 +60,8 @@ void BM_HostFrameAfterLanding60Characters(benchmark::State& state) {
     ++events;
     if (e.as<events::Land>()) ++landed;
   });
-  for (int guard = 0; guard < 60 * 600 && landed < o.players; ++guard) w.step();
-  if (landed < o.players) {
+  for (int guard = 0; guard < 60 * 600 && landed < bench::kCharacters; ++guard) w.step();
+  if (landed < bench::kCharacters) {
     state.SkipWithError("not every character landed");
     return;
   }
@@ -104,12 +89,8 @@ BENCHMARK(BM_HostFrameAfterLanding60Characters);
 // The same frame with every character walking in circles through its motor: movement, collisions
 // and transform updates at their cadence.
 void BM_HostFrame60CharactersWalking(benchmark::State& state) {
-  MemoryNetwork network(1);
-  SessionOptions o;
-  o.players = 60;
-  Session s(benchContent(), o);
-  s.host(network.listen("bench"));
-  World& w = s.world();
+  bench::HostedSession hosted(benchContent());
+  World& w = hosted.world();
   WorldScope scope(w);
   w.stepFrames(3);
   std::vector<CharacterSystem*> walkers;
@@ -157,20 +138,12 @@ namespace {
 // last survivor; the counter is game seconds simulated per second of wall time.
 void BM_WholeMatch60Characters(benchmark::State& state) {
   ContentData data;
-  std::string error;
-  if (!content::load(VALKOR_DATA_DIR, data, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!bench::loadShipped(data, state)) return;
   double simulated = 0;
   uint64_t frames = 0;
   for (auto _ : state) {
-    MemoryNetwork network(1);
-    SessionOptions o;
-    o.players = 60;
-    o.seed = 7;
-    Session s(data, o);
-    s.host(network.listen("bench"));
+    bench::HostedSession hosted(data, bench::seeded(7));
+    Session& s = hosted.session();
     World& w = s.world();
     WorldScope scope(w);
     while (!s.matchOver() && w.time().timeSinceLevelLoad < 1800 && w.time().realtimeSinceStartup < 4000) w.step();
@@ -189,20 +162,12 @@ BENCHMARK(BM_WholeMatch60Characters)->Unit(benchmark::kMillisecond)->Iterations(
 // bots' calls into it); ray casts and navigation lie partly inside the bots' steps.
 void BM_WholeMatch60CharactersUntilBattle(benchmark::State& state) {
   ContentData data;
-  std::string error;
-  if (!content::load(VALKOR_DATA_DIR, data, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!bench::loadShipped(data, state)) return;
   {
     // The map's navigation mesh is built once, before the measured matches take it from the
     // process's cache, as every run after the first does with a cache directory.
-    MemoryNetwork network(1);
-    SessionOptions o;
-    o.players = 60;
-    o.seed = 7;
-    Session s(data, o);
-    s.host(network.listen("bench"));
+    bench::HostedSession hosted(data, bench::seeded(7));
+    Session& s = hosted.session();
     WorldScope scope(s.world());
     for (int f = 0; f < 60 * 120 && !(s.controller() && s.controller()->IsBattleStart); ++f) s.world().step();
     s.world().stepFrames(2);
@@ -212,12 +177,8 @@ void BM_WholeMatch60CharactersUntilBattle(benchmark::State& state) {
   FrameCosts costs;
   FrameCosts* previous = FrameCosts::install(&costs);
   for (auto _ : state) {
-    MemoryNetwork network(1);
-    SessionOptions o;
-    o.players = 60;
-    o.seed = 7;
-    Session s(data, o);
-    s.host(network.listen("bench"));
+    bench::HostedSession hosted(data, bench::seeded(7));
+    Session& s = hosted.session();
     World& w = s.world();
     WorldScope scope(w);
     auto start = std::chrono::steady_clock::now();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "bench_world.h"
 #include "game/content/content.h"
 #include "game/session/recorder.h"
 #include "game/session/replay.h"
@@ -23,12 +24,7 @@
 namespace valkor {
 namespace {
 
-bool loadData(ContentData& data, benchmark::State& state) {
-  std::string error;
-  if (content::load(VALKOR_DATA_DIR, data, error)) return true;
-  state.SkipWithError(error.c_str());
-  return false;
-}
+bool loadData(ContentData& data, benchmark::State& state) { return bench::loadShipped(data, state); }
 
 std::string benchFile() { return (std::filesystem::temp_directory_path() / "valkor_bench.rec").string(); }
 
@@ -37,8 +33,6 @@ std::string benchFile() { return (std::filesystem::temp_directory_path() / "valk
 template <class Fn, class End>
 void playMatch(const ContentData& data, SessionOptions o, bool record, Fn&& perFrame, End&& atEnd, double& simulated,
                uint64_t& bytes) {
-  MemoryNetwork network(1);
-  o.players = 60;
   o.seed = 7;
   std::shared_ptr<RecordingClock> clock;
   if (record) {
@@ -46,7 +40,8 @@ void playMatch(const ContentData& data, SessionOptions o, bool record, Fn&& perF
     o.clock = clock;
     o.onWorld = [clock](World& w) { Recorder::install(w, clock); };
   }
-  Session s(data, o);
+  bench::HostedSession hosted(data, std::move(o), false);
+  Session& s = hosted.session();
   World& w = s.world();
   Recorder* rec = Recorder::find(w);
   if (rec) {
@@ -55,7 +50,7 @@ void playMatch(const ContentData& data, SessionOptions o, bool record, Fn&& perF
     h.hostRecording = true;
     rec->open(benchFile(), h);
   }
-  s.host(network.listen("bench"));
+  hosted.host();
   if (rec) rec->recordHost("bench", "bench");
   WorldScope scope(w);
   while (!s.matchOver() && w.time().timeSinceLevelLoad < 1800 && w.time().realtimeSinceStartup < 4000) {

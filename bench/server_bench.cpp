@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_world.h"
 #include "game/content/content.h"
 #include "game/core/valkor.h"
 #include "game/match/network_gameplay_manager.h"
@@ -33,11 +34,7 @@ constexpr double kBattleSeconds = 120;  // measured from the battle's start, or 
 
 void BM_ServedMatch40Bots20Clients(benchmark::State& state) {
   ContentData data;
-  std::string error;
-  if (!content::load(VALKOR_DATA_DIR, data, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!bench::loadShipped(data, state)) return;
   double serverSeconds = 0, gameSeconds = 0;
   uint64_t bytes = 0;
   int characters = 0, charactersAtStart = 0;

@@ -29,13 +29,8 @@ namespace valkor {
 namespace {
 
 bool loadData(ContentData& data, benchmark::State& state) {
-  std::string error;
-  if (!content::load(VALKOR_DATA_DIR, data, error)) {
-    state.SkipWithError(error.c_str());
-    return false;
-  }
-  for (auto& zone : data.zones)
-    for (auto& phase : zone) phase.Time = 1e6f;
+  if (!bench::loadShipped(data, state)) return false;
+  bench::holdZone(data);
   return true;
 }
 
@@ -99,15 +94,10 @@ void fireAll(std::vector<Shooter>& shooters) {
 void BM_HostFrame60ArmedCharacters(benchmark::State& state) {
   ContentData data;
   if (!loadData(data, state)) return;
-  MemoryNetwork network(1);
-  SessionOptions o;
-  o.players = 60;
-  o.seed = 7;
-  Session s(data, o);
-  s.host(network.listen("bench"));
-  World& w = s.world();
+  bench::HostedSession hosted(data, bench::seeded(7));
+  World& w = hosted.world();
   WorldScope scope(w);
-  if (!untilLanded(w, o.players, [&] { w.step(); })) {
+  if (!untilLanded(w, bench::kCharacters, [&] { w.step(); })) {
     state.SkipWithError("not every character landed");
     return;
   }
@@ -141,19 +131,16 @@ void BM_BandwidthFighting60CharactersOneClient(benchmark::State& state) {
   ContentData data;
   if (!loadData(data, state)) return;
   for (auto _ : state) {
-    MemoryNetwork network(1);
-    SessionOptions ho;
-    ho.players = 60;
-    ho.seed = 7;
-    Session host(data, ho);
+    bench::HostedSession hosted(data, bench::seeded(7), false);
+    Session& host = hosted.session();
     SessionOptions co;
     co.name = "client";
     co.seed = 9;
     Session client(data, co);
     World& hw = host.world();
     World& cw = client.world();
-    host.host(network.listen("bench"), true);
-    client.join(network.connect("bench"));
+    hosted.host(true);
+    client.join(hosted.connect());
     auto stepBoth = [&] { bench::stepBoth(hw, cw); };
     NetworkManager& net = NetworkManager::of(hw);
     bench::stepUntilJoined(hw, cw);
@@ -171,7 +158,7 @@ void BM_BandwidthFighting60CharactersOneClient(benchmark::State& state) {
           asked = true;
         }
     };
-    if (!untilLanded(hw, ho.players, [&] {
+    if (!untilLanded(hw, bench::kCharacters, [&] {
           askOnce();
           stepBoth();
         })) {

@@ -178,6 +178,8 @@ document.getElementById("speed").addEventListener("change", (e) => control("spee
 document.getElementById("slider").addEventListener("change", (e) => control("seek=" + encodeURIComponent(e.target.value)));
 
 function onState(s) {
+  // World items come only when they changed: a state without them keeps the ones shown.
+  if (s.items === undefined) s.items = last && last.items ? last.items : [];
   last = s;
   const drawn = draw(s);
   side(s);

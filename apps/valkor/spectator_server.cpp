@@ -32,22 +32,38 @@ SpectatorServer::~SpectatorServer() { stop(); }
 
 bool SpectatorServer::stopRequested() { return valkor::stopRequested(); }
 
-std::shared_ptr<const std::string> SpectatorServer::latest() const {
+std::shared_ptr<const SpectatorServer::Snapshot> SpectatorServer::latest() const {
   std::lock_guard<std::mutex> lock(mu_);
   return latest_;
 }
 
 void SpectatorServer::publish(const SpectatorState& state) {
-  std::shared_ptr<std::string> buffer = std::move(spare_);
-  if (!buffer) buffer = std::make_shared<std::string>();
-  writeSpectatorJson(state, *buffer);
+  std::shared_ptr<Snapshot> buffer = std::move(spare_);
+  if (!buffer) buffer = std::make_shared<Snapshot>();
+  if (!itemsJson_ || state.items != lastItems_) {
+    lastItems_ = state.items;
+    auto items = std::make_shared<std::string>();
+    writeSpectatorItemsJson(state.items, *items);
+    itemsJson_ = std::move(items);
+    ++itemsVersion_;
+  }
+  writeSpectatorJson(state, buffer->json, false);
+  buffer->items = itemsJson_;
+  buffer->itemsVersion = itemsVersion_;
   swapIn(std::move(buffer));
 }
 
-void SpectatorServer::publishJson(std::string json) { swapIn(std::make_shared<std::string>(std::move(json))); }
+void SpectatorServer::publishJson(std::string json) {
+  auto snapshot = std::make_shared<Snapshot>();
+  snapshot->json = std::move(json);
+  // Whatever items it holds, the next state published sends its own to everyone.
+  itemsJson_.reset();
+  snapshot->itemsVersion = ++itemsVersion_;
+  swapIn(std::move(snapshot));
+}
 
-void SpectatorServer::swapIn(std::shared_ptr<std::string> snapshot) {
-  std::shared_ptr<const std::string> before;
+void SpectatorServer::swapIn(std::shared_ptr<Snapshot> snapshot) {
+  std::shared_ptr<const Snapshot> before;
   {
     std::lock_guard<std::mutex> lock(mu_);
     before = std::move(latest_);
@@ -59,7 +75,7 @@ void SpectatorServer::swapIn(std::shared_ptr<std::string> snapshot) {
   // of the last stream's copy.
   if (before && before.use_count() == 1) {
     std::atomic_thread_fence(std::memory_order_acquire);
-    spare_ = std::const_pointer_cast<std::string>(std::move(before));
+    spare_ = std::const_pointer_cast<Snapshot>(std::move(before));
   }
 }
 
@@ -114,12 +130,13 @@ bool SpectatorServer::start(const Address& at, std::string& error) {
       return;
     }
     auto sent = std::make_shared<uint64_t>(0);
+    auto sentItems = std::make_shared<uint64_t>(0);  // the items this stream sent last (0: none)
     auto event = std::make_shared<std::string>();
     auto started = std::chrono::steady_clock::now();
     auto lastWrite = std::make_shared<std::chrono::steady_clock::time_point>(started);
     res.set_chunked_content_provider(
         "text/event-stream",
-        [this, sent, event, lastWrite, started](size_t, httplib::DataSink& sink) {
+        [this, sent, sentItems, event, lastWrite, started](size_t, httplib::DataSink& sink) {
           if (stopping_) return false;
           if (std::chrono::steady_clock::now() - started > kStreamLength) {
             sink.done();
@@ -130,7 +147,16 @@ bool SpectatorServer::start(const Address& at, std::string& error) {
             if (auto snap = latest()) {
               // The state is one JSON text: it holds no raw line break, so it is one event.
               event->assign(*sent == 0 ? "retry: 200\ndata: " : "data: ");
-              event->append(*snap);
+              if (snap->items && snap->itemsVersion != *sentItems && !snap->json.empty() && snap->json.back() == '}') {
+                // The items go in as the object's last member.
+                event->append(snap->json, 0, snap->json.size() - 1);
+                event->append(snap->json.size() > 2 ? ",\"items\":" : "\"items\":");
+                event->append(*snap->items);
+                event->append("}");
+              } else {
+                event->append(snap->json);
+              }
+              *sentItems = snap->itemsVersion;
               event->append("\n\n");
               if (!sink.write(event->data(), event->size())) return false;
               *lastWrite = std::chrono::steady_clock::now();

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "game/content/content.h"
 #include "game/session/spectator_state.h"
@@ -42,8 +43,11 @@ class SpectatorServer {
   void stop();
   Address address() const { return bound_; }
 
-  // Main thread: the state to show from now on.
+  // Main thread: the state to show from now on. Its world items go to each viewer only when they
+  // changed since the last state that viewer was sent (and in the first state of every stream);
+  // a state without "items" leaves the page's items as they were.
   void publish(const SpectatorState& state);
+  // A whole state already encoded, sent to every viewer as it stands.
   void publishJson(std::string json);
 
   struct Control {
@@ -60,8 +64,15 @@ class SpectatorServer {
   uint64_t published() const { return version_.load(); }
 
  private:
-  std::shared_ptr<const std::string> latest() const;
-  void swapIn(std::shared_ptr<std::string> snapshot);
+  // One published state: its JSON without the items, and the items of that state (null when the
+  // JSON is whole as it stands), numbered so that a stream can tell whether it sent them.
+  struct Snapshot {
+    std::string json;
+    std::shared_ptr<const std::string> items;
+    uint64_t itemsVersion = 0;
+  };
+  std::shared_ptr<const Snapshot> latest() const;
+  void swapIn(std::shared_ptr<Snapshot> snapshot);
 
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
@@ -71,8 +82,12 @@ class SpectatorServer {
   int maxViewers_;
   bool replay_;
   mutable std::mutex mu_;
-  std::shared_ptr<const std::string> latest_;
-  std::shared_ptr<std::string> spare_;  // main thread: the buffer the next state is written into
+  std::shared_ptr<const Snapshot> latest_;
+  std::shared_ptr<Snapshot> spare_;  // main thread: the buffer the next state is written into
+  // Main thread: the items last encoded, their JSON and its number.
+  std::vector<SpectatorState::Mark> lastItems_;
+  std::shared_ptr<const std::string> itemsJson_;
+  uint64_t itemsVersion_ = 0;
   std::atomic<uint64_t> version_{0};
   std::atomic<int> viewers_{0};
   std::atomic<bool> stopping_{false};

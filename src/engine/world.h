@@ -110,6 +110,9 @@ class World {
         if (auto* t = c->template as<T>(); t && (includeInactive || c->object_->activeInHierarchy())) out.push_back(t);
   }
   size_t objectCount() const { return objects_.size(); }
+  // Changes whenever a component joins the scene or is destroyed: a list found by type stays the
+  // same set of components while it does not change (their activity may, and is checked apart).
+  uint64_t componentsGeneration() const { return componentsGeneration_; }
 
   // Templates: prototype trees outside every scene; they get no hooks and are never found.
   // Children of a template are created with createObject(name, templateRoot).
@@ -262,6 +265,7 @@ class World {
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<HandleId> destroyQueue_;
   bool sweepNeedsCompaction_ = false;
+  uint64_t componentsGeneration_ = 0;
 
   struct SceneEntry {
     std::string name;

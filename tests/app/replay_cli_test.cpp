@@ -212,15 +212,20 @@ TEST_F(RecordedMatch, TheSpectatorServesItsPageToItsOwnHostAndCapsItsViewers) {
   EXPECT_EQ(other.Get("/", {{"Host", "attacker.example:" + std::to_string(port)}})->status, 403);
   EXPECT_EQ(other.Post("/control?paused=1", "", "text/plain")->status, 403);  // not the page's own request
 
-  // One viewer watches; a second one is refused while the first holds its place.
-  std::atomic<int> events{0};
-  std::atomic<bool> watching{false};
+  // One viewer watches; a second one is refused while the first holds its place. The stream's
+  // first state carries the world items; later ones only when the items changed, which they do
+  // not in the replay's first second (the countdown before the plane).
+  std::atomic<int> events{0}, withItems{0};
+  std::atomic<bool> watching{false}, firstHadItems{false};
   std::thread viewer([&] {
     httplib::Client v(host, port);
     v.set_read_timeout(5, 0);
     v.Get("/events", [&](const char* data, size_t len) {
       std::string chunk(data, len);
       if (chunk.find("data: {") != std::string::npos) {
+        bool items = chunk.find("\"items\":[") != std::string::npos;
+        if (events == 0) firstHadItems = items;
+        withItems += items;
         watching = true;
         ++events;
       }
@@ -234,6 +239,8 @@ TEST_F(RecordedMatch, TheSpectatorServesItsPageToItsOwnHostAndCapsItsViewers) {
   EXPECT_EQ(refused->status, 503);
   viewer.join();
   EXPECT_GE(events.load(), 2);
+  EXPECT_TRUE(firstHadItems);
+  EXPECT_LT(withItems.load(), events.load());
 
   // The page's pause reaches the replay: the states that follow say so.
   auto paused = other.Post("/control?paused=1", {{"X-Valkor-Control", "1"}}, "", "text/plain");

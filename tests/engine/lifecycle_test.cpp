@@ -472,5 +472,18 @@ TEST(SceneLoads, ADelayedDestroyOfAPersistentObjectSurvivesASceneLoad) {
   EXPECT_FALSE(ref) << "the persistent object outlived its delayed destroy";
 }
 
+// The ambient world exists only inside a step or a scope; asking for it elsewhere stops with a
+// message instead of handing out null.
+TEST(WorldScopeDeathTest, TheCurrentWorldOutsideAStepOrScopeStopsWithAMessage) {
+  World w;
+  EXPECT_EQ(World::currentOrNull(), nullptr);
+  {
+    WorldScope scope(w);
+    EXPECT_EQ(World::current(), &w);
+  }
+  EXPECT_EQ(World::currentOrNull(), nullptr);
+  EXPECT_DEATH(World::current(), "World::current\\(\\) called outside a world's step or scope");
+}
+
 }  // namespace
 }  // namespace valkor

@@ -46,7 +46,14 @@ void PlayerManager::spectatorStep() {
     }
     return;
   }
-  Spectre = world().findObjectOfType<SpectreCamera>();
+  // Looked for again only once the world's components changed since the last search, or the
+  // camera it found went inactive, or it found none where an inactive one lies.
+  World& w = world();
+  uint64_t now = w.componentsGeneration();
+  if (spectreSearchedAt_ == now && (s ? s->object().activeInHierarchy() : !spectreInactive_)) return;
+  Spectre = w.findObjectOfType<SpectreCamera>();
+  spectreInactive_ = !Spectre && w.findObjectOfType<SpectreCamera>(true);
+  spectreSearchedAt_ = now;
 }
 
 void PlayerManager::Respawn(int spawner) {
@@ -60,8 +67,15 @@ void PlayerManager::Respawn(uint8_t team, int spawner) {
 }
 
 void PlayerManager::findPlayingCharacter() {
-  for (CharacterSystem* c : world().findObjectsOfType<CharacterSystem>())
-    if (c->computeIsMine()) {
+  // The world's characters are listed again only when its components changed; whether each is
+  // active and this copy's own is asked every time.
+  World& w = world();
+  if (charactersAt_ != w.componentsGeneration()) {
+    w.findObjectsOfType(characters_, true);
+    charactersAt_ = w.componentsGeneration();
+  }
+  for (CharacterSystem* c : characters_)
+    if (c->object().activeInHierarchy() && c->computeIsMine()) {
       PlayingCharacter = c;
       // The crates recognise the local player's character by its object name.
       if (UnityCallSDK* sdk = UnityCallSDK::Instance(); sdk && sdk->player.empty()) sdk->player = c->object().name;

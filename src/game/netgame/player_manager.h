@@ -3,6 +3,7 @@
 // on, opens the loss panel or respawns it after a death.
 
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "game/character/spectre_camera.h"
@@ -50,6 +51,10 @@ class PlayerManager : public Component {
 
  private:
   void findPlayingCharacter();
+  std::vector<CharacterSystem*> characters_;  // as of charactersAt_
+  uint64_t charactersAt_ = ~uint64_t{0};
+  uint64_t spectreSearchedAt_ = ~uint64_t{0};
+  bool spectreInactive_ = false;  // the last search found only an inactive spectator camera
   // Steers the spectator camera: off and following the living character, on over a dead one.
   void spectatorStep();
 };

@@ -292,16 +292,28 @@ void value(JsonOut& j, const Maybe<T>& m) {
 
 }  // namespace
 
-void writeSpectatorJson(const SpectatorState& st, std::string& out) {
+void writeSpectatorJson(const SpectatorState& st, std::string& out, bool withItems) {
   out.clear();
   JsonOut j{out};
   Plane plane{st.planeX, st.planeZ, st.planeYaw};
   ReplayPosition replay{st.frame, st.frames, st.paused, st.speed};
-  object(j, "time", st.time, "scene", st.scene, "characters", st.characters, "current", st.current, "next", st.next,
+  j.raw("{");
+  fields(j, "time", st.time, "scene", st.scene, "characters", st.characters, "current", st.current, "next", st.next,
          "phase", st.phase, "phaseSeconds", st.phaseSeconds, "plane", Maybe<Plane>{st.plane, plane}, "alive", st.alive,
-         "kills", st.kills, "placings", st.placings, "winner", Maybe<std::string>{st.battleEnded, st.winner}, "items",
-         st.items, "shots", st.shots, "explosions", st.explosions, "airDrops", st.airDrops, "replay",
+         "kills", st.kills, "placings", st.placings, "winner", Maybe<std::string>{st.battleEnded, st.winner}, "shots",
+         st.shots, "explosions", st.explosions, "airDrops", st.airDrops, "replay",
          Maybe<ReplayPosition>{st.replay, replay});
+  if (withItems) {
+    j.raw(",");
+    fields(j, "items", st.items);
+  }
+  j.raw("}");
+}
+
+void writeSpectatorItemsJson(const std::vector<SpectatorState::Mark>& items, std::string& out) {
+  out.clear();
+  JsonOut j{out};
+  value(j, items);
 }
 
 std::string spectatorJson(const SpectatorState& st) {

@@ -66,6 +66,7 @@ struct SpectatorState {
     uint32_t id = 0;  // network object id (0: not networked)
     float x = 0, z = 0;
     std::string kind;
+    bool operator==(const Mark&) const = default;
   };
   struct Shot {
     float x = 0, z = 0;    // the shooter
@@ -113,8 +114,10 @@ class SpectatorTracker {
 
 // The state as one JSON object (the page's event payload). Texts are JSON strings, escaped.
 std::string spectatorJson(const SpectatorState& s);
-// The same into `out` (cleared first; its capacity is kept).
-void writeSpectatorJson(const SpectatorState& s, std::string& out);
+// The same into `out` (cleared first; its capacity is kept); without "items" unless `withItems`.
+void writeSpectatorJson(const SpectatorState& s, std::string& out, bool withItems = true);
+// The world items alone, as the JSON array the state's "items" holds.
+void writeSpectatorItemsJson(const std::vector<SpectatorState::Mark>& items, std::string& out);
 // The map's static outline as JSON: half size, obstacles as {x, z, w, d}.
 std::string mapJson(const MapData& map);
 

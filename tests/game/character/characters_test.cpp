@@ -88,6 +88,26 @@ TEST(Characters, SinglePlayerChainBringsThePlayerInAndTheConnectorGoes) {
   EXPECT_EQ(list->GetPlayerData(c->NetID).ID, c->NetID.get());
 }
 
+// The manager's character list is found again only when the world's components change; whether
+// a listed character is this copy's own is asked every frame, so one that becomes it later (its
+// id arriving in an update, with no object made) is found too.
+TEST(Characters, ThePlayerManagerFindsACharacterSpawnedLaterOrMadeItsOwnLater) {
+  Match m;
+  WorldScope scope(m.world());
+  PlayerManager* pm = Valkor::of(m.world()).playerManager.get();
+  ASSERT_NE(m.player(), nullptr);
+  m.world().destroy(&m.player()->object());
+  m.stepFrames(3);
+  EXPECT_EQ(pm->PlayingCharacter.get(), nullptr);
+  CharacterSystem* bot = m.addBot();
+  m.stepFrames(3);
+  EXPECT_EQ(pm->PlayingCharacter.get(), nullptr) << "a bot is nobody's own";
+  bot->NetID = 7;
+  bot->UserID = Valkor::of(m.world()).gameManager->UserID;
+  m.stepFrames(1);
+  EXPECT_EQ(pm->PlayingCharacter.get(), bot);
+}
+
 TEST(Characters, UidIsGeneratedOnceAndReused) {
   auto prefs = std::make_shared<MemoryPrefs>();
   std::string first;
