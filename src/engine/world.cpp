@@ -101,6 +101,7 @@ void World::attach(SceneObject& o, std::unique_ptr<Component> c, HandleId reserv
   o.components_.push_back(std::move(c));
   if (o.isTemplate()) return;
   components_.push_back(raw);
+  ++componentsGeneration_;
   if (raw->takesFrameHooks()) frameComponents_.push_back(raw);
   // A component added to an object that is being destroyed goes with it, unseen by any hook.
   if (o.destroying_) return;
@@ -308,6 +309,7 @@ void World::destroyNow(SceneObject* o) {
   for (SceneObject* cur : order) handles_.remove(cur->handle_);
   if (o->parent_ && !o->parent_->destroying_) std::erase(o->parent_->children_, o);
   sweepNeedsCompaction_ = true;
+  ++componentsGeneration_;
 }
 
 void World::destroyComponentNow(Component* c) {
@@ -325,6 +327,7 @@ void World::destroyComponentNow(Component* c) {
       break;
     }
   sweepNeedsCompaction_ = true;
+  ++componentsGeneration_;
 }
 
 // The lists drop what was destroyed before the memory goes, so no list ever holds a freed object.
