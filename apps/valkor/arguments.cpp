@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "commands.h"
+#include "platform/http.h"
 
 namespace valkor {
 
@@ -33,6 +34,13 @@ CLI::Validator seconds(bool allowZero) {
         return {};
       },
       allowZero ? "SECONDS >= 0" : "SECONDS > 0");
+}
+
+void addLegalBaseUrlOption(CLI::App& cmd, std::string& url) {
+  cmd.add_option("--legal-base-url", url,
+                 "base address of the about screen's legal texts, an http or https address (default: the "
+                 "one in the data's startup.json, empty there: nothing is fetched)")
+      ->check([](const std::string& u) { return isHttpUrl(u) ? std::string() : std::string("must be an http or https address"); });
 }
 
 }  // namespace valkor

@@ -28,4 +28,7 @@ CLI::Validator seedNumber();
 inline constexpr double kMaxSeconds = 1e7;
 CLI::Validator seconds(bool allowZero);
 
+// --legal-base-url into `url`: the base address of the about screen's legal texts, http or https.
+void addLegalBaseUrlOption(CLI::App& cmd, std::string& url);
+
 }  // namespace valkor

@@ -377,12 +377,7 @@ void addMenuCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("--verbose,-v", args->verbose, "also print the game's log lines");
   args->date.add(*cmd);
   args->platform.add(*cmd, true, "none");
-  cmd->add_option("--legal-base-url", args->legalBaseUrl,
-                  "base address of the about screen's legal texts, an http or https address (default: the "
-                  "one in the data's startup.json, empty there: nothing is fetched)")
-      ->check([](const std::string& url) {
-        return isHttpUrl(url) ? std::string() : std::string("must be an http or https address");
-      });
+  addLegalBaseUrlOption(*cmd, args->legalBaseUrl);
   cmd->add_option("--data", args->dataDir, "directory of the shipped content")->check(CLI::ExistingDirectory)->capture_default_str();
   cmd->callback([args, &exitCode] { exitCode = runMenu(*args); });
 }
