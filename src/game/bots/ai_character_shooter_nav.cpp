@@ -273,7 +273,7 @@ bool AICharacterShooterNav::canSeeTarget(vec3 origin, SceneObject* target) {
   vec3 dir = aim - origin;
   if (dir.sqrMagnitude() < 1e-12f) return false;
   // Every hit along the ray, the bot's own colliders looked through.
-  std::vector<RaycastHit> hits;
+  std::vector<RaycastHit>& hits = sightHits_;
   physics(world()).raycastAll(origin, dir.normalized(), kInfinity, kAllLayers, hits);
   SceneObject* ownRoot = object().root();
   for (const RaycastHit& hit : hits) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/physics.h"
 
 namespace valkor {
 
@@ -108,6 +109,8 @@ class AICharacterShooterNav : public Component {
   void onDestroy() override;
 
  private:
+  // The hits of the sight ray, kept so a look costs no allocation once its capacity is reached.
+  std::vector<RaycastHit> sightHits_;
   // The bot's agent in the level's crowd, added on first use; null without a crowd.
   NavCrowd* crowdAgent();
   bool gateOpen();
