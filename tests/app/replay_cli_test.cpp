@@ -364,7 +364,7 @@ TEST_F(RecordedMatch, ThePageInAHeadlessBrowserDrawsTheCharactersAlive) {
   // checked above; a browser too slow to finish the picture on a loaded machine only says so.
   std::string shot = (std::filesystem::current_path() / "spectator_page.png").string();
   test::ChildProcess camera(run(profile2.path(), "--screenshot=" + shot));
-  if (camera.wait(60, {&p}) == 0 && std::filesystem::exists(shot))
+  if (camera.wait(20, {&p}) == 0 && std::filesystem::exists(shot))
     RecordProperty("screenshot", shot);
   else
     std::fprintf(stderr, "note: no screenshot of the spectator page was saved (the browser did not finish)\n");
