@@ -136,6 +136,20 @@ CharacterSystem* characterNamed(World& w, const std::string& name) {
   return nullptr;
 }
 
+// "line N: <what>" on the timeline, about a scenario line.
+void sayOfLine(World& w, const ScenarioEvent& e, const std::string& what) {
+  timeline(w, "scenario", fmt::format("line {}: {}", e.line, what));
+}
+
+// The inventory of the character a line names (the character in `character`); null, and said on
+// the timeline, when no character of that name has one.
+CharacterInventory* lineInventory(World& w, const ScenarioEvent& e, CharacterSystem*& character) {
+  character = characterNamed(w, e.args[0]);
+  auto* inv = character ? character->getComponent<CharacterInventory>() : nullptr;
+  if (!inv) sayOfLine(w, e, "no character with an inventory named " + quote(e.args[0]));
+  return inv;
+}
+
 // A character, or else anything else that takes damage (a treasure box, a breakable), by name.
 DamageManager* damageableNamed(World& w, const std::string& name) {
   if (CharacterSystem* c = characterNamed(w, name)) return c;
@@ -263,13 +277,10 @@ void ScenarioPlayer::beforeFrame() {
 }
 
 void ScenarioPlayer::runOnSeam(const ScenarioEvent& e) {
-  auto say = [&](const std::string& what) { timeline(world(), "scenario", fmt::format("line {}: {}", e.line, what)); };
-  CharacterSystem* c = characterNamed(world(), e.args[0]);
-  auto* inv = c ? c->getComponent<CharacterInventory>() : nullptr;
-  if (!inv) {
-    say("no character with an inventory named " + quote(e.args[0]));
-    return;
-  }
+  auto say = [&](const std::string& what) { sayOfLine(world(), e, what); };
+  CharacterSystem* c = nullptr;
+  CharacterInventory* inv = lineInventory(world(), e, c);
+  if (!inv) return;
   double now = world().time().timeSinceLevelLoad;
   if (e.action == "pickup") {
     if (!inv->nearestWorldItem(CharacterInventory::kPickupReach)) say("nothing within reach of " + quote(e.args[0]));
@@ -369,13 +380,10 @@ void ScenarioPlayer::throwStep(double now) {
 
 // The combat actions act on the copy that controls the character (the host's own player, a bot).
 void ScenarioPlayer::runCombatAction(const ScenarioEvent& e) {
-  auto say = [&](const std::string& what) { timeline(world(), "scenario", fmt::format("line {}: {}", e.line, what)); };
-  CharacterSystem* c = characterNamed(world(), e.args[0]);
-  auto* inv = c ? c->getComponent<CharacterInventory>() : nullptr;
-  if (!inv) {
-    say("no character with an inventory named " + quote(e.args[0]));
-    return;
-  }
+  auto say = [&](const std::string& what) { sayOfLine(world(), e, what); };
+  CharacterSystem* c = nullptr;
+  CharacterInventory* inv = lineInventory(world(), e, c);
+  if (!inv) return;
   if (e.action == "fire") {
     if (!inv->FPSEquipment) {
       say(quote(e.args[0]) + " holds nothing in its hands");
@@ -412,13 +420,10 @@ void ScenarioPlayer::runCombatAction(const ScenarioEvent& e) {
 // The item actions act on the copy that holds the character's stacks: the host's own player and
 // the bots (a joined client's character keeps its stacks on its own device).
 void ScenarioPlayer::runItemAction(const ScenarioEvent& e) {
-  auto say = [&](const std::string& what) { timeline(world(), "scenario", fmt::format("line {}: {}", e.line, what)); };
-  CharacterSystem* c = characterNamed(world(), e.args[0]);
-  auto* inv = c ? c->getComponent<CharacterInventory>() : nullptr;
-  if (!inv) {
-    say("no character with an inventory named " + quote(e.args[0]));
-    return;
-  }
+  auto say = [&](const std::string& what) { sayOfLine(world(), e, what); };
+  CharacterSystem* c = nullptr;
+  CharacterInventory* inv = lineInventory(world(), e, c);
+  if (!inv) return;
   if (e.action == "pickup") {
     if (!inv->pickupNearest()) say("nothing within reach of " + quote(e.args[0]));
     return;
