@@ -162,4 +162,10 @@ T* Component::getComponent() const {
   return object_->getComponent<T>();
 }
 
+// Null-safe forms for a reference that may be empty or gone: nothing happens without an object.
+inline void setActive(SceneObject* o, bool on) {
+  if (o) o->setActive(on);
+}
+inline void setActive(const Ref<SceneObject>& o, bool on) { setActive(o.get(), on); }
+
 }  // namespace valkor

@@ -18,10 +18,6 @@ namespace valkor {
 
 namespace {
 
-void show(const Ref<SceneObject>& o, bool on) {
-  if (SceneObject* s = o.get()) s->setActive(on);
-}
-
 void openHome(World& w) {
   if (MainMenuManager* menu = MainMenuManager::menu(w)) menu->OpenPanelByName("Home");
 }
@@ -88,20 +84,20 @@ void GUICharacterPreset::onEnable() {
 void GUICharacterPreset::Refresh() {
   bool have = owned() || Index == 0;
   if (acquireOf(Index) == CharacterAcquire::Wheel) {
-    show(hidecharacter, !have);
+    setActive(hidecharacter, !have);
     if (have)
       if (Text* t = Name.get()) t->setText(std::string(wheelCharacterName(Index)));
   }
   if (Button* b = btnSelect.get()) b->interactable = have;
-  show(locked, !have);
-  show(getButton, !have);
+  setActive(locked, !have);
+  setActive(getButton, !have);
   CharacterManager* roster = Valkor::of(world()).characterManager.get();
-  show(selected, roster && roster->SelectedCharacter.CharacterIndex == Index);
+  setActive(selected, roster && roster->SelectedCharacter.CharacterIndex == Index);
 }
 
 void GUICharacterPreset::Select() {
   World& w = world();
-  show(selected, true);
+  setActive(selected, true);
   if (CharacterCreatorCanvas* creator = CharacterCreatorCanvas::Instance(w)) creator->ChangeCharacter(Index);
   timeline(w, "roster", fmt::format("select {}", Index));
   openHome(w);
@@ -111,11 +107,11 @@ void GUICharacterPreset::Select() {
 // The card as an owned one, the popup presenting it, and the purchase event.
 void GUICharacterPreset::unlocked() {
   if (Button* b = btnSelect.get()) b->interactable = true;
-  show(locked, false);
-  show(getButton, false);
+  setActive(locked, false);
+  setActive(getButton, false);
   if (GUICharacterPresetLoader* l = characterload.get()) {
     l->ShowCharacter(Index);
-    show(l->tip, false);
+    setActive(l->tip, false);
   }
   Refresh();
   UnityCallSDK::U3dCallFireBase("buy_content", std::to_string(Index));
@@ -139,7 +135,7 @@ void GUICharacterPreset::Buy() {
     if (coins < price || price < 0) {
       // Short: the tip only over a card that still shows its lock.
       if (SceneObject* l = locked.get(); l && l->activeSelf())
-        if (GUICharacterPresetLoader* loader = characterload.get()) show(loader->tip, true);
+        if (GUICharacterPresetLoader* loader = characterload.get()) setActive(loader->tip, true);
       return;
     }
     PrefChange own = pref::change(pref::GetCharacterN, Index, 1);
@@ -195,7 +191,7 @@ void GUICharacterPreset::ToLuckDraw() {
     if (auto* panel = wheel ? wheel->getComponent<PanelInstance>() : nullptr)
       panel->OpenPanel(true);
     else
-      show(l->panelLuckdraw, true);
+      setActive(l->panelLuckdraw, true);
   }
   timeline(w, "roster", "wheel");
   openHome(w);
@@ -212,7 +208,7 @@ void GUICharacterPresetLoader::ShowCoins() {
 }
 
 void GUICharacterPresetLoader::ShowCharacter(int index) {
-  show(characterItem, true);
+  setActive(characterItem, true);
   size_t i = static_cast<size_t>(index);
   if (Text* t = itemName.get(); t && index >= 0 && i < itemNames.size()) t->setText(itemNames[i]);
   if (Image* im = itemImage.get(); im && index >= 0 && i < itemSprites.size()) im->sprite = itemSprites[i];

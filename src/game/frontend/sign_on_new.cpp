@@ -14,11 +14,8 @@ namespace valkor {
 
 namespace {
 
-void show(const Ref<SceneObject>& o, bool on) {
-  if (SceneObject* s = o.get()) s->setActive(on);
-}
 void showAt(const std::vector<Ref<SceneObject>>& v, size_t i, bool on) {
-  if (i < v.size()) show(v[i], on);
+  if (i < v.size()) setActive(v[i], on);
 }
 bool validDay(int index) { return index >= 0 && index < SignOnNew::kDays; }
 
@@ -63,9 +60,9 @@ void SignOnNew::onEnable() {
                                 [](const std::string& v) { UnityCallSDK::U3dCallFireBase("Stage_ShowSignIn_Count", v); });
       !s)
     world().log().error("ShowSignCount not stored: " + s.reason);
-  for (auto& b : btn) show(b, true);
-  show(rewardPannel, false);
-  show(awardPanel, false);
+  for (auto& b : btn) setActive(b, true);
+  setActive(rewardPannel, false);
+  setActive(awardPanel, false);
   Check();
   for (auto& l : ligths)
     if (Component* c = l.get()) c->setEnabled(true);
@@ -84,7 +81,7 @@ void SignOnNew::updateHome() {
 }
 
 void SignOnNew::showRewardPanel(int index) {
-  show(rewardPannel, true);
+  setActive(rewardPannel, true);
   if (Image* i = icon.get(); i && static_cast<size_t>(index) < sprites.size()) i->sprite = sprites[index];
   CallAdsMgr::Push({"160", 3});
 }
@@ -126,26 +123,26 @@ void SignOnNew::SignOn(int index) {
   showAt(btn, 0, false);
   showAt(btn, 1, true);
   showAt(btn, 2, true);
-  if (index != 0) show(coins, false);
+  if (index != 0) setActive(coins, false);
 }
 
 void SignOnNew::showAwardPanel(int index) {
-  show(awardPanel, true);
+  setActive(awardPanel, true);
   if (auto s = pref::countEvent(*platform(world()).prefs, pref::AwardDialog,
                                 [](const std::string& v) { UnityCallSDK::U3dCallFireBase("Stage_ShowaAcquisition_Count", v); });
       !s)
     world().log().error("AwardDialog not stored: " + s.reason);
-  show(okBtn, false);
+  setActive(okBtn, false);
   startRoutine(showOkLater());
   CallAdsMgr::Push({"160", 3});
   if (Image* i = awardIcon.get(); i && static_cast<size_t>(index) < sprites.size()) i->sprite = sprites[index];
-  show(SignBtn, true);
-  show(coins, false);
+  setActive(SignBtn, true);
+  setActive(coins, false);
 }
 
 Routine SignOnNew::showOkLater() {
   co_await realSeconds(2);
-  show(okBtn, true);
+  setActive(okBtn, true);
 }
 
 void SignOnNew::doubleSignOn(int index) {
@@ -159,7 +156,7 @@ void SignOnNew::doubleSignOn(int index) {
     showAwardPanel(index);
   } else {
     showRewardPanel(index);
-    show(coins, false);
+    setActive(coins, false);
   }
   updateHome();
 }
@@ -172,7 +169,7 @@ void SignOnNew::SignOnAds(int index) {
     if (!ref) return;
     if (!grant(index, true, 0, true)) return;
     Check();
-    show(coins, false);
+    setActive(coins, false);
     dayId = index;
     if (index == kDays - 1 || pref::read(*platform(world()).prefs, pref::signdaysN, index + 1) == 1)
       showRewardPanel(index);
@@ -194,12 +191,12 @@ void SignOnNew::ContinueSignOn() {
     showAt(btn, 1, true);
     showAt(btn, 2, true);
     if (dayId == kDays - 1) {
-      show(awardPanel, false);
+      setActive(awardPanel, false);
       showRewardPanel(dayId);
     } else {
-      show(awardPanel, false);
-      show(coins, false);
-      show(SignBtn, true);
+      setActive(awardPanel, false);
+      setActive(coins, false);
+      setActive(SignBtn, true);
     }
   }, "82");
 }
@@ -208,7 +205,7 @@ void SignOnNew::ExtraReward() {
   if (!UnityCallSDK::isReady(UnityCallSDK::U3dCallSDKReturnString("56"))) return;
   UnityCallSDK::U3dCallSDKAction([this, ref = Ref<SignOnNew>(this)] {
     if (!ref) return;
-    show(coins, false);
+    setActive(coins, false);
     tweens(world()).restart("fly");
     auto b = pref::addCoins(*platform(world()).prefs, kDayZeroCoins);
     if (!b.status) world().log().error("coins not stored: " + b.status.reason);

@@ -11,11 +11,8 @@ namespace valkor {
 
 namespace {
 
-void show(const Ref<SceneObject>& o, bool on) {
-  if (SceneObject* s = o.get()) s->setActive(on);
-}
 void showAt(const std::vector<Ref<SceneObject>>& v, size_t i, bool on) {
-  if (i < v.size()) show(v[i], on);
+  if (i < v.size()) setActive(v[i], on);
 }
 bool validDay(int index) { return index >= 0 && index < SignReward::kDays; }
 
@@ -28,7 +25,7 @@ int SignReward::CheckLastSign(World& w) {
 }
 
 void SignReward::Refresh() {
-  show(rewardPannel, false);
+  setActive(rewardPannel, false);
   Prefs& p = *platform(world()).prefs;
   auto fail = [&](const WriteStatus& s) {
     if (!s) world().log().error("coin calendar not stored: " + s.reason);
@@ -63,8 +60,8 @@ void SignReward::ShowRewardItem(int index) {
     return;
   }
   UnityCallSDK::U3dCallFireBase("sign_" + std::to_string(index), "");
-  show(rewardPannel, true);
-  for (auto& b : btn) show(b, true);
+  setActive(rewardPannel, true);
+  for (auto& b : btn) setActive(b, true);
   indexDay = index;
   if (Text* t = rewardText.get()) t->setText(std::to_string(kSingle[index]));
 }
@@ -88,7 +85,7 @@ bool SignReward::collect(int amount) {
 void SignReward::GetSignReward() {
   if (!validDay(indexDay)) return;
   collect(kSingle[indexDay]);
-  for (auto& b : btn) show(b, false);
+  for (auto& b : btn) setActive(b, false);
 }
 
 void SignReward::showTip() {
@@ -108,8 +105,8 @@ void SignReward::DobbleReward() {
 void SignReward::GetDoubleReward() {
   if (!validDay(indexDay)) return;
   if (Toggle* t = isDouble.get(); t && t->isOn()) {
-    show(rewardPannel, true);
-    for (auto& b : btn) show(b, false);
+    setActive(rewardPannel, true);
+    for (auto& b : btn) setActive(b, false);
   }
   tweens(world()).restart("fly");
   if (collect(kDoubled[indexDay]))
@@ -129,7 +126,7 @@ void SignReward::Resign(int index) {
 }
 
 void SignReward::ShowResignItem() {
-  show(rewardPannel, true);
+  setActive(rewardPannel, true);
   indexDay = signindex;
   UnityCallSDK::U3dCallFireBase("resign_" + std::to_string(signindex), "");
   if (Text* t = rewardText.get()) t->setText(std::to_string(kSingle[indexDay]));

@@ -15,10 +15,6 @@ namespace {
 
 constexpr int kSpinsForExtra = 5;
 
-void show(const Ref<SceneObject>& o, bool on) {
-  if (SceneObject* s = o.get()) s->setActive(on);
-}
-
 // A counter as stored, a negative (corrupt) value read as 0.
 int32_t counter(Prefs& p, pref::IntKey k) { return std::max<int32_t>(0, pref::read(p, k)); }
 
@@ -119,7 +115,7 @@ bool MyTestWhell::payCoins(int amount, std::span<const PrefChange> along) {
     world().log().error("wheel prize not stored: " + b.status.reason);
     return false;
   }
-  show(panel_coin, true);
+  setActive(panel_coin, true);
   if (Button* ok = okBnt.get()) ok->interactable = true;
   if (Text* t = text_coin.get()) t->setText(std::to_string(amount));
   return true;
@@ -147,7 +143,7 @@ void MyTestWhell::FinishMoveCallBack() {
         world().log().error("wheel prize not stored: " + s.reason);
         return;
       }
-      show(panel_character, true);
+      setActive(panel_character, true);
       if (Text* t = text_character.get()) t->setText(id == 6 ? "Offender" : "Doctor");
       size_t picture = id == 6 ? 0 : 1;
       if (Image* i = image_character.get(); i && picture < sprites_character.size())
@@ -161,11 +157,11 @@ void MyTestWhell::FinishMoveCallBack() {
 void MyTestWhell::SureClick() {
   if (Button* ok = okBnt.get()) ok->interactable = false;
   if (pref::read(*platform(world()).prefs, pref::luckdraw) == kSpinsForExtra) {
-    show(panel_extra, true);
+    setActive(panel_extra, true);
     if (countCreateData) countCreateData->奖品ID = 0;  // this spin's copy only
   } else if (countCreateData && countCreateData->奖品ID >= 6) {
     if (!hadcharacter)
-      show(panel_changecharacter, true);
+      setActive(panel_changecharacter, true);
     else
       hadcharacter = false;
   }

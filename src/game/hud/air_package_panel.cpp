@@ -8,11 +8,6 @@
 
 namespace valkor {
 
-namespace {
-void setActive(const Ref<SceneObject>& o, bool on) {
-  if (o && o->activeSelf() != on) o->setActive(on);
-}
-}  // namespace
 
 void AirPackagePanel::Show(std::function<void()> get, std::function<void()> hide) {
   if (PlayerHUDCanvas* hud = Valkor::of(world()).Hud.get()) setActive(hud->packageBtn, false);

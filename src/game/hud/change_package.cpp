@@ -7,11 +7,6 @@
 
 namespace valkor {
 
-namespace {
-void setActive(SceneObject* o, bool on) {
-  if (o && o->activeSelf() != on) o->setActive(on);
-}
-}  // namespace
 
 bool ChangePackage::flag(int n) const {
   switch (n) {

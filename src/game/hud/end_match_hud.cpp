@@ -28,10 +28,6 @@ namespace valkor {
 
 namespace {
 
-void setActive(const Ref<SceneObject>& o, bool on) {
-  if (o && o->activeSelf() != on) o->setActive(on);
-}
-
 void setText(const Ref<Text>& t, const std::string& s) {
   if (t) t->setText(s);
 }

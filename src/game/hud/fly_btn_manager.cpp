@@ -16,10 +16,6 @@
 namespace valkor {
 
 namespace {
-void setActive(SceneObject* o, bool on) {
-  if (o && o->activeSelf() != on) o->setActive(on);
-}
-
 void countEvent(World& w, std::string_view key, std::string_view event) {
   Prefs& prefs = *platform(w).prefs;
   WriteStatus st = pref::countEvent(prefs, pref::IntKey{key, 0}, [&](const std::string& v) {

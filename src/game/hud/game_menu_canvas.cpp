@@ -12,10 +12,6 @@
 namespace valkor {
 
 namespace {
-void setActive(const Ref<SceneObject>& o, bool on) {
-  if (o && o->activeSelf() != on) o->setActive(on);
-}
-
 // The menu's object goes off; as a panel it says so.
 void closeMenu(SceneObject& o) {
   if (auto* panel = o.getComponent<PanelInstance>())

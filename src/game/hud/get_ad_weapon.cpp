@@ -19,10 +19,6 @@
 namespace valkor {
 
 namespace {
-void setActive(const Ref<SceneObject>& o, bool on) {
-  if (o && o->activeSelf() != on) o->setActive(on);
-}
-
 void showTip(World& w) {
   if (SceneObject* tip = Valkor::of(w).tip.get()) tip->setActive(true);
 }

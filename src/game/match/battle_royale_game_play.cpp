@@ -25,11 +25,6 @@
 
 namespace valkor {
 
-namespace {
-void setActive(const Ref<SceneObject>& o, bool on) {
-  if (o) o->setActive(on);
-}
-}  // namespace
 
 void BattleRoyaleGamePlay::describeNet(NetOps<BattleRoyaleGamePlay>& n) {
   n.sync(VALKOR_SYNCED(BattleRoyaleGamePlay, CountdownToPlaneSync), 4);
