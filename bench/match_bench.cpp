@@ -74,6 +74,7 @@ void BM_HostFrameAfterLanding60Characters(benchmark::State& state) {
     w.step();
     if (events != eventsBefore) {
       ++eventFrames;
+      count.discard();
       continue;
     }
     allocations += count.count();

@@ -12,6 +12,7 @@
 
 #include "bench_world.h"
 #include "alloc_counter.h"
+#include "game/bots/ai_item_starter.h"
 #include "game/character/character_system.h"
 #include "game/content/content.h"
 #include "game/core/timeline.h"
@@ -46,7 +47,7 @@ bool untilLanded(World& w, int players, const std::function<void()>& step) {
 struct Shooter {
   CharacterSystem* character;
   CharacterInventory* inventory;
-  // The weapon in the hands now: a bot's timed item sets may hand it another.
+  // The weapon in the hands now.
   FPSWeaponEquipment* weapon() const {
     FPSItemEquipment* held = inventory->FPSEquipment.get();
     auto* w = held ? held->as<FPSWeaponEquipment>() : nullptr;
@@ -63,6 +64,9 @@ std::vector<Shooter> arm(World& w) {
     auto* inv = c->getComponent<CharacterInventory>();
     if (!inv || !c->IsAlive || !items) continue;
     c->Team = 1;
+    // The bots' timed item sets would hand them other weapons mid-fight (new weapon views, the
+    // flashes of the old ones gone with them): a steady fight keeps the rifles it has.
+    if (auto* starter = c->getComponent<AIItemStarter>()) starter->setEnabled(false);
     inv->AddItemByItemData(items->itemByKey("ak"), 1, -1, -1);
     inv->AddItemByItemData(items->itemByKey("ammo-762"), 90, -1, -1);
   }
@@ -103,23 +107,34 @@ void BM_HostFrame60ArmedCharacters(benchmark::State& state) {
   }
   std::vector<Shooter> shooters = arm(w);
   bool shoot = state.range(0) != 0;
-  for (int i = 0; i < 60 * 4; ++i) {  // pools and containers reach their working sizes
+  for (int i = 0; i < 60 * 12; ++i) {  // pools and containers reach their working sizes; boxes in the line of fire break
     if (shoot && i % 6 == 0) fireAll(shooters);
     w.step();
   }
   size_t created = EffectPool::of(w).created();
-  uint64_t allocations = 0;
+  // Frames in which objects came or went (a box broken by a stray shot, its loot) are counted
+  // apart: a steady fight's frame makes and destroys nothing.
+  uint64_t allocations = 0, steadyAllocations = 0, steadyFrames = 0;
   for (auto _ : state) {
+    uint64_t generation = w.componentsGeneration();
     bench::CountAllocations count;
     if (shoot) fireAll(shooters);
     w.step();
     allocations += count.count();
+    if (w.componentsGeneration() == generation) {
+      steadyAllocations += count.count();
+      ++steadyFrames;
+    } else {
+      count.discard();
+    }
     state.PauseTiming();
     w.stepFrames(5);
     state.ResumeTiming();
   }
   state.counters["shooters"] = double(shooters.size());
   state.counters["allocs/frame"] = double(allocations) / double(std::max<int64_t>(1, state.iterations()));
+  state.counters["allocs/steady_frame"] = double(steadyAllocations) / double(std::max<uint64_t>(1, steadyFrames));
+  state.counters["unsteady_frames"] = double(uint64_t(state.iterations()) - steadyFrames);
   state.counters["effects_created"] = double(EffectPool::of(w).created() - created);
 }
 BENCHMARK(BM_HostFrame60ArmedCharacters)->Arg(0)->Arg(1);

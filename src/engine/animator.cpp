@@ -25,22 +25,7 @@ double Animator::now() const {
 
 void Animator::record(AnimatorWrite::Kind kind, std::string_view name, double value) {
   if (logCapacity == 0) return;
-  if (log_.size() > logCapacity) {  // the capacity was lowered: keep the newest entries
-    auto ordered = writeLog();
-    log_.assign(ordered.end() - static_cast<long>(logCapacity), ordered.end());
-    logHead_ = 0;
-  }
-  if (log_.size() < logCapacity) {
-    log_.push_back({kind, std::string(name), value, now()});
-    return;
-  }
-  // Assigning into the oldest entry reuses its string's storage.
-  AnimatorWrite& w = log_[logHead_];
-  w.kind = kind;
-  w.parameter.assign(name);
-  w.value = value;
-  w.time = now();
-  logHead_ = (logHead_ + 1) % log_.size();
+  log_.push(logCapacity, {kind, internName(name), value, now()});
 }
 
 void Animator::write(std::string_view name, AnimatorValueKind kind, double value,
@@ -96,25 +81,15 @@ void Animator::play(std::string_view state) {
   record(AnimatorWrite::Kind::Play, state, 0);
 }
 
-std::vector<AnimatorWrite> Animator::writeLog() const {
-  std::vector<AnimatorWrite> out;
-  out.reserve(log_.size());
-  for (size_t i = 0; i < log_.size(); ++i) out.push_back(log_[(logHead_ + i) % log_.size()]);
-  return out;
-}
+std::vector<AnimatorWrite> Animator::writeLog() const { return log_.ordered(); }
 
 const AnimatorWrite* Animator::lastWrite(std::string_view parameter) const {
-  for (size_t i = log_.size(); i-- > 0;) {
-    const AnimatorWrite& w = log_[(logHead_ + i) % log_.size()];
-    if (w.parameter == parameter) return &w;
-  }
+  for (size_t i = log_.size(); i-- > 0;)
+    if (log_.at(i).parameter == parameter) return &log_.at(i);
   return nullptr;
 }
 
-void Animator::clearLog() {
-  log_.clear();
-  logHead_ = 0;
-}
+void Animator::clearLog() { log_.clear(); }
 
 void Animator::addEvent(double seconds, std::string name) {
   if (!std::isfinite(seconds)) return;

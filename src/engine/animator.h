@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/recent_log.h"
 
 namespace valkor {
 
@@ -24,7 +25,7 @@ enum class AnimatorValueKind : uint8_t { Bool, Int, Float, Trigger };
 struct AnimatorWrite {
   enum class Kind : uint8_t { Bool, Int, Float, Trigger, ResetTrigger, Play };
   Kind kind = Kind::Float;
-  std::string parameter;  // the state's name for Play
+  std::string_view parameter;  // interned; the state's name for Play
   double value = 0;       // bools and triggers as 0 or 1
   double time = 0;        // game time of the write
 };
@@ -35,7 +36,7 @@ class Animator : public Component {
  public:
   std::string controller;  // the controller's name: restoring it on a copy restores the look
   float speed = 1;
-  size_t logCapacity = 256;
+  size_t logCapacity = 64;
 
   Animator() = default;
   // A copy has the same controller and parameters, an empty log and no pending events.
@@ -74,6 +75,7 @@ class Animator : public Component {
   size_t pendingEvents() const { return events_.size(); }
   void clearEvents() { events_.clear(); }
 
+  void onCreate() override { log_.reserve(logCapacity); }  // logging allocates nothing
   void onFrame() override;
 
  private:
@@ -96,8 +98,7 @@ class Animator : public Component {
   std::vector<Param> params_;
   std::vector<float> layerWeights_{1.f};
   std::string state_;
-  std::vector<AnimatorWrite> log_;  // a ring once it holds logCapacity entries
-  size_t logHead_ = 0;              // oldest entry once the ring is full
+  RecentLog<AnimatorWrite> log_;
   double clock_ = 0;
   std::vector<Event> events_;  // sorted by due time, then by order of adding
   uint64_t nextEvent_ = 0;

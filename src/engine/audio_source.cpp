@@ -34,23 +34,7 @@ AudioClips& audioClips(World& w) { return w.state<AudioClips>(); }
 void AudioSource::record(AudioCall::Kind kind, std::string_view name, float v) {
   if (logCapacity == 0) return;
   World& w = world();
-  float master = unit(audio(w).masterVolume);
-  if (log_.size() > logCapacity) {  // the capacity was lowered: keep the newest entries
-    auto ordered = callLog();
-    log_.assign(ordered.end() - static_cast<long>(logCapacity), ordered.end());
-    logHead_ = 0;
-  }
-  if (log_.size() < logCapacity) {
-    log_.push_back({kind, std::string(name), v, v * master, w.time().time});
-    return;
-  }
-  AudioCall& c = log_[logHead_];
-  c.kind = kind;
-  c.clip.assign(name);
-  c.volume = v;
-  c.heard = v * master;
-  c.time = w.time().time;
-  logHead_ = (logHead_ + 1) % log_.size();
+  log_.push(logCapacity, {kind, internName(name), v, v * unit(audio(w).masterVolume), w.time().time});
 }
 
 void AudioSource::play() {
@@ -82,21 +66,10 @@ bool AudioSource::isPlaying() const {
 
 void AudioSource::onDisable() { playing_ = false; }
 
-std::vector<AudioCall> AudioSource::callLog() const {
-  std::vector<AudioCall> out;
-  out.reserve(log_.size());
-  for (size_t i = 0; i < log_.size(); ++i) out.push_back(log_[(logHead_ + i) % log_.size()]);
-  return out;
-}
+std::vector<AudioCall> AudioSource::callLog() const { return log_.ordered(); }
 
-const AudioCall* AudioSource::lastCall() const {
-  if (log_.empty()) return nullptr;
-  return &log_[(logHead_ + log_.size() - 1) % log_.size()];
-}
+const AudioCall* AudioSource::lastCall() const { return log_.newest(); }
 
-void AudioSource::clearLog() {
-  log_.clear();
-  logHead_ = 0;
-}
+void AudioSource::clearLog() { log_.clear(); }
 
 }  // namespace valkor

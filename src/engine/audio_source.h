@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/recent_log.h"
 
 namespace valkor {
 
@@ -33,7 +34,7 @@ AudioClips& audioClips(World& w);
 struct AudioCall {
   enum class Kind : uint8_t { Play, OneShot, Stop };
   Kind kind = Kind::Play;
-  std::string clip;
+  std::string_view clip;  // interned
   float volume = 0;  // as asked: the source's volume, times the one-shot's scale
   float heard = 0;   // volume times the master volume at the time of the call
   double time = 0;   // game time
@@ -46,7 +47,7 @@ class AudioSource : public Component {
   std::string clip;
   float volume = 1;  // clamped to [0, 1] when played
   bool loop = false;
-  size_t logCapacity = 256;
+  size_t logCapacity = 64;
 
   AudioSource() = default;
   // A copy has the same clip and settings, is not playing and has an empty log.
@@ -63,6 +64,7 @@ class AudioSource : public Component {
   const AudioCall* lastCall() const;
   void clearLog();
 
+  void onCreate() override { log_.reserve(logCapacity); }  // logging allocates nothing
   void onDisable() override;
 
  private:
@@ -72,8 +74,7 @@ class AudioSource : public Component {
   double playStart_ = 0;
   double playLength_ = 0;  // 0: until stopped
   bool playLoops_ = false;
-  std::vector<AudioCall> log_;
-  size_t logHead_ = 0;
+  RecentLog<AudioCall> log_;
 };
 
 }  // namespace valkor

@@ -7,10 +7,13 @@
 // The base class's entries come first without being named again.
 // A message carries at most one argument. A handler taking no argument accepts any message of
 // its name; a handler taking one argument receives it when the types match, and a mismatch is
-// logged and skipped rather than guessed at.
+// logged and skipped rather than guessed at. A sender may pass its argument by reference,
+// `std::cref(value)`, which a handler of the value's type receives like the value itself: a
+// message is handled before sendMessage returns, and a large argument is then not copied onto
+// the heap.
 
 #include <any>
-#include <functional>
+#include <functional>  // also std::cref for senders
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -56,6 +59,8 @@ class Ops {
     using V = std::decay_t<A>;
     add({std::move(name), [fn](Component* c, const MessageArg& arg) {
            const V* v = std::any_cast<V>(&arg);
+           if (!v)
+             if (auto* ref = std::any_cast<std::reference_wrapper<const V>>(&arg)) v = &ref->get();
            if (!v) return false;
            (static_cast<Self*>(c)->*fn)(*v);
            return true;

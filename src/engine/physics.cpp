@@ -414,7 +414,7 @@ bool PhysicsSystem::validRay(vec3 origin, vec3& direction, float& maxDistance) c
 }
 
 bool PhysicsSystem::nearestHit(vec3 origin, vec3 dir, float maxDistance, uint32_t layerMask,
-                               QueryTriggers triggers, RaycastHit& hit) {
+                               QueryTriggers triggers, RaycastHit& hit, const SceneObject* lookThrough) {
   bool found = false;
   float best = maxDistance;
   geom::RayHit h;
@@ -424,6 +424,7 @@ bool PhysicsSystem::nearestHit(vec3 origin, vec3 dir, float maxDistance, uint32_
     stamps_[size_t(i)] = stamp;
     const Entry& e = entries_[size_t(i)];
     if (!selectable(e, layerMask, triggers) || !geom::rayBounds(e.shape.bounds, origin, dir, best)) return;
+    if (lookThrough && e.object && e.object->root() == lookThrough) return;
     // Ties go to the lower slot, whatever order the cells are visited in.
     if (!geom::rayShape(e.shape, origin, dir, best, h) ||
         (found && (h.t > best || (h.t == best && e.collider->slot_ > hit.collider->slot_))))
@@ -437,7 +438,7 @@ bool PhysicsSystem::nearestHit(vec3 origin, vec3 dir, float maxDistance, uint32_
     hit.object = e.object;
   };
   for (int i : grid_->wide()) test(i);
-  grid_->forRay(origin, dir, maxDistance, [&](const std::vector<int>& items, float leave) {
+  grid_->forRay(origin, dir, maxDistance, [&](ColliderGrid::CellItems items, float leave) {
     for (int i : items) test(i);
     return !(found && best <= leave);
   });
@@ -450,6 +451,14 @@ bool PhysicsSystem::raycast(vec3 origin, vec3 direction, float maxDistance, uint
   ensureSynced();
   FrameCostScope cost(FramePart::RayCasts);
   return nearestHit(origin, direction, maxDistance, layerMask, triggers, hit);
+}
+
+bool PhysicsSystem::raycastPast(vec3 origin, vec3 direction, float maxDistance, uint32_t layerMask,
+                                const SceneObject* lookThrough, RaycastHit& hit, QueryTriggers triggers) {
+  if (!validRay(origin, direction, maxDistance)) return false;
+  ensureSynced();
+  FrameCostScope cost(FramePart::RayCasts);
+  return nearestHit(origin, direction, maxDistance, layerMask, triggers, hit, lookThrough);
 }
 
 size_t PhysicsSystem::raycastAll(vec3 origin, vec3 direction, float maxDistance, uint32_t layerMask,
@@ -471,7 +480,7 @@ size_t PhysicsSystem::raycastAll(vec3 origin, vec3 direction, float maxDistance,
     hits.push_back({origin + direction * h.t, h.normal, h.t, e.collider, e.object});
   };
   for (int i : grid_->wide()) test(i);
-  grid_->forRay(origin, direction, maxDistance, [&](const std::vector<int>& items, float) {
+  grid_->forRay(origin, direction, maxDistance, [&](ColliderGrid::CellItems items, float) {
     for (int i : items) test(i);
     return true;
   });

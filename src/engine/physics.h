@@ -288,6 +288,11 @@ class PhysicsSystem final : public WorldSystem {
                uint32_t layerMask = kAllLayers) {
     return raycast(origin, direction, maxDistance, layerMask, hit);
   }
+  // The closest hit along a ray on an object outside the hierarchy whose root is `lookThrough`: a
+  // caster sees past its own colliders. The same hit as the first such entry of raycastAll.
+  bool raycastPast(vec3 origin, vec3 direction, float maxDistance, uint32_t layerMask,
+                   const SceneObject* lookThrough, RaycastHit& hit,
+                   QueryTriggers triggers = QueryTriggers::Ignore);
   // Every hit along a ray, nearest first (one per collider). Fills `hits` (cleared first) and
   // returns its size; the overload that returns a vector allocates.
   size_t raycastAll(vec3 origin, vec3 direction, float maxDistance, uint32_t layerMask,
@@ -386,7 +391,7 @@ class PhysicsSystem final : public WorldSystem {
   bool selectable(const Entry& e, uint32_t layerMask, QueryTriggers triggers) const;
   void gatherSolid(const Bounds& area, SceneObject* self);
   bool nearestHit(vec3 origin, vec3 dir, float maxDistance, uint32_t layerMask,
-                  QueryTriggers triggers, RaycastHit& hit);
+                  QueryTriggers triggers, RaycastHit& hit, const SceneObject* lookThrough = nullptr);
   bool validRay(vec3 origin, vec3& direction, float& maxDistance) const;
 
   MoverShape bodyShape(Rigidbody& b);

@@ -21,7 +21,9 @@ void eraseOne(std::vector<int>& v, int item) {
 }  // namespace
 
 void ColliderGrid::configure(const Bounds& region, float cellSize, int maxCellsPerAxis) {
-  for (auto& c : cells_) c.clear();
+  heads_.clear();
+  pool_.clear();
+  free_ = -1;
   wide_.clear();
   nx_ = nz_ = 0;
   if (!finiteXZ(region) || !(cellSize > 0) || maxCellsPerAxis < 1) return;
@@ -31,8 +33,7 @@ void ColliderGrid::configure(const Bounds& region, float cellSize, int maxCellsP
   nz_ = std::max(1, int(std::ceil(d / cell_)));
   ox_ = region.min.x;
   oz_ = region.min.z;
-  size_t n = size_t(nx_) * size_t(nz_);
-  if (cells_.size() < n) cells_.resize(n);
+  heads_.assign(size_t(nx_) * size_t(nz_), -1);
 }
 
 bool ColliderGrid::clampedCells(const Bounds& b, int& x0, int& z0, int& x1, int& z1) const {
@@ -77,7 +78,18 @@ void ColliderGrid::insert(int item, const Range& r) {
     return;
   }
   for (int z = r.z0; z <= r.z1; ++z)
-    for (int x = r.x0; x <= r.x1; ++x) cells_[size_t(z) * size_t(nx_) + size_t(x)].push_back(item);
+    for (int x = r.x0; x <= r.x1; ++x) {
+      int& head = heads_[size_t(z) * size_t(nx_) + size_t(x)];
+      int m = free_;
+      if (m >= 0) {
+        free_ = pool_[size_t(m)].next;
+        pool_[size_t(m)] = {item, head};
+      } else {
+        m = int(pool_.size());
+        pool_.push_back({item, head});
+      }
+      head = m;
+    }
 }
 
 void ColliderGrid::remove(int item, const Range& r) {
@@ -87,7 +99,15 @@ void ColliderGrid::remove(int item, const Range& r) {
     return;
   }
   for (int z = r.z0; z <= r.z1; ++z)
-    for (int x = r.x0; x <= r.x1; ++x) eraseOne(cells_[size_t(z) * size_t(nx_) + size_t(x)], item);
+    for (int x = r.x0; x <= r.x1; ++x) {
+      int* link = &heads_[size_t(z) * size_t(nx_) + size_t(x)];
+      while (*link >= 0 && pool_[size_t(*link)].item != item) link = &pool_[size_t(*link)].next;
+      if (*link < 0) continue;
+      int m = *link;
+      *link = pool_[size_t(m)].next;
+      pool_[size_t(m)].next = free_;
+      free_ = m;
+    }
 }
 
 }  // namespace valkor

@@ -3,6 +3,10 @@
 // Items are small integers (the physics system's collider slots). An item lies in every cell its
 // bounds cover; items outside the grid's region, unbounded, or covering too many cells are kept in
 // one list that every query sees.
+//
+// A cell is a list threaded through one pool of memberships, whose freed entries are reused: once
+// the pool has reached the most memberships the world has had at once, moving colliders from cell
+// to cell allocates nothing.
 
 #include <cmath>
 #include <vector>
@@ -15,6 +19,32 @@ namespace valkor {
 class ColliderGrid {
  public:
   using Range = GridRange;
+
+  struct Membership {
+    int item;
+    int next;  // the next membership of the same cell (or of the free list); -1 ends it
+  };
+  // The items of one cell, in no particular order.
+  class CellItems {
+   public:
+    struct iterator {
+      const Membership* pool;
+      int at;
+      int operator*() const { return pool[at].item; }
+      iterator& operator++() {
+        at = pool[at].next;
+        return *this;
+      }
+      bool operator!=(const iterator& o) const { return at != o.at; }
+    };
+    CellItems(const Membership* pool, int head) : pool_(pool), head_(head) {}
+    iterator begin() const { return {pool_, head_}; }
+    iterator end() const { return {pool_, -1}; }
+
+   private:
+    const Membership* pool_;
+    int head_;
+  };
 
   // Empties the grid and covers `region` (x and z only) with square cells.
   void configure(const Bounds& region, float cellSize, int maxCellsPerAxis);
@@ -34,11 +64,11 @@ class ColliderGrid {
     if (!clampedCells(area, x0, z0, x1, z1)) return;
     for (int z = z0; z <= z1; ++z)
       for (int x = x0; x <= x1; ++x)
-        for (int item : cells_[size_t(z) * size_t(nx_) + size_t(x)]) fn(item);
+        for (int item : cell(size_t(z) * size_t(nx_) + size_t(x))) fn(item);
   }
 
   // Walks the cells a ray (unit direction) crosses, nearest first, up to maxT; calls
-  // visit(items, tLeave) for each, where tLeave is where the ray leaves that cell. Stops when visit
+  // visit(CellItems, tLeave) for each, where tLeave is where the ray leaves that cell. Stops when visit
   // returns false.
   template <class Fn>
   void forRay(vec3 o, vec3 d, float maxT, Fn&& visit) const {
@@ -64,7 +94,7 @@ class ColliderGrid {
     }
     for (;;) {
       float leave = std::min(tMaxX, tMaxZ);
-      if (!visit(cells_[size_t(cz) * size_t(nx_) + size_t(cx)], leave)) return;
+      if (!visit(cell(size_t(cz) * size_t(nx_) + size_t(cx)), leave)) return;
       if (leave >= t1) return;
       if (tMaxX < tMaxZ) {
         cx += sx;
@@ -79,6 +109,7 @@ class ColliderGrid {
   }
 
  private:
+  CellItems cell(size_t index) const { return {pool_.data(), heads_[index]}; }
   static bool clip(float o, float d, float lo, float hi, float& t0, float& t1) {
     if (std::fabs(d) < 1e-12f) return o >= lo && o <= hi;
     float a = (lo - o) / d, b = (hi - o) / d;
@@ -91,7 +122,9 @@ class ColliderGrid {
 
   float ox_ = 0, oz_ = 0, cell_ = 1;
   int nx_ = 0, nz_ = 0;
-  std::vector<std::vector<int>> cells_;
+  std::vector<int> heads_;  // per cell, its first membership or -1
+  std::vector<Membership> pool_;
+  int free_ = -1;  // the first unused membership
   std::vector<int> wide_;
 };
 

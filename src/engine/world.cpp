@@ -282,20 +282,26 @@ void World::dontDestroyOnLoad(SceneObject* o) {
 
 void World::destroyNow(SceneObject* o) {
   if (o->destroying_) return;
-  std::vector<SceneObject*> order;
-  std::vector<SceneObject*> stack{o};
+  // The tree in depth-first order, appended to a kept list: a hook that destroys another object
+  // at once appends its own tree after this one and takes it off again before this one goes on.
+  const size_t base = destroyOrder_.size();
+  std::vector<SceneObject*>& stack = destroyStack_;  // filled and emptied before any hook runs
+  stack.assign(1, o);
   while (!stack.empty()) {
     SceneObject* cur = stack.back();
     stack.pop_back();
     cur->destroying_ = true;
-    order.push_back(cur);
+    destroyOrder_.push_back(cur);
     for (auto it = cur->children_.rbegin(); it != cur->children_.rend(); ++it) stack.push_back(*it);
   }
+  const size_t end = destroyOrder_.size();
   // By index: a hook may add components to its own dying object (they get no hooks, see attach).
   auto eachComponent = [&](auto&& fn) {
-    for (SceneObject* cur : order)
+    for (size_t k = base; k < end; ++k) {
+      SceneObject* cur = destroyOrder_[k];
       for (size_t i = 0; i < cur->components_.size(); ++i)
         if (Component* c = cur->components_[i].get(); !c->dead_) fn(c);
+    }
   };
   eachComponent([&](Component* c) { deactivate(c); });
   eachComponent([&](Component* c) {
@@ -306,7 +312,8 @@ void World::destroyNow(SceneObject* o) {
     scheduler_.forget(c->handle_);
     handles_.remove(c->handle_);
   });
-  for (SceneObject* cur : order) handles_.remove(cur->handle_);
+  for (size_t k = base; k < end; ++k) handles_.remove(destroyOrder_[k]->handle_);
+  destroyOrder_.resize(base);
   if (o->parent_ && !o->parent_->destroying_) std::erase(o->parent_->children_, o);
   sweepNeedsCompaction_ = true;
   ++componentsGeneration_;
@@ -499,7 +506,10 @@ void World::sweep() {
     }
   }
   for (int round = 0; round < kMaxCascade && !destroyQueue_.empty(); ++round) {
-    auto queue = std::move(destroyQueue_);
+    // Swapped with a kept buffer: destroys queued meanwhile wait for the next round, and neither
+    // buffer gives its storage up.
+    std::vector<HandleId>& queue = sweepRound_;
+    queue.swap(destroyQueue_);
     destroyQueue_.clear();
     for (HandleId id : queue) {
       Object* target = handles_.resolve(id);
@@ -509,6 +519,7 @@ void World::sweep() {
       else if (auto* c = dynamic_cast<Component*>(target))
         destroyComponentNow(c);
     }
+    queue.clear();
   }
   if (sceneRequested_) {
     sceneRequested_ = false;

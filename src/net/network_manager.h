@@ -296,6 +296,7 @@ class NetworkManager final : public WorldSystem {
   uint32_t nextNetId_ = 1;
   std::map<uint32_t, Spawned> spawned_;
   std::vector<uint32_t> pendingDestroys_;
+  NetWriter destroyMessage_;
   std::vector<uint32_t> changed_, changedNext_;  // objects with dirty values, by id
   std::vector<NetComponent*> updateComps_;         // the update pass's components of one object
   NetConnection* currentSender_ = nullptr;

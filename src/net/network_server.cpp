@@ -216,8 +216,10 @@ void NetworkManager::flushSpawns() {
 }
 
 void NetworkManager::flushDestroys() {
+  NetWriter& w = destroyMessage_;  // kept: objects come and go all match long
   for (uint32_t netId : pendingDestroys_) {
-    NetWriter w = detail::beginMessage(NetMsg::Destroy);
+    w.clear();
+    w.writeU8(static_cast<uint8_t>(NetMsg::Destroy));
     w.writePacked(netId);
     sendToReady(Channel::Reliable, w);
   }

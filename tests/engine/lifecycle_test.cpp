@@ -290,10 +290,12 @@ TEST(Messages, NamedOperationsReachEveryComponentWithTheRightArgument) {
   EXPECT_EQ(o->sendMessage("Ping2"), 1);
   EXPECT_EQ(o->sendMessage("Nobody"), 0) << "no receiver required";
   EXPECT_EQ(o->sendMessage("Take", MessageArg(std::string("x"))), 2);
+  const std::string byReference = "y";
+  EXPECT_EQ(o->sendMessage("Take", std::cref(byReference)), 2) << "an argument passed by reference";
   EXPECT_EQ(o->sendMessage("Take", MessageArg(5)), 0) << "a wrong argument type is refused";
   EXPECT_TRUE(tw.logged("argument does not fit"));
-  EXPECT_EQ(j.lines, (std::vector<std::string>{"probe.ping", "child.ping", "child.ping2",
-                                               "probe.take:x", "child.take:x"}));
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"probe.ping", "child.ping", "child.ping2", "probe.take:x",
+                                               "child.take:x", "probe.take:y", "child.take:y"}));
 }
 
 TEST(Messages, PostedMessagesArriveBetweenFrames) {

@@ -153,6 +153,46 @@ TEST(Physics, ClosestAndAllHitsWithLayersAndTriggers) {
   ASSERT_TRUE(p.raycast({1, 10, 40}, vec3{1, -0.25f, 0}, hit));
   EXPECT_EQ(hit.object->name, "post");
   EXPECT_EQ(names(p.raycastAll({1, 10, 40}, vec3{1, -0.25f, 0})), (std::vector<std::string>{"post", "slab"}));
+
+  // A caster looks past its own hierarchy: the same hit as the first other one of raycastAll.
+  SceneObject* nearRoot = tw->find("near");
+  SceneObject* part = tw->createObject("part");
+  part->setParent(nearRoot, false);
+  part->transform.localPosition = {0, 0, 1};
+  part->addComponent<BoxCollider>();
+  ASSERT_TRUE(p.raycastPast(o, d, kInfinity, kAllLayers, nearRoot, hit));
+  EXPECT_EQ(hit.object->name, "far");
+  ASSERT_TRUE(p.raycastPast(o, d, kInfinity, kAllLayers, far->object().root(), hit));
+  EXPECT_EQ(hit.object->name, "near");
+  EXPECT_FALSE(p.raycastPast(o, d, 8, kAllLayers, nearRoot, hit));
+}
+
+TEST(Physics, CollidersWanderingFromCellToCellAreFoundWhereTheyAre) {
+  test::TestWorld tw;
+  PhysicsSystem& p = physics(tw.world());
+  p.gridCellSize = 2;
+  place<BoxCollider>(tw, {-40, 0, 0}, "west");
+  place<BoxCollider>(tw, {40, 0, 0}, "east");
+  std::vector<SphereCollider*> balls;
+  for (int i = 0; i < 3; ++i) balls.push_back(place<SphereCollider>(tw, {0, 0, float(4 * i)}, "ball"));
+  tw.stepFrames(1);
+  RaycastHit hit;
+  // Back and forth over many cells, each ball crossing the others' cells: memberships are freed and
+  // taken again, and a query sees each ball at its place of this frame only.
+  for (int step = 0; step < 60; ++step) {
+    float x = float((step * 7) % 60 - 30);
+    for (size_t i = 0; i < balls.size(); ++i) balls[i]->object().transform.localPosition = {x + float(i), 0, float(4 * i)};
+    tw.stepFrames(1);
+    for (size_t i = 0; i < balls.size(); ++i) {
+      float z = float(4 * i);
+      ASSERT_TRUE(p.raycast({x + float(i), 10, z}, vec3::down(), hit)) << step;
+      EXPECT_EQ(hit.collider, balls[i]) << step;
+      EXPECT_FALSE(p.raycast({x + float(i) + 3, 10, z}, vec3::down(), hit)) << "stale membership, step " << step;
+    }
+  }
+  balls[1]->setEnabled(false);
+  tw.stepFrames(1);
+  EXPECT_FALSE(p.raycast({balls[1]->object().transform.position().x, 10, 4}, vec3::down(), hit));
 }
 
 TEST(Physics, OutsideInputGivesNoHit) {

@@ -272,17 +272,11 @@ bool AICharacterShooterNav::canSeeTarget(vec3 origin, SceneObject* target) {
   vec3 aim = target->transform.position() + vec3{0, world().random().range(0, 100) / 100.f, 0};
   vec3 dir = aim - origin;
   if (dir.sqrMagnitude() < 1e-12f) return false;
-  // Every hit along the ray, the bot's own colliders looked through.
-  std::vector<RaycastHit>& hits = sightHits_;
-  physics(world()).raycastAll(origin, dir.normalized(), kInfinity, kAllLayers, hits);
-  SceneObject* ownRoot = object().root();
-  for (const RaycastHit& hit : hits) {
-    if (!hit.object) continue;
-    SceneObject* root = hit.object->root();
-    if (root == ownRoot) continue;
-    return root == target->root();
-  }
-  return false;
+  // The nearest hit along the ray, the bot's own colliders looked through.
+  RaycastHit hit;
+  if (!physics(world()).raycastPast(origin, dir.normalized(), kInfinity, kAllLayers, object().root(), hit))
+    return false;
+  return hit.object && hit.object->root() == target->root();
 }
 
 vec3 AICharacterShooterNav::getRandomGo() {

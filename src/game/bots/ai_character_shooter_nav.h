@@ -109,8 +109,6 @@ class AICharacterShooterNav : public Component {
   void onDestroy() override;
 
  private:
-  // The hits of the sight ray, kept so a look costs no allocation once its capacity is reached.
-  std::vector<RaycastHit> sightHits_;
   // The bot's agent in the level's crowd, added on first use; null without a crowd.
   NavCrowd* crowdAgent();
   bool gateOpen();

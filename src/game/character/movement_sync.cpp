@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/animator.h"
 #include "engine/physics.h"
@@ -161,10 +162,11 @@ int CharacterSystem::castInteraction(vec3 origin, vec3 direction, const char* me
   physics(world()).raycastAll(origin, direction, InteractDistance, kAllLayers, rayHits_, QueryTriggers::Collide);
   SceneObject* root = object().root();
   int told = 0;
+  // Receivers take the character as a reference to its object (Ref<SceneObject>).
+  const Ref<SceneObject> self(&object());
   for (const RaycastHit& h : rayHits_) {
     if (!h.object || h.object->root() == root) continue;
-    // Receivers take the character as a reference to its object (Ref<SceneObject>).
-    h.object->sendMessage(message, MessageArg(Ref<SceneObject>(&object())));
+    h.object->sendMessage(message, std::cref(self));
     ++told;
   }
   return told;

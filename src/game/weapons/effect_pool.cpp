@@ -30,7 +30,7 @@ SceneObject* EffectPool::spawn(World& w, const SceneObject& proto, vec3 position
   // Effects whose time is up this frame serve before a new one is made.
   expire(w);
   auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.proto == &proto; });
-  if (it == entries_.end()) it = entries_.insert(entries_.end(), Entry{&proto, {}});
+  if (it == entries_.end()) it = entries_.insert(entries_.end(), Entry{&proto, {}, 0});
   size_t entry = static_cast<size_t>(it - entries_.begin());
   SceneObject* o = nullptr;
   // Instances that went with their parent (a dropped weapon's flash) are skipped and forgotten.
@@ -47,6 +47,10 @@ SceneObject* EffectPool::spawn(World& w, const SceneObject& proto, vec3 position
   } else {
     o = w.instantiate(proto, position, rotation, parent);
     ++created_;
+    // Room to take every instance back, and to keep them all burning, so that an effect going
+    // out or coming back in a later frame allocates nothing.
+    if (it->free.capacity() < ++it->made) it->free.reserve(2 * it->made);
+    if (live_.capacity() < created_) live_.reserve(2 * created_);
   }
   auto* life = o->getComponent<PooledEffect>();
   if (!life) life = o->addComponent<PooledEffect>();

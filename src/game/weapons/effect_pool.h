@@ -35,6 +35,7 @@ class EffectPool {
   struct Entry {
     const SceneObject* proto;
     std::vector<Ref<SceneObject>> free;  // switched off, waiting
+    size_t made = 0;                     // instances made of it: room kept in `free` for them all
   };
   struct Live {
     double until;

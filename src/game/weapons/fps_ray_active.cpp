@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/random.h"
 #include "game/character/damage_manager.h"
@@ -24,7 +25,7 @@ void deliverHit(SceneObject& object, const DamagePackage& pack) {
     d->DirectDamage(pack);
     return;
   }
-  object.sendMessage("OnHit", pack);
+  object.sendMessage("OnHit", std::cref(pack));
 }
 
 void FPSRayActive::rayDirections(vec3 direction, int num, int spread, uint8_t seed, std::vector<vec3>& out) {
