@@ -20,6 +20,8 @@
 #include "game/match/battle_royale_game_play.h"
 #include "net/memory_transport.h"
 #include "net/network_manager.h"
+#include "platform/plugin.h"
+#include "platform/services.h"
 
 namespace valkor {
 namespace {
@@ -47,6 +49,18 @@ BENCHMARK(BM_HostFrame60Characters);
 // Host frames of a 60-character match (the player and 59 bots) once every character has landed:
 // the steady state of the battle, in which no timeline event happens. A steady frame allocates
 // nothing on the heap; the counter says how many allocations a frame makes.
+// Counts the calls to the platform: a call passes its arguments as strings, so a frame with one is
+// an event frame like a frame with a timeline line.
+class CountingPlugin final : public PluginBridge {
+ public:
+  uint64_t calls = 0;
+  void callStatic(std::string_view, std::string_view, const std::vector<std::string>&) override { ++calls; }
+  std::string callStaticString(std::string_view, std::string_view, const std::vector<std::string>&) override {
+    ++calls;
+    return {};
+  }
+};
+
 void BM_HostFrameAfterLanding60Characters(benchmark::State& state) {
   ContentData data;
   if (!bench::loadShipped(data, state)) return;
@@ -54,6 +68,8 @@ void BM_HostFrameAfterLanding60Characters(benchmark::State& state) {
   bench::HostedSession hosted(data, bench::seeded(7));
   World& w = hosted.world();
   WorldScope scope(w);
+  auto plugin = std::make_shared<CountingPlugin>();
+  installPlugin(w, plugin);
   int landed = 0;
   uint64_t events = 0;
   int sub = Timeline::of(w).subscribe([&](const TimelineEntry& e) {
@@ -66,13 +82,14 @@ void BM_HostFrameAfterLanding60Characters(benchmark::State& state) {
     return;
   }
   w.stepFrames(120);  // containers reach their working sizes
-  // Frames with a timeline event (a HUD text, the plane leaving) are left out of the count.
+  // Frames with a timeline event (a HUD text, the plane leaving) or a call to the platform (an
+  // advertisement due) are left out of the count.
   uint64_t allocations = 0, counted = 0, eventFrames = 0;
   for (auto _ : state) {
-    uint64_t eventsBefore = events;
+    uint64_t eventsBefore = events + plugin->calls;
     bench::CountAllocations count;
     w.step();
-    if (events != eventsBefore) {
+    if (events + plugin->calls != eventsBefore) {
       ++eventFrames;
       count.discard();
       continue;
