@@ -116,16 +116,18 @@ void BM_HostFrame60ArmedCharacters(benchmark::State& state) {
   // apart: a steady fight's frame makes and destroys nothing.
   uint64_t allocations = 0, steadyAllocations = 0, steadyFrames = 0;
   for (auto _ : state) {
-    uint64_t generation = w.componentsGeneration();
-    bench::CountAllocations count;
-    if (shoot) fireAll(shooters);
-    w.step();
-    allocations += count.count();
-    if (w.componentsGeneration() == generation) {
-      steadyAllocations += count.count();
-      ++steadyFrames;
-    } else {
-      count.discard();
+    {
+      uint64_t generation = w.componentsGeneration();
+      bench::CountAllocations count;
+      if (shoot) fireAll(shooters);
+      w.step();
+      allocations += count.count();
+      if (w.componentsGeneration() == generation) {
+        steadyAllocations += count.count();
+        ++steadyFrames;
+      } else {
+        count.discard();
+      }
     }
     state.PauseTiming();
     w.stepFrames(5);

@@ -319,6 +319,9 @@ void PhysicsSystem::rebuildGrid() {
   stamps_.assign(entries_.size(), 0);
   stamp_ = 0;
   gridDirty_ = false;
+  grid_->keepRoom();
+  // A query's candidates are distinct colliders: with room for all, no query allocates.
+  candidates_.reserve(entries_.size());
 }
 
 uint32_t PhysicsSystem::nextStamp() {

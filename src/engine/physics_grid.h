@@ -54,6 +54,12 @@ class ColliderGrid {
   void insert(int item, const Range& r);
   void remove(int item, const Range& r);
   const std::vector<int>& wide() const { return wide_; }
+  // Room for twice the memberships there are now (after laying the grid out), so that colliders
+  // straddling more cells than they did allocate nothing.
+  void keepRoom() {
+    pool_.reserve(2 * pool_.size() + 64);
+    wide_.reserve(2 * wide_.size() + 16);
+  }
 
   // Calls fn(item) for the items of every cell that overlaps the area in x and z (an item may come
   // more than once), not including the wide list.

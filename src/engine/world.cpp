@@ -473,7 +473,8 @@ void World::forEachLive(Fn&& fn) {
 
 void World::runStarts() {
   for (int round = 0; round < kMaxCascade && !pendingStart_.empty(); ++round) {
-    auto pending = std::move(pendingStart_);
+    std::vector<HandleId>& pending = startRound_;  // swapped like the destroy rounds of sweep()
+    pending.swap(pendingStart_);
     pendingStart_.clear();
     for (HandleId id : pending) {
       auto* c = static_cast<Component*>(handles_.resolve(id));
@@ -483,6 +484,7 @@ void World::runStarts() {
       c->started_ = true;
       c->onStart();
     }
+    pending.clear();
   }
 }
 

@@ -265,6 +265,7 @@ class World {
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<HandleId> destroyQueue_;
   std::vector<HandleId> sweepRound_;  // the round of destroys being carried out
+  std::vector<HandleId> startRound_;  // the round of starts being carried out
   std::vector<SceneObject*> destroyOrder_, destroyStack_;  // kept lists of destroyNow
   bool sweepNeedsCompaction_ = false;
   uint64_t componentsGeneration_ = 0;
