@@ -33,7 +33,8 @@ SceneObject* EffectPool::spawn(World& w, const SceneObject& proto, vec3 position
   if (it == entries_.end()) it = entries_.insert(entries_.end(), Entry{&proto, {}, 0});
   size_t entry = static_cast<size_t>(it - entries_.begin());
   SceneObject* o = nullptr;
-  // Instances that went with their parent (a dropped weapon's flash) are skipped and forgotten.
+  // Instances destroyed meanwhile (with a scene, or with their parent while they burned) are
+  // skipped and forgotten.
   while (!o && !it->free.empty()) {
     Ref<SceneObject> r = it->free.back();
     it->free.pop_back();
@@ -70,6 +71,8 @@ void EffectPool::expire(World& w) {
     SceneObject* o = done.object.get();
     if (!o || done.entry >= entries_.size()) continue;
     if (o->activeSelf()) o->setActive(false);
+    // Waiting at the root: a weapon model destroyed later (a re-equip) does not take it along.
+    if (o->parent()) o->setParent(nullptr, false);
     entries_[done.entry].free.push_back(std::move(done.object));
   }
 }

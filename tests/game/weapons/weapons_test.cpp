@@ -278,6 +278,17 @@ TEST(ItemWeaponEquipment, DrawsATracerForASingleBulletOnlyAndReusesItsEffects) {
   for (auto* c : model->object().children()) EXPECT_FALSE(c->activeSelf()) << c->name;
   model->Action({0, 0, 1}, 8, 40, 9);
   EXPECT_EQ(pool.created(), 3u);
+
+  // A re-equip destroys the weapon model: flashes that went out before wait at the root and serve
+  // the next model.
+  tw.stepFrames(130);
+  w.destroy(&model->object());
+  tw.stepFrames(1);
+  auto* next = w.createObject("Model")->addComponent<ItemWeaponEquipment>();
+  next->MuzzleFX = flash;
+  next->ProjectileFX = tracer;
+  next->Action({0, 0, 1}, 1, 40, 9);
+  EXPECT_EQ(pool.created(), 3u) << "the flash and the tracer came back from the pool";
 }
 
 // Two characters side by side near a blast, one on the owner's team.
