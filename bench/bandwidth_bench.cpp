@@ -43,10 +43,7 @@ void BM_Bandwidth60CharactersOneClientOverEnet(benchmark::State& state) {
     Address at = listener->localAddress();
     bench::HostedSession hosted(data, bench::seeded(7), false);
     Session& host = hosted.session();
-    SessionOptions co;
-    co.name = "client";
-    co.seed = 9;
-    Session client(data, co);
+    Session client(data, bench::joiningClient());
     World& hw = host.world();
     World& cw = client.world();
     // Phases by the host's timeline: the plane until the eject, the descent until the last landing.
@@ -69,13 +66,7 @@ void BM_Bandwidth60CharactersOneClientOverEnet(benchmark::State& state) {
     std::map<long, std::pair<uint64_t, uint64_t>> perSecond;  // game second -> bytes down, up
     TransportStats last = net.transportStats();
     for (int f = 0; f < 60 * 1800 && !host.matchOver(); ++f) {
-      if (!asked)
-        for (PlayerConnector* c : cw.findObjectsOfType<PlayerConnector>())
-          if (c->isLocalPlayer() && c->PlayerNetID != -1) {
-            WorldScope s(cw);
-            c->RequestSpawn(-1);
-            asked = true;
-          }
+      bench::requestClientSpawnOnce(cw, asked);
       // The client holds its stick forward once it stands on the ground.
       if (PlayerManager* pm = Valkor::of(cw).playerManager.get(); pm && pm->PlayingCharacter && f % 600 == 0) {
         Input& in = Input::of(cw);

@@ -11,6 +11,7 @@
 
 #include "engine/engine.h"
 #include "game/content/content.h"
+#include "game/netgame/player_connector.h"
 #include "game/session/session.h"
 #include "net/memory_transport.h"
 #include "net/network_manager.h"
@@ -38,6 +39,14 @@ inline void holdZone(ContentData& data) {
 inline SessionOptions seeded(uint64_t seed) {
   SessionOptions o;
   o.seed = seed;
+  return o;
+}
+
+// The options of a benchmark's joined client.
+inline SessionOptions joiningClient() {
+  SessionOptions o;
+  o.name = "client";
+  o.seed = 9;
   return o;
 }
 
@@ -105,6 +114,19 @@ inline bool stepUntilJoined(World& host, World& client, int frames = 600) {
   };
   for (int f = 0; f < frames && !ready(); ++f) stepBoth(host, client);
   return ready();
+}
+
+// Asks for the joined client's character once its connector has an id; call every frame with the
+// same `asked` until it turns true.
+inline void requestClientSpawnOnce(World& client, bool& asked) {
+  if (asked) return;
+  for (PlayerConnector* c : client.findObjectsOfType<PlayerConnector>())
+    if (c->isLocalPlayer() && c->PlayerNetID != -1) {
+      WorldScope s(client);
+      c->RequestSpawn(-1);
+      asked = true;
+      return;
+    }
 }
 
 }  // namespace valkor::bench

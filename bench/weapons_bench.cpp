@@ -150,10 +150,7 @@ void BM_BandwidthFighting60CharactersOneClient(benchmark::State& state) {
   for (auto _ : state) {
     bench::HostedSession hosted(data, bench::seeded(7), false);
     Session& host = hosted.session();
-    SessionOptions co;
-    co.name = "client";
-    co.seed = 9;
-    Session client(data, co);
+    Session client(data, bench::joiningClient());
     World& hw = host.world();
     World& cw = client.world();
     hosted.host(true);
@@ -166,15 +163,7 @@ void BM_BandwidthFighting60CharactersOneClient(benchmark::State& state) {
       host.startBattle();
     }
     bool asked = false;
-    auto askOnce = [&] {
-      if (asked) return;
-      for (PlayerConnector* c : cw.findObjectsOfType<PlayerConnector>())
-        if (c->isLocalPlayer() && c->PlayerNetID != -1) {
-          WorldScope s(cw);
-          c->RequestSpawn(-1);
-          asked = true;
-        }
-    };
+    auto askOnce = [&] { bench::requestClientSpawnOnce(cw, asked); };
     if (!untilLanded(hw, bench::kCharacters, [&] {
           askOnce();
           stepBoth();
