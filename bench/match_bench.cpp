@@ -210,6 +210,7 @@ void BM_WholeMatch60CharactersUntilBattle(benchmark::State& state) {
       SceneObject* own = local->playerObject.get();
       if (NetworkManager::of(w).onServerDisconnect) NetworkManager::of(w).onServerDisconnect(*local);
       if (own) w.destroy(own);
+      w.step();  // still paused: the character is gone before the others play on
       PauseHolds::of(w).clear(w);
       w.time().timeScale = 1;
       while (!br->IsBattleEnded && playing() && s.controller()) w.step();

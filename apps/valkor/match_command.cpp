@@ -348,6 +348,12 @@ int runMatch(const MatchArgs& a) {
         SceneObject* own = local->playerObject.get();
         if (NetworkManager::of(w).onServerDisconnect) NetworkManager::of(w).onServerDisconnect(*local);
         if (own) w.destroy(own);
+      }
+      // The character goes at the end of a frame: one more, still paused, takes it away before
+      // the others play on, so that no shot of theirs finds it and kills it a second time.
+      frame();
+      {
+        WorldScope scope(w);
         PauseHolds::of(w).clear(w);
         w.time().timeScale = 1;
       }

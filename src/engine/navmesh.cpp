@@ -17,6 +17,15 @@ namespace {
 constexpr unsigned short kWalkFlag = 1;
 constexpr int kMaxPathPolys = 512;
 constexpr int kQueryNodes = 4096;
+// The avoidance settings the agents use (one of the crowd's slots), and how finely they sample:
+// seven directions on two rings, refined three times, 45 candidate velocities an agent and step.
+// The library's default refines five times (75): its last two refinements, each halving the
+// search radius, move the chosen velocity by at most a ninth of the agent's speed together, and
+// sampling was the larger part of the crowd's time.
+constexpr unsigned char kAvoidance = 3;
+constexpr unsigned char kAvoidanceDivisions = 7;
+constexpr unsigned char kAvoidanceRings = 2;
+constexpr unsigned char kAvoidanceDepth = 3;
 // Saved meshes start with this header, so a truncated or foreign cache file is refused before
 // Detour reads any offset from it.
 constexpr char kMagic[4] = {'V', 'K', 'N', 'M'};
@@ -305,7 +314,13 @@ NavCrowd::NavCrowd(const RecastNavMesh& mesh, int maxAgents) {
     dtFreeCrowd(crowd_);
     crowd_ = nullptr;
   }
-  if (crowd_) crowd_->getEditableFilter(0)->setIncludeFlags(kWalkFlag);
+  if (!crowd_) return;
+  crowd_->getEditableFilter(0)->setIncludeFlags(kWalkFlag);
+  dtObstacleAvoidanceParams avoid = *crowd_->getObstacleAvoidanceParams(kAvoidance);
+  avoid.adaptiveDivs = kAvoidanceDivisions;
+  avoid.adaptiveRings = kAvoidanceRings;
+  avoid.adaptiveDepth = kAvoidanceDepth;
+  crowd_->setObstacleAvoidanceParams(kAvoidance, &avoid);
 }
 
 NavCrowd::~NavCrowd() {
@@ -323,7 +338,7 @@ int NavCrowd::add(vec3 position, const AgentSettings& s) {
   p.pathOptimizationRange = s.radius * 30;
   p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                   DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-  p.obstacleAvoidanceType = 3;
+  p.obstacleAvoidanceType = kAvoidance;
   p.separationWeight = 2;
   return crowd_->addAgent(&position.x, &p);
 }
@@ -387,6 +402,14 @@ vec3 NavCrowd::velocity(int agent) const {
   const dtCrowdAgent* a = crowd_->getAgent(agent);
   if (!a || !a->active) return {};
   return {a->vel[0], a->vel[1], a->vel[2]};
+}
+
+int NavCrowd::activeAgents() const {
+  if (!crowd_) return 0;
+  int n = 0;
+  for (int i = 0; i < crowd_->getAgentCount(); ++i)
+    if (const dtCrowdAgent* a = crowd_->getAgent(i); a && a->active) ++n;
+  return n;
 }
 
 bool NavCrowd::idle(int agent, float within) const {

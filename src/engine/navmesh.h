@@ -109,6 +109,8 @@ class NavCrowd {
   vec3 velocity(int agent) const;
   // The agent's target is reached within `within` metres, or it has none.
   bool idle(int agent, float within) const;
+  // How many agents the crowd steers now.
+  int activeAgents() const;
 
  private:
   dtCrowd* crowd_ = nullptr;

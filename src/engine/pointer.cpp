@@ -100,11 +100,16 @@ class InputSystem final : public WorldSystem {
   void forget(int finger) {
     std::erase_if(pressed_, [finger](const Press& p) { return p.fingerId == finger; });
   }
+  // The last receiver in creation order, active and enabled, whose rectangle holds the point. The
+  // receivers are listed again only when the world's components changed; activity is asked here.
   PointerReceiver* hit(vec2 at) {
     PointerReceiver* top = nullptr;
-    world_.findObjectsOfType(receivers_);
+    if (receiversAt_ != world_.componentsGeneration()) {
+      world_.findObjectsOfType(receivers_, true);
+      receiversAt_ = world_.componentsGeneration();
+    }
     for (PointerReceiver* r : receivers_) {
-      if (!r->enabled()) continue;
+      if (!r->enabled() || !r->object().activeInHierarchy()) continue;
       RectTransform* rect = r->getComponent<RectTransform>();
       if (rect && rect->containsScreenPoint(at)) top = r;
     }
@@ -113,7 +118,8 @@ class InputSystem final : public WorldSystem {
 
   World& world_;
   std::vector<Press> pressed_;
-  std::vector<PointerReceiver*> receivers_;
+  std::vector<PointerReceiver*> receivers_;  // every receiver, inactive ones too
+  uint64_t receiversAt_ = ~uint64_t{0};      // the components generation receivers_ was listed at
   Ref<PointerReceiver> hovered_;
 };
 

@@ -56,7 +56,8 @@ TEST(OffersCli, AcceptingTakesTheOffersAndDecliningClosesThemAndTheMatchRunsOn) 
 }
 
 TEST(OffersCli, TheDefaultMatchPlayedToItsWinnerShowsTheSupplyPanelAtEveryPhaseTheCarouselAndAnAirDropLanding) {
-  test::ChildProcess p({kBin, "match", "--no-profile", "--until", "battle"});
+  // The default options with a seed whose battle outlasts the first zone phases.
+  test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "9", "--until", "battle"});
   ASSERT_EQ(p.wait(180), 0) << p.output();
   const std::string& out = p.output();
   EXPECT_TRUE(std::regex_search(out, std::regex("\\] airdrop land at \\(-?[0-9.]+, -?[0-9.]+, -?[0-9.]+\\)\n"))) << out;
@@ -111,7 +112,8 @@ TEST(OffersCli, AcceptingThePilotTakesTheCoinsAtTheSummonedCrateAndTheAirDropsCo
   test::TempDir dir;
   std::string script = (dir.path() / "crates.txt").string();
   std::ofstream(script) << "49.8 drop player ak 1\n50 crate 10\n";
-  test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "7", "--scenario", script, "--max-seconds", "70"});
+  // A seed whose pilot reaches both crates in time (the fights around it decide whether it can).
+  test::ChildProcess p({kBin, "match", "--no-profile", "--seed", "3", "--scenario", script, "--max-seconds", "70"});
   ASSERT_EQ(p.wait(120), 0) << p.output();
   const std::string& out = p.output();
   size_t fly = out.find("] offer fly open\n");

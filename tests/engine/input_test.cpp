@@ -119,6 +119,29 @@ TEST_F(PointerEvents, AButtonClicksOnlyWhileInteractableAndAnInactiveOneIsNotHit
   EXPECT_EQ(clicks, 1);
 }
 
+// What a touch may hit follows the scene between touches: a rectangle added later lies on top, one
+// turned inactive and back is hit again, one destroyed leaves the one below to be hit.
+TEST_F(PointerEvents, TheReceiversHitFollowAddsActivityAndDestroys) {
+  add("under", {100, 100}, {200, 200});
+  auto tap = [&] {
+    log.clear();
+    in().touchBegin(1, {160, 160});
+    in().touchEnd(1);
+    w.stepFrames(1);
+    return log.empty() ? std::string() : log.front();
+  };
+  EXPECT_EQ(tap(), "under down");
+  Recorder* over = add("over", {150, 150}, {100, 100});
+  EXPECT_EQ(tap(), "over down");
+  over->object().setActive(false);
+  EXPECT_EQ(tap(), "under down");
+  over->object().setActive(true);
+  EXPECT_EQ(tap(), "over down");
+  w->destroy(&over->object());
+  w.stepFrames(1);
+  EXPECT_EQ(tap(), "under down");
+}
+
 
 // A receiver that records drags, drops and hovers, by name.
 struct DragRecorder : PointerReceiver {

@@ -80,8 +80,16 @@ bool AICharacterShooterNav::gateOpen() {
   PlayerManager* pm = Valkor::of(world()).playerManager.get();
   CharacterSystem* player = pm ? pm->PlayingCharacter.get() : nullptr;
   if (!player || !player->IsAlive) return true;
-  auto* sky = player->getComponent<CharacterSkyDriving>();
-  return !sky || sky->isGrounded;
+  // The player's sky driving is looked for again only for another player or once the world's
+  // components changed.
+  World& w = world();
+  if (gatePlayer_.get() != player || gateAt_ != w.componentsGeneration()) {
+    gatePlayer_ = player;
+    gateSky_ = player->getComponent<CharacterSkyDriving>();
+    gateAt_ = w.componentsGeneration();
+  }
+  CharacterSkyDriving* sky = gateSky_.get();
+  return !sky || sky->destroying() || sky->isGrounded;
 }
 
 vec3 AICharacterShooterNav::pointerPosition() const {
@@ -98,7 +106,14 @@ void AICharacterShooterNav::onFrame() {
     soundTimeDuration = world().random().range(0.f, IdleSoundDelay);
     soundTime = now;
   }
-  if (!c->isServer() || !c->IsAlive) return;
+  if (!c->isServer()) return;
+  if (!c->IsAlive) {
+    // A dead bot walks nowhere: its agent leaves the crowd, so the living neither steer around a
+    // body that the crowd would go on moving nor pay for its steering. A bot brought back to life
+    // joins again where it stands.
+    leaveCrowd();
+    return;
+  }
   currentDistanceWeapon = std::min(c->PrimaryWeaponDistance, DistanceAttack);
   if (now > timeTmp + 1.f / updateRate()) {
     if (decisionStep(now)) return;
@@ -301,8 +316,11 @@ NavCrowd* AICharacterShooterNav::crowdAgent() {
   if (!navigation_) navigation_ = world().findObjectOfType<BotNavigation>();
   BotNavigation* nav = navigation_.get();
   NavCrowd* crowd = nav ? nav->crowd() : nullptr;
-  if (crowd != crowd_) agent_ = -1;  // a new crowd (or none): the old index means nothing
+  uint64_t builds = nav ? nav->crowdBuilds() : 0;
+  // A new crowd (or none): the old index means nothing.
+  if (crowd != crowd_ || builds != crowdBuilds_) agent_ = -1;
   crowd_ = crowd;
+  crowdBuilds_ = builds;
   if (crowd && agent_ < 0) {
     NavCrowd::AgentSettings a;
     a.maxSpeed = speed > 0 ? speed : a.maxSpeed;
@@ -311,11 +329,16 @@ NavCrowd* AICharacterShooterNav::crowdAgent() {
   return agent_ >= 0 ? crowd : nullptr;
 }
 
-void AICharacterShooterNav::onDestroy() {
-  if (crowd_ && agent_ >= 0 && navigation_ && navigation_->crowd() == crowd_) crowd_->remove(agent_);
+void AICharacterShooterNav::leaveCrowd() {
+  if (crowd_ && agent_ >= 0 && navigation_ && navigation_->crowd() == crowd_ &&
+      navigation_->crowdBuilds() == crowdBuilds_)
+    crowd_->remove(agent_);
   agent_ = -1;
   crowd_ = nullptr;
+  desired_ = {};
 }
+
+void AICharacterShooterNav::onDestroy() { leaveCrowd(); }
 
 void AICharacterShooterNav::SetDestination(vec3 point) {
   FrameCostScope cost(FramePart::Navigation);
@@ -330,7 +353,12 @@ void AICharacterShooterNav::SetDestination(vec3 point) {
 
 void AICharacterShooterNav::firingStep(float now) {
   if (!isShooting) return;
-  auto* inv = getComponent<CharacterInventory>();
+  if (inventoryAt_ != world().componentsGeneration()) {
+    inventory_ = getComponent<CharacterInventory>();
+    inventoryAt_ = world().componentsGeneration();
+  }
+  CharacterInventory* inv = inventory_.get();
+  if (inv && inv->destroying()) inv = nullptr;
   FPSItemEquipment* held = inv ? inv->FPSEquipment.get() : nullptr;
   if (now > attackTemp + AttackDelay) {
     if (now >= timeSprayTmp + sprayTime) {
@@ -358,9 +386,12 @@ void AICharacterShooterNav::steer() {
   vec3 self = transform().position();
   FrameCostScope cost(FramePart::Navigation);
   if (NavCrowd* crowd = crowdAgent()) {
-    // The crowd steers from where the motor really took the bot.
-    crowd->syncPosition(agent_, self);
-    crowd->setMaxSpeed(agent_, speed);
+    // The crowd steers from where the motor really took the bot, at the speed it walks at; both
+    // are read at the crowd's steps only, so they are handed over in the frame before one.
+    if (navigation_->stepDueWithin(world().time().deltaTime)) {
+      crowd->syncPosition(agent_, self);
+      crowd->setMaxSpeed(agent_, speed);
+    }
     desired_ = flat(crowd->velocity(agent_));
     if (c) c->Move(desired_);
     return;

@@ -15,6 +15,8 @@
 namespace valkor {
 
 class BotNavigation;
+class CharacterInventory;
+class CharacterSkyDriving;
 class CharacterSystem;
 class NavCrowd;
 
@@ -111,6 +113,8 @@ class AICharacterShooterNav : public Component {
  private:
   // The bot's agent in the level's crowd, added on first use; null without a crowd.
   NavCrowd* crowdAgent();
+  // Takes the bot's agent out of the crowd (nothing without one).
+  void leaveCrowd();
   bool gateOpen();
   // True when the frame ends with the decision step.
   bool decisionStep(float now);
@@ -121,8 +125,15 @@ class AICharacterShooterNav : public Component {
   void steer();
   vec3 pointerPosition() const;
 
+  // Looked up again when the world's components changed (at the generation kept beside each).
+  Ref<CharacterSystem> gatePlayer_;
+  Ref<CharacterSkyDriving> gateSky_;
+  uint64_t gateAt_ = ~uint64_t{0};
+  Ref<CharacterInventory> inventory_;
+  uint64_t inventoryAt_ = ~uint64_t{0};
   Ref<BotNavigation> navigation_;
   NavCrowd* crowd_ = nullptr;  // the crowd agent_ belongs to
+  uint64_t crowdBuilds_ = 0;   // and its BotNavigation::crowdBuilds()
   int agent_ = -1;
   std::vector<vec3> corners_;
   size_t next_ = 0;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "engine/frame_costs.h"
 #include "engine/navmesh_cache.h"
@@ -44,8 +45,10 @@ bool BotNavigation::build() {
     return false;
   }
   crowd_.reset();
+  unsteered_ = 0;
   mesh_ = std::move(mesh);
   crowd_ = std::move(crowd);
+  ++crowdBuilds_;
   setNavMeshQuery(world(), std::make_unique<SharedMeshQuery>(mesh_));
   const char* how = from == NavMeshCache::Source::Built    ? "built"
                     : from == NavMeshCache::Source::Memory ? "taken from memory"
@@ -60,9 +63,22 @@ void BotNavigation::onStart() {
   if (n && n->isServer()) build();
 }
 
+bool BotNavigation::stepDueWithin(double seconds) const {
+  if (!(CrowdUpdateRate > 0) || !std::isfinite(CrowdUpdateRate)) return true;
+  // Give or take the rounding of the frames' times.
+  return unsteered_ + seconds >= 1.0 / CrowdUpdateRate - 1e-6;
+}
+
 void BotNavigation::onFrame() {
   FrameCostScope cost(FramePart::Navigation);
-  if (crowd_) crowd_->update(static_cast<float>(world().time().deltaTime));
+  if (!crowd_) return;
+  double dt = world().time().deltaTime;
+  if (!(dt > 0) || !std::isfinite(dt)) return;
+  bool due = stepDueWithin(dt);
+  unsteered_ += dt;
+  if (!due) return;
+  crowd_->update(static_cast<float>(unsteered_));
+  unsteered_ = 0;
 }
 
 void BotNavigation::onDestroy() {

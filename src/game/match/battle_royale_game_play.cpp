@@ -97,41 +97,56 @@ void BattleRoyaleGamePlay::onStart() {
 }
 
 void BattleRoyaleGamePlay::countAlive() {
-  world().findObjectsWithTag("Player", allPlayer);
+  // The characters are listed again only when the world's components changed (a character came or
+  // went); their tags, activity and life are looked at every time. The list keeps creation order.
+  World& w = world();
+  if (charactersAt_ != w.componentsGeneration()) {
+    w.findObjectsOfType(characters_, true);
+    // An object's first character speaks for it, as getComponent answers.
+    std::erase_if(characters_, [](CharacterSystem* c) { return c->object().getComponent<CharacterSystem>() != c; });
+    charactersAt_ = w.componentsGeneration();
+  }
+  allPlayer.clear();
+  playerCharacters_.clear();
+  for (CharacterSystem* c : characters_) {
+    SceneObject& o = c->object();
+    if (c->destroying() || o.tag != "Player" || !o.activeInHierarchy()) continue;
+    allPlayer.push_back(&o);
+    playerCharacters_.push_back(c);
+  }
   int count = 0;
   int last = -1;
   // The buffers keep their capacity and the known names move over: a steady count allocates nothing.
-  std::vector<std::pair<Ref<SceneObject>, std::string>>& alive = aliveNow_;
+  std::vector<std::pair<Ref<CharacterSystem>, std::string>>& alive = aliveNow_;
   alive.clear();
   size_t cursor = 0;  // both lists keep creation order: a name already known is taken over
-  for (size_t i = 0; i < allPlayer.size(); ++i) {
-    auto* c = allPlayer[i] ? allPlayer[i]->getComponent<CharacterSystem>() : nullptr;
-    if (c && c->IsAlive) {
+  for (size_t i = 0; i < playerCharacters_.size(); ++i) {
+    CharacterSystem* c = playerCharacters_[i];
+    if (c->IsAlive) {
       ++count;
       last = static_cast<int>(i);
       if (!IsBattleStart) continue;
       size_t j = cursor;
-      while (j < aliveBefore_.size() && aliveBefore_[j].first != allPlayer[i]) ++j;
+      while (j < aliveBefore_.size() && aliveBefore_[j].first.get() != c) ++j;
       if (j < aliveBefore_.size()) {
-        alive.emplace_back(allPlayer[i], std::move(aliveBefore_[j].second));
+        alive.emplace_back(c, std::move(aliveBefore_[j].second));
         cursor = j + 1;
       } else {
-        alive.emplace_back(allPlayer[i], c->timelineName());
+        alive.emplace_back(c, c->timelineName());
       }
     }
   }
   PlayersAlive = count;
   // The placing of everyone who fell since the last count: those still alive, plus one.
   for (auto& [ref, name] : aliveBefore_) {
-    SceneObject* o = ref.get();
-    auto* c = o ? o->getComponent<CharacterSystem>() : nullptr;
+    CharacterSystem* c = ref.get();
     if (!c || !c->IsAlive) timeline(world(), events::Death{name, count + 1});
   }
   aliveBefore_.swap(alive);
   if (IsBattleStart && !IsBattleEnded && count <= 1) {
     std::string winner;
     if (last >= 0) {
-      auto* c = allPlayer[last]->getComponent<CharacterSystem>();
+      CharacterSystem* c = playerCharacters_[last];
       if (c) winner = c->timelineName();
       if (c && c->NetID != -1) PlayerWin(c->connectionToClient());
     }

@@ -10,6 +10,8 @@
 
 namespace valkor {
 
+class CharacterSystem;
+
 class BattleRoyaleGamePlay : public NetworkGameplayManager {
   VALKOR_NET_COMPONENT(BattleRoyaleGamePlay, NetworkGameplayManager)
 
@@ -82,8 +84,13 @@ class BattleRoyaleGamePlay : public NetworkGameplayManager {
   vec3 circleScale(float radius) const;
   // Characters alive at the previous count (with their names, which outlive a destroyed
   // character), to see who died since.
-  std::vector<std::pair<Ref<SceneObject>, std::string>> aliveBefore_;
-  std::vector<std::pair<Ref<SceneObject>, std::string>> aliveNow_;  // the count's working buffer
+  std::vector<std::pair<Ref<CharacterSystem>, std::string>> aliveBefore_;
+  std::vector<std::pair<Ref<CharacterSystem>, std::string>> aliveNow_;  // the count's working buffer
+  // Every character of the world as last listed (at components generation charactersAt_), and
+  // this count's characters tagged "Player", one per object, in the order of allPlayer.
+  std::vector<CharacterSystem*> characters_;
+  uint64_t charactersAt_ = ~uint64_t{0};
+  std::vector<CharacterSystem*> playerCharacters_;
   bool finalClosed_ = false;
 };
 

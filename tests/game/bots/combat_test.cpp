@@ -287,6 +287,40 @@ TEST(BotNavigationMesh, PathsGoAroundAnObstacleAndTheMeshIsTheWorldsQuery) {
   EXPECT_GT(corners.size(), 2u);
 }
 
+// The crowd steers CrowdUpdateRate times a second, each step covering the frames since the last;
+// 0 or less steers every frame. An agent accelerating from rest changes its velocity at each step
+// and only then.
+TEST(BotNavigationMesh, TheCrowdSteersAtItsRateAndEveryFrameAtZeroOrLess) {
+  test::TestWorld tw;
+  auto* nav = tw->createObject("BotNavigation")->addComponent<BotNavigation>();
+  nav->Geometry.addGround({0, 0, 0}, 30);
+  ASSERT_TRUE(nav->build());
+  NavCrowd* crowd = nav->crowd();
+  ASSERT_NE(crowd, nullptr);
+  struct Case {
+    float rate;
+    int framesPerStep;
+  };
+  for (Case c : {Case{10, 6}, Case{20, 3}, Case{0, 1}, Case{-5, 1}}) {
+    nav->CrowdUpdateRate = c.rate;
+    int agent = crowd->add({-10, 0, 0}, {});
+    ASSERT_GE(agent, 0);
+    ASSERT_TRUE(crowd->setTarget(agent, {10, 0, 0}));
+    std::vector<int> changed;
+    vec3 last = crowd->velocity(agent);
+    for (int f = 1; f <= 24; ++f) {
+      tw.stepFrames(1);
+      vec3 v = crowd->velocity(agent);
+      if ((v - last).magnitude() > 1e-6f) changed.push_back(f);
+      EXPECT_EQ(nav->stepDueWithin(1 / 60.0), (f + 1) % c.framesPerStep == 0) << c.rate << " frame " << f;
+      last = v;
+    }
+    ASSERT_GE(changed.size(), 24u / c.framesPerStep - 2) << c.rate;  // the path may take a step
+    for (int f : changed) EXPECT_EQ(f % c.framesPerStep, 0) << c.rate << " changed at frame " << f;
+    crowd->remove(agent);
+  }
+}
+
 }  // namespace
 }  // namespace valkor
 
@@ -322,6 +356,42 @@ TEST(BotCombat, TheTemplatesSettingsFollowTheDifficulty) {
     EXPECT_FLOAT_EQ(nav->AIUpdateRate, c.rate);
     EXPECT_FLOAT_EQ(nav->DistanceMoveTo, c.moveTo);
   }
+}
+
+}  // namespace
+}  // namespace valkor
+
+namespace valkor {
+namespace {
+
+// A dead bot's agent leaves the crowd, so that the living neither steer around it nor pay for it;
+// brought back to life, the bot joins again where it stands, and a new crowd it joins afresh.
+TEST(BotCombat, ADeadBotLeavesTheCrowdAndJoinsAgainAlive) {
+  Arena a;
+  WorldScope s(a.world());
+  // The test scene has no mesh of its own: a ground for the bot, built when the component starts.
+  BotNavigation* nav = nullptr;
+  {
+    World::Batch batch(a.world());
+    nav = a.world().createObject("BotNavigation")->addComponent<BotNavigation>();
+    nav->Geometry.addGround({0, 0, 0}, 50);
+  }
+  a.stepFrames(30);
+  NavCrowd* crowd = nav->crowd();
+  ASSERT_NE(crowd, nullptr);
+  ASSERT_EQ(crowd->activeAgents(), 1);
+  CharacterSystem* c = a.bot->character.get();
+  c->IsAlive = false;
+  a.stepFrames(1);
+  EXPECT_EQ(crowd->activeAgents(), 0);
+  EXPECT_EQ(a.bot->desiredVelocity().magnitude(), 0.f);
+  c->IsAlive = true;
+  a.stepFrames(30);
+  EXPECT_EQ(crowd->activeAgents(), 1);
+  // A mesh built again comes with a new crowd, which the bot joins in turn.
+  ASSERT_TRUE(nav->build());
+  a.stepFrames(2);
+  EXPECT_EQ(nav->crowd()->activeAgents(), 1);
 }
 
 }  // namespace

@@ -253,6 +253,33 @@ TEST(BattleRoyale, NoWinWhenABotSurvivesOrNobodyIsLeft) {
   }
 }
 
+// The count follows the scene from frame to frame: characters that come, go, turn inactive and
+// back, or lose the tag.
+TEST(BattleRoyale, TheAliveCountFollowsCharactersThatComeGoOrTurnInactive) {
+  test::HostedMatch m;
+  m.stepFrames(2);
+  WorldScope s(m.world());
+  auto* br = dynamic_cast<BattleRoyaleGamePlay*>(m.session().controller());
+  int before = br->PlayersAlive.get();
+  SceneObject* a = addCharacter(m.world(), -1, nullptr);
+  SceneObject* b = addCharacter(m.world(), -1, nullptr);
+  addCharacter(m.world(), -1, nullptr, false);
+  m.stepFrames(1);
+  EXPECT_EQ(br->PlayersAlive.get(), before + 2);
+  a->setActive(false);
+  m.stepFrames(1);
+  EXPECT_EQ(br->PlayersAlive.get(), before + 1);
+  a->setActive(true);
+  m.stepFrames(1);
+  EXPECT_EQ(br->PlayersAlive.get(), before + 2);
+  m.world().destroy(b);
+  m.stepFrames(2);
+  EXPECT_EQ(br->PlayersAlive.get(), before + 1);
+  a->tag = "Untagged";
+  m.stepFrames(1);
+  EXPECT_EQ(br->PlayersAlive.get(), before);
+}
+
 TEST(BattleRoyale, AKilledPlayerLearnsTheRankItReached) {
   test::HostedMatch m;
   m.stepFrames(2);
