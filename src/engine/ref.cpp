@@ -15,6 +15,8 @@ HandleId HandleTable::add(Object* o) {
   } else {
     index = static_cast<uint32_t>(slots_.size());
     slots_.push_back({o, 1});
+    // Every slot may be freed at once: with that room kept now, removing never allocates.
+    if (free_.capacity() < slots_.capacity()) free_.reserve(slots_.capacity());
   }
   ++live_;
   return {index, slots_[index].generation};

@@ -79,6 +79,7 @@ void reportHit(const DamageManager& d, int lost, int hp) {
 }  // namespace
 
 void DamageManager::onStart() {
+  DamageExchanges::of(world());  // the world's record is made now, not at the first hit of a fight
   if (NameTag) {
     SceneObject* tag = world().instantiate(*NameTag, vec3{0, 2.1f, 0}, quat::identity(), &object());
     // A name shows as it is written, never as markup.
