@@ -246,9 +246,9 @@ void PhysicsSystem::removeMover(int slot) {
 
 void PhysicsSystem::refreshEntry(size_t i, bool force) {
   Entry& e = entries_[i];
-  const Transform& t = e.object->transform;
-  vec3 position = t.position(), scale = t.lossyScale(), size = e.collider->sizeKey();
-  quat rotation = t.rotation();
+  vec3 position, scale, size = e.collider->sizeKey();
+  quat rotation;
+  e.object->transform.worldPose(position, rotation, scale);
   e.layerBit = layerBit(e.object->layer);
   if (e.object->parent() != e.parent) {
     e.parent = e.object->parent();

@@ -36,6 +36,38 @@ vec3 Transform::lossyScale() const {
   return p ? scale(p->lossyScale(), localScale) : localScale;
 }
 
+void Transform::worldPose(vec3& pos, quat& rot, vec3& scl) const {
+  constexpr int kDeepest = 32;
+  const Transform* chain[kDeepest];  // this transform's ancestors, nearest first
+  int depth = 0;
+  for (const Transform* a = parent(); a; a = a->parent()) {
+    if (depth == kDeepest) {  // deeper than any scene here: the plain walks
+      pos = position();
+      rot = rotation();
+      scl = lossyScale();
+      return;
+    }
+    chain[depth++] = a;
+  }
+  // The point bottom-up, as transformPoint applies each level; rotation and scale top-down, as
+  // rotation() and lossyScale() compose them, so that every float comes out the same.
+  pos = localPosition;
+  for (int i = 0; i < depth; ++i) pos = chain[i]->localPosition + chain[i]->localRotation * scale(chain[i]->localScale, pos);
+  if (depth == 0) {
+    rot = localRotation;
+    scl = localScale;
+    return;
+  }
+  rot = chain[depth - 1]->localRotation;
+  scl = chain[depth - 1]->localScale;
+  for (int i = depth - 2; i >= 0; --i) {
+    rot = (rot * chain[i]->localRotation).normalized();
+    scl = scale(scl, chain[i]->localScale);
+  }
+  rot = (rot * localRotation).normalized();
+  scl = scale(scl, localScale);
+}
+
 void Transform::lookAt(vec3 target, vec3 worldUp) {
   vec3 d = target - position();
   if (d.sqrMagnitude() < 1e-12f) return;

@@ -35,6 +35,8 @@ class Transform {
   vec3 eulerAngles() const { return rotation().eulerAngles(); }
   void setEulerAngles(vec3 e) { setRotation(quat::euler(e)); }
   vec3 lossyScale() const;
+  // position(), rotation() and lossyScale() in one walk up the hierarchy, with the same results.
+  void worldPose(vec3& position, quat& rotation, vec3& lossyScale) const;
 
   vec3 forward() const { return rotation() * vec3::forward(); }
   vec3 right() const { return rotation() * vec3::right(); }

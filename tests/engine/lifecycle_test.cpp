@@ -390,6 +390,23 @@ TEST(Transforms, ParentingLookAtAndWorldLocalConversions) {
   EXPECT_NEAR(f.z, -1, 1e-4);
   EXPECT_NEAR(eye->transform.eulerAngles().y, 180, 1e-2);
   EXPECT_EQ(parent->transform.find("c"), nullptr);
+
+  // One walk up a deep, scaled and turned hierarchy gives bit for bit what the three calls give.
+  SceneObject* level = nullptr;
+  for (int i = 0; i < 5; ++i) {
+    level = tw->createObject("level", level);
+    level->transform.localPosition = {float(i) * 1.3f, 0.7f, -float(i)};
+    level->transform.localRotation = quat::euler(float(i) * 11, 37, float(i) * 5);
+    level->transform.localScale = {1.1f, 0.9f + float(i) * 0.1f, 1};
+  }
+  for (SceneObject* o : {eye, level}) {
+    vec3 p, s;
+    quat r;
+    o->transform.worldPose(p, r, s);
+    EXPECT_EQ(p, o->transform.position());
+    EXPECT_TRUE(r == o->transform.rotation());
+    EXPECT_EQ(s, o->transform.lossyScale());
+  }
 }
 
 // ---- hooks of a dying object that change it ----
