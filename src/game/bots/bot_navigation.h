@@ -54,8 +54,8 @@ class BotNavigation : public Component {
   std::shared_ptr<RecastNavMesh> mesh_;
   std::unique_ptr<NavCrowd> crowd_;
   double buildMs_ = 0;
-  double unsteered_ = 0;
-  uint64_t crowdBuilds_ = 0;  // seconds since the crowd's last steering step
+  double unsteered_ = 0;  // seconds since the crowd's last steering step
+  uint64_t crowdBuilds_ = 0;
   bool cached_ = false;
 };
 
