@@ -32,14 +32,14 @@ void Animator::write(std::string_view name, AnimatorValueKind kind, double value
                      AnimatorWrite::Kind logKind, bool always) {
   auto* p = const_cast<Param*>(find(name));
   if (!p) {
-    params_.push_back({std::string(name), kind, value});
+    p = &params_.emplace_back(Param{internName(name), kind, value});
   } else {
     bool same = p->kind == kind && (p->value == value || (std::isnan(p->value) && std::isnan(value)));
     p->kind = kind;
     p->value = value;
     if (same && !always) return;
   }
-  record(logKind, name, value);
+  if (logCapacity > 0) log_.push(logCapacity, {logKind, p->name, value, now()});
 }
 
 void Animator::setBool(std::string_view name, bool v) {

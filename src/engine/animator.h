@@ -80,7 +80,7 @@ class Animator : public Component {
 
  private:
   struct Param {
-    std::string name;
+    std::string_view name;  // interned: the log takes it as it is
     AnimatorValueKind kind;
     double value;
   };
