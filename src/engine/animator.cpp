@@ -23,9 +23,9 @@ double Animator::now() const {
   return handleTable() && !object().isTemplate() ? world().time().time : 0.0;
 }
 
-void Animator::record(AnimatorWrite::Kind kind, std::string_view name, double value) {
+void Animator::record(AnimatorWrite::Kind kind, std::string_view interned, double value) {
   if (logCapacity == 0) return;
-  log_.push(logCapacity, {kind, internName(name), value, now()});
+  log_.push(logCapacity, {kind, interned, value, now()});
 }
 
 void Animator::write(std::string_view name, AnimatorValueKind kind, double value,
@@ -39,7 +39,7 @@ void Animator::write(std::string_view name, AnimatorValueKind kind, double value
     p->value = value;
     if (same && !always) return;
   }
-  if (logCapacity > 0) log_.push(logCapacity, {logKind, p->name, value, now()});
+  record(logKind, p->name, value);
 }
 
 void Animator::setBool(std::string_view name, bool v) {
@@ -78,7 +78,7 @@ bool Animator::getTrigger(std::string_view name) const {
 
 void Animator::play(std::string_view state) {
   state_.assign(state);
-  record(AnimatorWrite::Kind::Play, state, 0);
+  record(AnimatorWrite::Kind::Play, internName(state), 0);
 }
 
 std::vector<AnimatorWrite> Animator::writeLog() const { return log_.ordered(); }

@@ -92,7 +92,8 @@ class Animator : public Component {
   const Param* find(std::string_view name) const;
   void write(std::string_view name, AnimatorValueKind kind, double value, AnimatorWrite::Kind logKind,
              bool always);
-  void record(AnimatorWrite::Kind kind, std::string_view name, double value);
+  // `interned`: a name from internName (a parameter's own name is one).
+  void record(AnimatorWrite::Kind kind, std::string_view interned, double value);
   double now() const;
 
   std::vector<Param> params_;
